@@ -1,0 +1,129 @@
+// TovanMail.cpp — the program: start-up, the message loop and shutdown.
+#include <strings.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "platform/sys/Folders.h"
+#include "platform/sys/Process.h"
+#include "platform/webview/WebView.h"
+#include "uDB.h"
+#include "uLang.h"
+#include "uMailto.h"
+#include "uMain.h"
+#include "uTypes.h"
+
+namespace {
+
+int WaitMs = 0;
+
+// Step 2: the mailto: link to open and whether this is a restart.
+void ScanCommandLine(int argc, char** argv) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string Arg = argv[I];
+    if (IsMailtoParam(Arg))
+      StartupMailto = Arg;
+    else if (strcasecmp(Arg.c_str(), "/restart") == 0)
+      WaitMs = 15000;
+  }
+}
+
+// Step 3: false when another copy runs and got this start's request.
+bool BecomeRunningInstance() {
+  if (AcquireSingleInstance(WaitMs)) return true;
+  if (!StartupMailto.empty())
+    QueueMailto(StartupMailto);
+  else
+    QueueShowRequest();
+  AllowOtherToComeForward();
+  return false;
+}
+
+// Step 4: the web view's runtime, before the application object.
+void StartWebViewLoader() {
+  GlobalWebView2Loader = new TWVLoader();
+  GlobalWebView2Loader->UserDataFolder = QString::fromUtf8((ConfigDir() + "WebView2").c_str());
+  GlobalWebView2Loader->StartWebView2();  // hosts check availability later
+}
+
+// Step 7: a data-folder move the user asked for in an earlier run.
+void ApplyPendingDataDir() {}
+
+// Step 10: the application settings.
+void LoadSettings() {}
+void FreeSettings() {}
+
+// Without a screen nobody can answer a dialog: the error goes to standard error only.
+bool HasScreen() {
+  const QString P = QGuiApplication::platformName();
+  return P != "offscreen" && P != "minimal";
+}
+
+void ShowStartupError(const std::string& Text) {
+  std::fprintf(stderr, "tovanmail: %s\n", Text.c_str());
+  if (HasScreen())
+    QMessageBox::critical(nullptr, QStringLiteral("Tovan Mail"), QString::fromUtf8(Text.c_str()));
+}
+
+// Step 8: the store. False when it cannot be opened; the file is left as it is.
+bool OpenStore() {
+  const std::string File = DefaultDBFile();
+  try {
+    MailDB = new TMailDB(File);
+    return true;
+  } catch (const EDatabaseError& E) {
+    ShowStartupError(TR("De database kan niet geopend worden:") + "\n" + File + "\n" + E.what() + "\n\n" +
+                     TR("Controleer of het bestand een Tovan Mail-database is en of je er mag schrijven."));
+    return false;
+  }
+}
+
+// Step 14: after a data-folder move, the program starts again from the new folder.
+void RestartIfRequested() {
+  if (!DataRestartRequested) return;
+  std::string Error;
+  if (!StartSelf({"/restart"}, Error)) std::fprintf(stderr, "tovanmail: %s\n", Error.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)AppName();  // step 1: every per-user folder is named after "TovanMailPro"
+  ScanCommandLine(argc, argv);
+  if (!BecomeRunningInstance()) return 0;
+  StartWebViewLoader();
+
+  QApplication App(argc, argv);  // step 5
+  QApplication::setApplicationName(AppName());
+  QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
+  GlobalWebView2Loader->CreateProfile();
+  LoadFormatSettingsFromLocale();
+
+  PreInitLanguage();       // step 6
+  ApplyPendingDataDir();   // step 7
+  if (!OpenStore()) {      // step 8
+    delete GlobalWebView2Loader;
+    return 1;
+  }
+  InitLanguage();          // step 9
+  LoadSettings();          // step 10
+
+  int Rc;
+  {
+    TMainForm Main;        // step 11
+    MainForm = &Main;
+    Main.show();
+    Rc = App.exec();       // step 12
+    MainForm = nullptr;
+  }
+
+  FreeSettings();          // step 13
+  delete MailDB;
+  MailDB = nullptr;
+  delete GlobalWebView2Loader;
+  GlobalWebView2Loader = nullptr;
+  RestartIfRequested();    // step 14
+  return Rc;
+}

@@ -1,0 +1,9 @@
+// platform/sys/Locale.h — what the program reads from the user's locale.
+#pragma once
+#include <string>
+
+char LocaleDecimalSeparator();  // from LC_NUMERIC
+char LocaleDateSeparator();     // the separator of the locale's short date format (LC_TIME)
+
+// The first UTF-8 code point of S in upper case (Unicode-aware); S must not be empty.
+std::string UpperFirstCodePoint(const std::string& S);

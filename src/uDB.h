@@ -1,0 +1,167 @@
+// uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "uTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What SQLite said when a statement failed.
+class EDatabaseError : public std::runtime_error {
+public:
+  explicit EDatabaseError(const std::string& Msg, int Code = 0) : std::runtime_error(Msg), FCode(Code) {}
+  int Code() const { return FCode; }
+
+private:
+  int FCode;
+};
+
+// Raw bytes bound as a BLOB: raw messages, attachment data, editor state.
+struct TBlob {
+  std::string Data;
+};
+// A fixed-point amount with four decimals, bound as its value / 10000.
+struct TCurrency {
+  int64_t Value = 0;
+};
+
+// One positional statement parameter; the i-th value binds to ":pi".
+class TParam {
+public:
+  enum TKind { pkNull, pkInt, pkFloat, pkText, pkBlob };
+
+  TParam() = default;
+  TParam(std::nullptr_t) {}
+  TParam(bool V) : FKind(pkInt), FInt(V ? 1 : 0) {}
+  TParam(char V) : FKind(pkText), FStr(1, V) {}
+  template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+  TParam(T V) : FKind(pkInt), FInt((int64_t)V) {}
+  TParam(double V) : FKind(pkFloat), FFloat(V) {}
+  TParam(TCurrency V) : FKind(pkFloat), FFloat(V.Value / 10000.0) {}
+  TParam(const char* V) : FKind(V ? pkText : pkNull), FStr(V ? V : "") {}
+  TParam(std::string V) : FKind(pkText), FStr(std::move(V)) {}
+  TParam(const std::u16string& V);
+  TParam(TBlob V) : FKind(pkBlob), FStr(std::move(V.Data)) {}
+
+  TKind Kind() const { return FKind; }
+  int64_t Int() const { return FInt; }
+  double Float() const { return FFloat; }
+  const std::string& Str() const { return FStr; }
+
+private:
+  TKind FKind = pkNull;
+  int64_t FInt = 0;
+  double FFloat = 0;
+  std::string FStr;
+};
+using TArgs = std::vector<TParam>;
+
+class TMailDB;
+
+// A read cursor, already on its first row when Open returns it. Must not outlive its TMailDB.
+class TQuery {
+public:
+  ~TQuery();
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
+
+  bool Eof() const { return FEof; }
+  void Next();
+
+  int FieldCount() const;
+  int FieldIndex(const char* Name) const;  // -1 when the result has no such column
+  bool IsNull(int Col) const;
+  int64_t AsInt(int Col) const;
+  double AsFloat(int Col) const;
+  std::string AsText(int Col) const;
+  std::string AsBlob(int Col) const;
+
+  bool IsNull(const char* Name) const { return IsNull(Field(Name)); }
+  int64_t AsInt(const char* Name) const { return AsInt(Field(Name)); }
+  double AsFloat(const char* Name) const { return AsFloat(Field(Name)); }
+  std::string AsText(const char* Name) const { return AsText(Field(Name)); }
+  std::string AsBlob(const char* Name) const { return AsBlob(Field(Name)); }
+
+private:
+  friend class TMailDB;
+  TQuery(TMailDB& DB, sqlite3_stmt* Stmt, std::string SQL);
+  int Field(const char* Name) const;  // throws when absent
+  void Step();
+
+  TMailDB& FDB;
+  sqlite3_stmt* FStmt;
+  std::string FSQL;
+  bool FEof = true;
+};
+
+class TMailDB {
+public:
+  // Opens or creates the database file and brings its schema up to date. Throws EDatabaseError.
+  explicit TMailDB(const std::string& FileName);
+  // Commits what is open (ignoring a failing commit) and closes the file.
+  ~TMailDB();
+  TMailDB(const TMailDB&) = delete;
+  TMailDB& operator=(const TMailDB&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+
+  std::unique_ptr<TQuery> Open(const std::string& SQL, const TArgs& Args = {});
+  void Exec(const std::string& SQL, const TArgs& Args = {});
+  int64_t Scalar(const std::string& SQL, const TArgs& Args, int64_t Default);
+  int64_t LastID();
+  // Makes the work so far durable and keeps a transaction open for what follows.
+  // Inside a TWriteScope the commit waits until the outermost scope is released.
+  void Commit();
+
+  std::string GetSetting(const std::string& Key, const std::string& Default);
+  void SetSetting(const std::string& Key, const std::string& Value);
+
+  int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+
+private:
+  friend class TQuery;
+  friend class TWriteScope;
+  void CreateSchema();
+  void ExecDirect(const char* SQL);
+  void ExecTolerant(const char* SQL);
+  sqlite3_stmt* Prepare(const std::string& SQL);
+  void Recycle(const std::string& SQL, sqlite3_stmt* Stmt);
+  void Bind(sqlite3_stmt* Stmt, const TArgs& Args, bool Copy);
+  void EnsureTransaction();
+  [[noreturn]] void Fail(const std::string& What);
+
+  sqlite3* FConn = nullptr;
+  std::string FFileName;
+  std::unordered_multimap<std::string, sqlite3_stmt*> FIdle;  // prepared statements ready for reuse
+  int FScopeDepth = 0;
+  bool FCommitPending = false;
+};
+
+// A writing operation of several statements: rolled back to its start unless Release is called,
+// so a failure halfway never reaches a later Commit.
+class TWriteScope {
+public:
+  explicit TWriteScope(TMailDB& DB);
+  ~TWriteScope();
+  TWriteScope(const TWriteScope&) = delete;
+  TWriteScope& operator=(const TWriteScope&) = delete;
+  void Release();
+
+private:
+  TMailDB& FDB;
+  std::string FName;
+  bool FDone = false;
+};
+
+extern TMailDB* MailDB;  // the process's store, from start-up to shutdown
+
+// The database file of the current data folder; creates the folder when missing.
+std::string DefaultDBFile();
+extern bool DataRestartRequested;  // the user asked in this run to move the data folder

@@ -1,0 +1,156 @@
+// uTypes.h — the mail records and enumerations every unit shares, the folder-kind and
+// label tables, and the formatting helpers of lists and the viewer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TDateTime = double;  // days since 1899-12-30, time as fraction, local time
+using TColor = uint32_t;   // 0x00BBGGRR
+
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor RGB(uint8_t R, uint8_t G, uint8_t B) {
+  return TColor(R) | (TColor(G) << 8) | (TColor(B) << 16);
+}
+
+// Ordinals are stored in the database: never reorder.
+enum TInProtocol : int32_t { ipIMAP, ipPOP3 };
+enum TSecurity : int32_t { secNone, secSSL, secSTARTTLS };
+enum TFolderKind : int32_t { fkNormal, fkInbox, fkSent, fkDrafts, fkTrash, fkSpam, fkArchive, fkOutbox };
+enum TComposeMode : int32_t { cmNew, cmReply, cmReplyAll, cmForward, cmDraft };
+
+constexpr int FolderKindCount = 8;
+
+struct TAccount {
+  int32_t ID = 0;
+  std::string Name;
+  std::string DisplayName;
+  std::string Email;
+  std::string ReplyTo;
+  std::string Organization;
+  TColor Color = 0;
+  TInProtocol InProto = ipIMAP;
+  std::string InHost;
+  int32_t InPort = 0;
+  TSecurity InSecurity = secNone;
+  std::string InUser;
+  std::string InPass;
+  bool PopLeaveOnServer = false;
+  std::string SmtpHost;
+  int32_t SmtpPort = 0;
+  TSecurity SmtpSecurity = secNone;
+  bool SmtpAuth = false;
+  std::string SmtpUser;
+  std::string SmtpPass;
+  std::string Signature;
+  std::string SentFolder;
+  std::string DraftsFolder;
+  std::string TrashFolder;
+  bool SaveSentOnServer = false;
+  std::string SigImage;
+  std::string SigImageName;
+  std::string SigImageLink;
+  bool Enabled = false;
+  int32_t SortOrder = 0;
+};
+using TAccountArray = std::vector<TAccount>;
+
+struct TFolderInfo {
+  int32_t ID = 0;
+  int32_t AccountID = 0;
+  std::string Path;  // as the server spells it (modified UTF-7); "#..." for local-only folders
+  std::string Name;  // last hierarchy segment, decoded
+  TFolderKind Kind = fkNormal;
+  std::string Delim;
+  int32_t UnreadCount = 0;
+  int32_t TotalCount = 0;
+};
+using TFolderArray = std::vector<TFolderInfo>;
+
+struct TMsgSummary {
+  int32_t ID = 0;
+  int32_t AccountID = 0;
+  int32_t FolderID = 0;
+  std::string UID;  // empty: waits for its server UID; "L...": exists only locally
+  std::string Subject;
+  std::string FromName;
+  std::string FromAddr;
+  std::string ToList;
+  TDateTime Date = 0;
+  int64_t Size = 0;
+  bool IsRead = false;
+  bool IsFlagged = false;
+  bool IsAnswered = false;
+  bool IsForwarded = false;
+  int32_t LabelIdx = 0;
+  int32_t Priority = 3;
+  bool HasAttach = false;
+  std::string Snippet;
+  bool IsNew = false;
+};
+using TMsgSummaryArray = std::vector<TMsgSummary>;
+using PMsgSummary = TMsgSummary*;
+
+struct TAttachment {
+  int32_t ID = 0;
+  std::string FileName;
+  std::string MimeType;
+  std::string ContentID;
+  std::string Data;
+};
+using TAttachmentArray = std::vector<TAttachment>;
+
+struct TMsgFull {
+  TMsgSummary Summary;
+  std::string MessageID;
+  std::string InReplyTo;
+  std::string References;
+  std::string CcList;
+  std::string BccList;
+  std::string ReplyTo;
+  std::string BodyText;
+  std::string BodyHtml;
+  TAttachmentArray Attachments;
+};
+
+struct TContact {
+  int32_t ID = 0;
+  std::string Name;
+  std::string Email;
+  int32_t UseCount = 0;
+  TDateTime LastUsed = 0;
+};
+using TContactArray = std::vector<TContact>;
+
+// Dutch source texts; shown through TR.
+extern const char* const FolderKindNames[FolderKindCount];
+extern const char* const FolderKindGlyph[FolderKindCount];
+
+constexpr int LabelCount = 7;
+extern const char* const LabelNames[LabelCount];
+
+TColor LabelColor(int32_t Idx);
+TColor AvatarColor(const std::string& Key);
+std::string Initials(const std::string& Name, const std::string& Addr);
+std::string HumanSize(int64_t Bytes);
+std::string FriendlyDate(TDateTime D, bool Long);
+// FriendlyDate as seen at the moment Now; FriendlyDate passes the current time.
+std::string FriendlyDateAt(TDateTime D, bool Long, TDateTime Now);
+
+// The user's number and date separators, read from the system locale once at start.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char DateSeparator = '/';
+};
+extern TFormatSettings FormatSettings;
+void LoadFormatSettingsFromLocale();
+
+// Date-time arithmetic on TDateTime, local time.
+struct TDateParts {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MilliSecond = 0;
+};
+TDateTime EncodeDateTime(const TDateParts& P);
+TDateParts DecodeDateTime(TDateTime D);
+int DayOfWeekIndex(TDateTime D);  // 0 = Sunday .. 6 = Saturday
+TDateTime NowDateTime();
+TDateTime UnixToDateTime(int64_t UnixSeconds);  // to local time
