@@ -1,66 +1,87 @@
 // TovanMailCli.cpp — tovanmail-cli: the mail engine for scripts, tests and benchmarks.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Version.h"
-#include "uDB.h"
+#include "cli/Cli.h"
 
-namespace {
+static std::vector<TCliCommand>& Registry() {
+  static std::vector<TCliCommand> R;
+  return R;
+}
 
-using TArgList = std::vector<std::string>;
-using TCommand = std::function<int(const TArgList&)>;
+TCliRegistration::TCliRegistration(TCliCommand C) { Registry().push_back(std::move(C)); }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: tovanmail-cli --version\n"
-               "       tovanmail-cli db-info DB\n");
+int CliUsage() {
+  std::fprintf(stderr, "usage: tovanmail-cli --version\n");
+  auto Sorted = Registry();
+  std::sort(Sorted.begin(), Sorted.end(), [](const auto& A, const auto& B) { return A.Name < B.Name; });
+  for (const auto& C : Sorted) std::fprintf(stderr, "       tovanmail-cli %s\n", C.Usage.c_str());
   return 2;
 }
 
-// Opens DB through the store, so an older file is brought up to date, and prints each table's rows.
-int DbInfo(const TArgList& Args) {
-  if (Args.size() != 1) return Usage();
-  TMailDB DB(Args[0]);
-  auto Tables = DB.Open("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
-  std::vector<std::string> Names;
-  for (; !Tables->Eof(); Tables->Next()) Names.push_back(Tables->AsText(0));
-  Tables.reset();
-  for (const auto& Name : Names) {
-    // Table names come from the database's own catalogue; quoted as identifiers all the same.
-    std::string Quoted = "\"";
-    for (char C : Name) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
-    Quoted += '"';
-    std::printf("%s\t%lld\n", Name.c_str(), (long long)DB.Scalar("SELECT COUNT(*) FROM " + Quoted, {}, 0));
-  }
-  return 0;
+std::string TCliOptions::Get(const std::string& Name, const std::string& Default) const {
+  std::string R = Default;
+  for (const auto& [K, V] : Values)
+    if (K == Name) R = V;
+  return R;
 }
 
-const std::map<std::string, TCommand>& Commands() {
-  static const std::map<std::string, TCommand> C = {
-      {"db-info", DbInfo},
+std::vector<std::string> TCliOptions::All(const std::string& Name) const {
+  std::vector<std::string> R;
+  for (const auto& [K, V] : Values)
+    if (K == Name) R.push_back(V);
+  return R;
+}
+
+bool TCliOptions::Has(const std::string& Name) const {
+  if (std::find(Switches.begin(), Switches.end(), Name) != Switches.end()) return true;
+  return std::any_of(Values.begin(), Values.end(), [&](const auto& KV) { return KV.first == Name; });
+}
+
+bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& ValueFlags,
+                     const std::vector<std::string>& SwitchFlags, TCliOptions& Out, std::string& Error) {
+  auto Listed = [](const std::vector<std::string>& L, const std::string& S) {
+    return std::find(L.begin(), L.end(), S) != L.end();
   };
-  return C;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const std::string& A = Args[I];
+    if (A.rfind("--", 0) != 0 || A == "--") {
+      Out.Positional.push_back(A);
+    } else if (Listed(ValueFlags, A)) {
+      if (I + 1 >= Args.size()) {
+        Error = A + " needs a value";
+        return false;
+      }
+      Out.Values.emplace_back(A, Args[++I]);
+    } else if (Listed(SwitchFlags, A)) {
+      Out.Switches.push_back(A);
+    } else {
+      Error = "unknown option " + A;
+      return false;
+    }
+  }
+  return true;
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (argc < 2) return CliUsage();
   const std::string Cmd = argv[1];
   if (Cmd == "--version") {
     std::printf("tovanmail-cli %s\n", TOVAN_VERSION);
     return 0;
   }
-  const auto It = Commands().find(Cmd);
-  if (It == Commands().end()) return Usage();
-  try {
-    return It->second(TArgList(argv + 2, argv + argc));
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "tovanmail-cli %s: %s\n", Cmd.c_str(), E.what());
-    return 1;
+  if (Cmd == "--help") return CliUsage();
+  for (const auto& C : Registry()) {
+    if (C.Name != Cmd) continue;
+    try {
+      return C.Run(TCliArgs(argv + 2, argv + argc));
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "tovanmail-cli %s: %s\n", Cmd.c_str(), E.what());
+      return 1;
+    }
   }
+  return CliUsage();
 }

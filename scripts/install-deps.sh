@@ -18,6 +18,15 @@ PACKAGES=(
   fonts-dejavu-core
 )
 
+# Further packages, one per line, from scripts/packages/*.txt ("#" starts a comment).
+here=$(dirname "$0")
+for list in "$here"/packages/*.txt; do
+  [ -e "$list" ] || continue
+  while read -r p _; do
+    case "$p" in ""|\#*) ;; *) PACKAGES+=("$p") ;; esac
+  done < "$list"
+done
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

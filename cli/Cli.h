@@ -1,0 +1,33 @@
+// cli/Cli.h — subcommands of tovanmail-cli. Each topic's source registers its own.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+using TCliArgs = std::vector<std::string>;
+
+struct TCliCommand {
+  std::string Name;   // "db-info", "account"
+  std::string Usage;  // the lines shown by --help, without the program name
+  std::function<int(const TCliArgs&)> Run;  // exit code; 2 for wrong usage
+};
+
+// Registers a command at program start: static TCliRegistration R({...});
+struct TCliRegistration {
+  explicit TCliRegistration(TCliCommand C);
+};
+
+int CliUsage();  // prints every command's usage to standard error, returns 2
+
+// Splits "--flag value" and "--switch" options from positional arguments. Flags lists the options
+// that take a value; any other "--x" is a switch. False (with Error) on an unknown or incomplete option.
+struct TCliOptions {
+  std::vector<std::string> Positional;
+  std::vector<std::pair<std::string, std::string>> Values;  // in order; a flag may repeat
+  std::vector<std::string> Switches;
+  std::string Get(const std::string& Name, const std::string& Default = "") const;  // the last value
+  std::vector<std::string> All(const std::string& Name) const;
+  bool Has(const std::string& Name) const;  // a switch or a value was given
+};
+bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& ValueFlags,
+                     const std::vector<std::string>& SwitchFlags, TCliOptions& Out, std::string& Error);
