@@ -123,6 +123,12 @@ public:
   std::string GetSetting(const std::string& Key, const std::string& Default);
   void SetSetting(const std::string& Key, const std::string& Value);
 
+  // ---- accounts and folders (uDB_Accounts.cpp) ----
+
+  // ---- messages (uDB_Messages.cpp) ----
+
+  // ---- contacts (uDB_Contacts.cpp) ----
+
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
 
 private:
