@@ -8,6 +8,7 @@
 
 #include "platform/sys/Folders.h"
 #include "platform/sys/Process.h"
+#include "platform/sys/QuitSignals.h"
 #include "platform/webview/WebView.h"
 #include "uDB.h"
 #include "uLang.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);  // step 5
   QApplication::setApplicationName(AppName());
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
+  QuitOnTerminationSignals();
   GlobalWebView2Loader->CreateProfile();
   LoadFormatSettingsFromLocale();
 

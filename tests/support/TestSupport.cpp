@@ -36,8 +36,9 @@ static std::string EnvOr(const char* Name, const std::string& Default) {
   return V && *V ? V : Default;
 }
 
-std::string CorpusDir() { return EnvOr("TOVAN_CORPUS_DIR", "../shared/corpus"); }
-std::string BinaryDir() { return EnvOr("TOVAN_BINARY_DIR", "."); }
+std::string CorpusDir() { return EnvOr("TOVAN_CORPUS_DIR", TOVAN_CORPUS_DIR_DEFAULT); }
+std::string SourceDir() { return EnvOr("TOVAN_SOURCE_DIR", TOVAN_SOURCE_DIR_DEFAULT); }
+std::string BinaryDir() { return EnvOr("TOVAN_BINARY_DIR", TOVAN_BINARY_DIR_DEFAULT); }
 
 std::string ReadFile(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -51,6 +52,24 @@ void WriteFile(const std::string& Path, const std::string& Data) {
   Out << Data;
 }
 
+static std::vector<std::string> MergedEnv(const std::vector<std::string>& Env) {
+  std::vector<std::string> R;
+  for (char** E = environ; *E; ++E) R.push_back(*E);
+  for (const auto& E : Env) {
+    const std::string Name = E.substr(0, E.find('=') + 1);
+    std::erase_if(R, [&](const std::string& X) { return X.rfind(Name, 0) == 0; });
+    R.push_back(E);
+  }
+  return R;
+}
+
+static std::vector<char*> CStrings(std::vector<std::string>& L) {
+  std::vector<char*> R;
+  for (auto& S : L) R.push_back(S.data());
+  R.push_back(nullptr);
+  return R;
+}
+
 TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Args,
                       const std::vector<std::string>& Env, int TimeoutMs, const std::string& Stdin) {
   int OutP[2], ErrP[2], InP[2];
@@ -60,18 +79,9 @@ TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Ar
   posix_spawn_file_actions_adddup2(&Fa, InP[0], 0);
   posix_spawn_file_actions_adddup2(&Fa, OutP[1], 1);
   posix_spawn_file_actions_adddup2(&Fa, ErrP[1], 2);
-  std::vector<std::string> EnvStore;
-  for (char** E = environ; *E; ++E) EnvStore.push_back(*E);
-  for (const auto& E : Env) {
-    const std::string Name = E.substr(0, E.find('=') + 1);
-    std::erase_if(EnvStore, [&](const std::string& X) { return X.rfind(Name, 0) == 0; });
-    EnvStore.push_back(E);
-  }
-  std::vector<char*> Argv{const_cast<char*>(Exe.c_str())}, Envp;
-  for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-  Argv.push_back(nullptr);
-  for (auto& E : EnvStore) Envp.push_back(E.data());
-  Envp.push_back(nullptr);
+  std::vector<std::string> EnvStore = MergedEnv(Env), ArgStore{Exe};
+  ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv = CStrings(ArgStore), Envp = CStrings(EnvStore);
   pid_t Pid = 0;
   const int Rc = posix_spawn(&Pid, Exe.c_str(), &Fa, nullptr, Argv.data(), Envp.data());
   posix_spawn_file_actions_destroy(&Fa);
@@ -122,10 +132,71 @@ TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Ar
 }
 
 void UseIsolatedHome(const std::string& Root) {
+  // Qt tests run without a screen and must never hang printing a stack trace.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QTEST_DISABLE_STACK_DUMP", "1", 1);
   setenv("HOME", Root.c_str(), 1);
   setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (Root + "/cache").c_str(), 1);
   mkdir((Root + "/runtime").c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
+}
+
+TBackgroundProgram::TBackgroundProgram(const std::string& Exe, const std::vector<std::string>& Args,
+                                       const std::vector<std::string>& Env, const std::string& OutFile,
+                                       const std::string& ErrFile) {
+  posix_spawn_file_actions_t Fa;
+  posix_spawn_file_actions_init(&Fa);
+  posix_spawn_file_actions_addopen(&Fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&Fa, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> EnvStore = MergedEnv(Env), ArgStore{Exe};
+  ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv = CStrings(ArgStore), Envp = CStrings(EnvStore);
+  pid_t Pid = 0;
+  const int Rc = posix_spawn(&Pid, Exe.c_str(), &Fa, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Fa);
+  if (Rc != 0) throw std::runtime_error("cannot start " + Exe);
+  FPid = Pid;
+}
+
+TBackgroundProgram::~TBackgroundProgram() {
+  if (!FDone && FPid > 0) {
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+}
+
+bool TBackgroundProgram::Running() {
+  if (FDone) return false;
+  int Status = 0;
+  const pid_t R = waitpid(FPid, &Status, WNOHANG);
+  if (R == 0) return true;
+  FDone = true;
+  FExit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return false;
+}
+
+void TBackgroundProgram::Signal(int Sig) {
+  if (!FDone) kill(FPid, Sig);
+}
+
+int TBackgroundProgram::Wait(int TimeoutMs) {
+  if (!WaitUntil([&] { return !Running(); }, TimeoutMs)) {
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+    FDone = true;
+    FExit = -1;
+  }
+  return FExit;
+}
+
+bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Pred()) {
+    if (std::chrono::steady_clock::now() >= Deadline) return false;
+    usleep(20000);
+  }
+  return true;
 }

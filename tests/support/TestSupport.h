@@ -1,5 +1,6 @@
 // TestSupport.h — temporary folders, the corpus location and running the built programs.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ private:
 void UseIsolatedHome(const std::string& Root);
 
 std::string CorpusDir();   // ../shared/corpus
+std::string SourceDir();   // the top of the source tree
 std::string BinaryDir();   // the build folder
 std::string ReadFile(const std::string& Path);
 void WriteFile(const std::string& Path, const std::string& Data);
@@ -31,3 +33,23 @@ struct TRunResult {
 TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Args,
                       const std::vector<std::string>& Env = {}, int TimeoutMs = 30000,
                       const std::string& Stdin = "");
+
+// A program started in the background; its output goes to files. Killed when the handle ends.
+class TBackgroundProgram {
+public:
+  TBackgroundProgram(const std::string& Exe, const std::vector<std::string>& Args,
+                     const std::vector<std::string>& Env, const std::string& OutFile, const std::string& ErrFile);
+  ~TBackgroundProgram();
+  bool Running();
+  void Signal(int Sig);
+  int Wait(int TimeoutMs);  // the exit code; -1 when it did not end in time (then killed) or died of a signal
+  int Pid() const { return FPid; }
+
+private:
+  int FPid = -1;
+  bool FDone = false;
+  int FExit = -1;
+};
+
+// Polls Pred every 20 ms for up to TimeoutMs.
+bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);

@@ -1,0 +1,79 @@
+// The built program as a user starts it: a clean run and exit, a store it cannot open.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "platform/sys/Folders.h"
+
+namespace {
+
+struct TProgramEnv {
+  TTempDir Home;
+  std::string DataDir = Home.Path() + "/data/TovanMailPro";
+  std::string DbFile = DataDir + "/tovanmail.db";
+  std::vector<std::string> Env() const {
+    return {"HOME=" + Home.Path(),
+            "XDG_DATA_HOME=" + Home.Path() + "/data",
+            "XDG_CONFIG_HOME=" + Home.Path() + "/config",
+            "XDG_CACHE_HOME=" + Home.Path() + "/cache",
+            "XDG_RUNTIME_DIR=" + Home.Path(),
+            "QT_QPA_PLATFORM=offscreen",
+            "TOVANMAIL_NO_WEBVIEW=1"};
+  }
+};
+
+std::string Program() { return BinaryDir() + "/tovanmail"; }
+
+}  // namespace
+
+TEST(Startup, RunsCreatesAPrivateStoreAndEndsCleanlyOnTerm) {
+  TProgramEnv P;
+  TBackgroundProgram App(Program(), {}, P.Env(), P.Home.File("out"), P.Home.File("err"));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(P.DbFile) || !App.Running(); }, 20000)) << ReadFile(P.Home.File("err"));
+  ASSERT_TRUE(App.Running()) << ReadFile(P.Home.File("err"));
+  usleep(300000);  // let the window come up
+  App.Signal(SIGTERM);
+  EXPECT_EQ(App.Wait(20000), 0) << ReadFile(P.Home.File("err"));
+
+  struct stat St {};
+  ASSERT_EQ(stat(P.DataDir.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(P.DbFile.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u);
+  // The store was committed and closed: another program reads the schema.
+  const TRunResult Info = RunProgram(BinaryDir() + "/tovanmail-cli", {"db-info", P.DbFile}, P.Env());
+  EXPECT_EQ(Info.ExitCode, 0) << Info.Err;
+  EXPECT_NE(Info.Out.find("messages\t0"), std::string::npos) << Info.Out;
+}
+
+TEST(Startup, StoreThatIsNotADatabaseIsReportedAndLeftAlone) {
+  TProgramEnv P;
+  ASSERT_TRUE(ForceDirectories(P.DataDir));
+  const std::string Junk = "not a database\n";
+  WriteFile(P.DbFile, Junk);
+  const TRunResult R = RunProgram(Program(), {}, P.Env(), 30000);
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("file is not a database"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find(P.DbFile), std::string::npos) << R.Err;
+  EXPECT_EQ(ReadFile(P.DbFile), Junk);
+}
+
+TEST(Startup, OtherArgumentsAreIgnored) {
+  TProgramEnv P;
+  TBackgroundProgram App(Program(), {"--unknown", "/RESTARTX", "file.txt"}, P.Env(), P.Home.File("out"),
+                         P.Home.File("err"));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(P.DbFile) || !App.Running(); }, 20000));
+  ASSERT_TRUE(App.Running()) << ReadFile(P.Home.File("err"));
+  App.Signal(SIGTERM);
+  EXPECT_EQ(App.Wait(20000), 0);
+}
+
+TEST(Cli, VersionAndDbInfoUsage) {
+  const TRunResult V = RunProgram(BinaryDir() + "/tovanmail-cli", {"--version"});
+  EXPECT_EQ(V.ExitCode, 0);
+  EXPECT_EQ(V.Out.rfind("tovanmail-cli ", 0), 0u) << V.Out;
+  const TRunResult U = RunProgram(BinaryDir() + "/tovanmail-cli", {"db-info"});
+  EXPECT_EQ(U.ExitCode, 2);
+  EXPECT_NE(U.Err.find("db-info DB"), std::string::npos);
+}
