@@ -1,0 +1,137 @@
+// The per-user folders, INI files and the program's own executable.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/Process.h"
+#include "platform/sys/Utf8.h"
+
+namespace {
+
+unsigned ModeOf(const std::string& Path) {
+  struct stat St {};
+  lstat(Path.c_str(), &St);
+  return St.st_mode & 0777;
+}
+
+// Points one environment variable elsewhere for the length of a test.
+struct TEnvGuard {
+  std::string Name;
+  std::string Old;
+  bool Had;
+  TEnvGuard(const char* N, const std::string& V) : Name(N), Had(getenv(N) != nullptr) {
+    if (Had) Old = getenv(N);
+    setenv(N, V.c_str(), 1);
+  }
+  ~TEnvGuard() { Had ? setenv(Name.c_str(), Old.c_str(), 1) : unsetenv(Name.c_str()); }
+};
+
+}  // namespace
+
+TEST(Folders, ConfigDirFollowsXdgAndIsPrivate) {
+  TTempDir T;
+  TEnvGuard G("XDG_DATA_HOME", T.File("share"));
+  EXPECT_EQ(ConfigDir(), T.File("share") + "/TovanMailPro/");
+  EXPECT_EQ(ModeOf(T.File("share/TovanMailPro")), 0700u);
+  TEnvGuard Rel("XDG_DATA_HOME", "relative/path");  // not absolute: ignored, HOME is used
+  EXPECT_EQ(ConfigDir(), std::string(getenv("HOME")) + "/.local/share/TovanMailPro/");
+  TEnvGuard C("XDG_CONFIG_HOME", T.File("conf"));
+  EXPECT_EQ(AppRegistryFile(), T.File("conf") + "/Halvik/TovanMail.conf");
+}
+
+TEST(Folders, RuntimeDirIsOursAndClosed) {
+  TTempDir T;
+  chmod(T.Path().c_str(), 0700);
+  TEnvGuard G("XDG_RUNTIME_DIR", T.Path());
+  EXPECT_EQ(RuntimeDir(), T.Path() + "/TovanMail/");
+  EXPECT_EQ(ModeOf(T.File("TovanMail")), 0700u);
+  // A folder someone opened up is closed again.
+  chmod(T.File("TovanMail").c_str(), 0777);
+  RuntimeDir();
+  EXPECT_EQ(ModeOf(T.File("TovanMail")), 0700u);
+  // A link put in its place is refused, never followed.
+  rmdir(T.File("TovanMail").c_str());
+  mkdir(T.File("elsewhere").c_str(), 0700);
+  ASSERT_EQ(symlink(T.File("elsewhere").c_str(), T.File("TovanMail").c_str()), 0);
+  EXPECT_THROW(RuntimeDir(), std::runtime_error);
+  unlink(T.File("TovanMail").c_str());
+
+  const std::string F = CreatePrivateTempFile("att-", ".pdf");
+  EXPECT_EQ(F.rfind(T.Path() + "/TovanMail/att-", 0), 0u);
+  EXPECT_EQ(F.substr(F.size() - 4), ".pdf");
+  EXPECT_EQ(ModeOf(F), 0600u);
+  EXPECT_NE(CreatePrivateTempFile("att-", ".pdf"), F);
+}
+
+TEST(Folders, RuntimeDirFallsBackWhenXdgRuntimeIsNotPrivate) {
+  TTempDir T;
+  chmod(T.Path().c_str(), 0755);
+  TEnvGuard G("XDG_RUNTIME_DIR", T.Path());
+  EXPECT_EQ(RuntimeDir(), "/tmp/TovanMail-" + std::to_string(getuid()) + "/");
+}
+
+TEST(Folders, ForceDirectoriesMakesParents) {
+  TTempDir T;
+  EXPECT_TRUE(ForceDirectories(T.File("a/b/c")));
+  EXPECT_TRUE(DirectoryExists(T.File("a/b/c")));
+  EXPECT_TRUE(ForceDirectories(T.File("a/b/c/")));
+  WriteFile(T.File("file"), "x");
+  EXPECT_FALSE(ForceDirectories(T.File("file/sub")));
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/x/"), "/x/");
+}
+
+TEST(IniFile, ReadsWritesAndKeepsOtherLines) {
+  TTempDir T;
+  const std::string F = T.File("cfg/datamap.ini");
+  {
+    TIniFile Ini(F);  // missing file: empty
+    EXPECT_FALSE(Ini.SectionExists("data"));
+    EXPECT_EQ(Ini.ReadString("data", "dir", "dflt"), "dflt");
+    Ini.WriteString("data", "dir", "/mnt/usb/mail/");
+    Ini.WriteString("data", "pending", "");
+    Ini.WriteString("other", "note", "a=b; c");
+    Ini.WriteString("data", "mode", "line1\r\nmode=evil");  // a value never becomes two lines
+    ASSERT_TRUE(Ini.UpdateFile());
+  }
+  EXPECT_EQ(ModeOf(F), 0600u);
+  TIniFile Ini(F);
+  EXPECT_TRUE(Ini.SectionExists("DATA"));
+  EXPECT_EQ(Ini.ReadString("Data", "DIR", ""), "/mnt/usb/mail/");
+  EXPECT_TRUE(Ini.ValueExists("data", "pending"));
+  EXPECT_EQ(Ini.ReadString("data", "pending", "x"), "");
+  EXPECT_EQ(Ini.ReadString("other", "note", ""), "a=b; c");
+  EXPECT_EQ(Ini.ReadString("data", "mode", ""), "line1  mode=evil");
+  EXPECT_EQ(Ini.ReadSection("data"), (std::vector<std::string>{"dir", "pending", "mode"}));
+  Ini.DeleteKey("data", "pending");
+  EXPECT_FALSE(Ini.ValueExists("data", "pending"));
+}
+
+TEST(IniFile, ToleratesHandWrittenFiles) {
+  TTempDir T;
+  WriteFile(T.File("x.ini"), "; comment\r\nstray=before section\r\n[ data ]\r\n  dir = /home/u/m \r\n# note\r\n"
+                             "noequals\r\ndir=second\r\n");
+  TIniFile Ini(T.File("x.ini"));
+  EXPECT_EQ(Ini.ReadString("data", "dir", ""), "/home/u/m");
+  EXPECT_FALSE(Ini.ValueExists("data", "stray"));
+}
+
+TEST(Process, SelfExeIsResolved) {
+  const std::string Exe = SelfExePath();
+  EXPECT_EQ(Exe.front(), '/');
+  EXPECT_NE(Exe.find("platform_sys_test"), std::string::npos);
+}
+
+TEST(Utf8, ConversionsAndInvalidInput) {
+  EXPECT_EQ(Utf16ToUtf8(u"a\u00e9\U0001D11E"), "a\xc3\xa9\xf0\x9d\x84\x9e");
+  EXPECT_EQ(Utf8ToUtf16("a\xc3\xa9\xf0\x9d\x84\x9e"), u"a\u00e9\U0001D11E");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
+  EXPECT_EQ(Utf8ToUtf16("\xff"), u"\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");       // overlong "/"
+  EXPECT_EQ(Utf8ToUtf16("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+  EXPECT_EQ(Utf8ToUtf16("\xe2\x82"), u"\uFFFD\uFFFD");       // truncated
+}
