@@ -13,7 +13,7 @@ PACKAGES=(
   libsecret-1-dev libpst-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools sqlite3 openssl
+  xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools sqlite3 openssl
   dovecot-imapd dovecot-pop3d postfix
   fonts-dejavu-core
 )

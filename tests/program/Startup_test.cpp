@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
 
@@ -67,6 +69,47 @@ TEST(Startup, OtherArgumentsAreIgnored) {
   ASSERT_TRUE(App.Running()) << ReadFile(P.Home.File("err"));
   App.Signal(SIGTERM);
   EXPECT_EQ(App.Wait(20000), 0);
+}
+
+// A real X server on a display of its own, for the window as a user sees it.
+class TXvfb {
+public:
+  TXvfb(const TTempDir& Dir) {
+    if (!FileExists("/usr/bin/Xvfb")) return;
+    FServer = std::make_unique<TBackgroundProgram>(
+        "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+        std::vector<std::string>{}, Dir.File("xvfb.out"), Dir.File("xvfb.err"));
+    WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 10000);
+    const std::string N = ReadFile(Dir.File("xvfb.out"));
+    if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
+  }
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  std::unique_ptr<TBackgroundProgram> FServer;
+  std::string FDisplay;
+};
+
+TEST(Startup, ShowsItsWindowOnARealDisplayWithTheWebView) {
+  TProgramEnv P;
+  TXvfb X(P.Home);
+  if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  std::vector<std::string> Env = P.Env();
+  std::erase_if(Env, [](const std::string& E) { return E.rfind("QT_QPA_PLATFORM=", 0) == 0 || E.rfind("TOVANMAIL_", 0) == 0; });
+  Env.push_back("QT_QPA_PLATFORM=xcb");
+  Env.push_back("TOVANMAIL_NO_WEBVIEW=0");
+  Env.push_back("DISPLAY=" + X.Display());
+  TBackgroundProgram App(Program(), {}, Env, P.Home.File("out"), P.Home.File("err"));
+  std::string Tree;
+  const bool Shown = WaitUntil(
+      [&] {
+        Tree = RunProgram("/usr/bin/xwininfo", {"-root", "-tree"}, {"DISPLAY=" + X.Display()}).Out;
+        return Tree.find("\"Tovan Mail\": (\"tovanmail\"") != std::string::npos || !App.Running();
+      },
+      30000);
+  EXPECT_TRUE(Shown && App.Running()) << Tree << ReadFile(P.Home.File("err"));
+  App.Signal(SIGTERM);
+  EXPECT_EQ(App.Wait(20000), 0) << ReadFile(P.Home.File("err"));
 }
 
 TEST(Cli, VersionAndDbInfoUsage) {
