@@ -180,3 +180,25 @@ std::string FriendlyDateAt(TDateTime D, bool Long, TDateTime Now) {
 }
 
 std::string FriendlyDate(TDateTime D, bool Long) { return FriendlyDateAt(D, Long, NowDateTime()); }
+
+std::string Format(const std::string& Fmt, const std::vector<TFormatArg>& Args) {
+  std::string R;
+  size_t Next = 0;
+  for (size_t I = 0; I < Fmt.size(); ++I) {
+    if (Fmt[I] == '%' && I + 1 < Fmt.size()) {
+      const char K = Fmt[I + 1];
+      if (K == '%') {
+        R += '%';
+        ++I;
+        continue;
+      }
+      if ((K == 'd' || K == 's') && Next < Args.size()) {
+        R += Args[Next++].Text;
+        ++I;
+        continue;
+      }
+    }
+    R += Fmt[I];
+  }
+  return R;
+}

@@ -154,3 +154,14 @@ TDateParts DecodeDateTime(TDateTime D);
 int DayOfWeekIndex(TDateTime D);  // 0 = Sunday .. 6 = Saturday
 TDateTime NowDateTime();
 TDateTime UnixToDateTime(int64_t UnixSeconds);  // to local time
+
+// Fills "%d" and "%s" in Fmt with Args in order ("%%" is a percent sign); a missing argument leaves
+// the placeholder as it is. For the program's own translated texts with numbers and names.
+struct TFormatArg {
+  std::string Text;
+  TFormatArg(const std::string& S) : Text(S) {}
+  TFormatArg(const char* S) : Text(S ? S : "") {}
+  TFormatArg(int32_t V) : Text(std::to_string(V)) {}
+  TFormatArg(int64_t V) : Text(std::to_string(V)) {}
+};
+std::string Format(const std::string& Fmt, const std::vector<TFormatArg>& Args);

@@ -104,3 +104,11 @@ TEST(FriendlyDate, ShortAndLongForms) {
   for (const auto& C : Cases) EXPECT_EQ(FriendlyDateAt(C.D, C.Long, Now), C.Want) << C.D;
   FormatSettings.DateSeparator = '/';
 }
+
+TEST(Format, PlaceholdersInOrder) {
+  EXPECT_EQ(Format("%d van %d MB gekopieerd", {3, 10}), "3 van 10 MB gekopieerd");
+  EXPECT_EQ(Format("DeepL gaf fout %d: %s", {500, "oops %d"}), "DeepL gaf fout 500: oops %d");
+  EXPECT_EQ(Format("100%% en %d", {int64_t(1) << 40}), "100% en 1099511627776");
+  EXPECT_EQ(Format("%d / %d", {7}), "7 / %d");
+  EXPECT_EQ(Format("50%", {}), "50%");
+}
