@@ -70,6 +70,17 @@ static std::vector<char*> CStrings(std::vector<std::string>& L) {
   return R;
 }
 
+// Starts Exe with its arguments and the merged environment; returns posix_spawn's result.
+static int Spawn(const std::string& Exe, const std::vector<std::string>& Args, const std::vector<std::string>& Env,
+                 posix_spawn_file_actions_t& Fa, pid_t& Pid) {
+  std::vector<std::string> EnvStore = MergedEnv(Env), ArgStore{Exe};
+  ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv = CStrings(ArgStore), Envp = CStrings(EnvStore);
+  const int Rc = posix_spawn(&Pid, Exe.c_str(), &Fa, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Fa);
+  return Rc;
+}
+
 TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Args,
                       const std::vector<std::string>& Env, int TimeoutMs, const std::string& Stdin) {
   int OutP[2], ErrP[2], InP[2];
@@ -79,12 +90,8 @@ TRunResult RunProgram(const std::string& Exe, const std::vector<std::string>& Ar
   posix_spawn_file_actions_adddup2(&Fa, InP[0], 0);
   posix_spawn_file_actions_adddup2(&Fa, OutP[1], 1);
   posix_spawn_file_actions_adddup2(&Fa, ErrP[1], 2);
-  std::vector<std::string> EnvStore = MergedEnv(Env), ArgStore{Exe};
-  ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
-  std::vector<char*> Argv = CStrings(ArgStore), Envp = CStrings(EnvStore);
   pid_t Pid = 0;
-  const int Rc = posix_spawn(&Pid, Exe.c_str(), &Fa, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Fa);
+  const int Rc = Spawn(Exe, Args, Env, Fa, Pid);
   close(OutP[1]);
   close(ErrP[1]);
   close(InP[0]);
@@ -151,12 +158,8 @@ TBackgroundProgram::TBackgroundProgram(const std::string& Exe, const std::vector
   posix_spawn_file_actions_addopen(&Fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&Fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&Fa, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> EnvStore = MergedEnv(Env), ArgStore{Exe};
-  ArgStore.insert(ArgStore.end(), Args.begin(), Args.end());
-  std::vector<char*> Argv = CStrings(ArgStore), Envp = CStrings(EnvStore);
   pid_t Pid = 0;
-  const int Rc = posix_spawn(&Pid, Exe.c_str(), &Fa, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Fa);
+  const int Rc = Spawn(Exe, Args, Env, Fa, Pid);
   if (Rc != 0) throw std::runtime_error("cannot start " + Exe);
   FPid = Pid;
 }
