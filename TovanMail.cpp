@@ -9,6 +9,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/QuitSignals.h"
+#include "platform/thread/Worker.h"
 #include "platform/webview/WebView.h"
 #include "uDB.h"
 #include "uLang.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(AppName());
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
   QuitOnTerminationSignals();
+  UseQtEventLoopForSynchronize();
   GlobalWebView2Loader->CreateProfile();
   LoadFormatSettingsFromLocale();
 
