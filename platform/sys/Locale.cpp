@@ -5,6 +5,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cctype>
+#include <cstdlib>
+
 #include "platform/sys/Utf8.h"
 
 namespace {
@@ -52,4 +55,38 @@ std::string UpperFirstCodePoint(const std::string& S) {
   std::string R;
   AppendUtf8(R, Up);
   return R;
+}
+
+namespace {
+
+std::string EnvValue(const char* Name) {
+  const char* V = getenv(Name);
+  return V ? V : "";
+}
+
+// "de_AT.UTF-8@euro" -> "de"
+std::string PrimaryLanguage(const std::string& Locale) {
+  std::string R;
+  for (char C : Locale) {
+    if (C == '_' || C == '-' || C == '.' || C == '@' || C == ':') break;
+    R += (char)tolower((unsigned char)C);
+  }
+  return R;
+}
+
+}  // namespace
+
+std::string LocaleUiLanguage() {
+  std::string Locale;
+  for (const char* Var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    Locale = EnvValue(Var);
+    if (!Locale.empty()) break;
+  }
+  if (Locale == "C" || Locale == "POSIX" || Locale.rfind("C.", 0) == 0) return "";
+  const std::string Language = EnvValue("LANGUAGE");  // a preference list such as "fr:en"
+  if (!Language.empty() && !Locale.empty()) {
+    const std::string First = PrimaryLanguage(Language);
+    if (!First.empty()) return First;
+  }
+  return PrimaryLanguage(Locale);
 }
