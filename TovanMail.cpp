@@ -15,11 +15,13 @@
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uTheme_Lcl.h"
 #include "uTypes.h"
 
 namespace {
 
 int WaitMs = 0;
+int HandOffExitCode = 0;  // of a start that handed its request to the running copy
 
 // Step 2: the mailto: link to open and whether this is a restart.
 void ScanCommandLine(int argc, char** argv) {
@@ -35,11 +37,12 @@ void ScanCommandLine(int argc, char** argv) {
 // Step 3: false when another copy runs and got this start's request.
 bool BecomeRunningInstance() {
   if (AcquireSingleInstance(WaitMs)) return true;
-  if (!StartupMailto.empty())
-    QueueMailto(StartupMailto);
-  else
-    QueueShowRequest();
+  const bool Queued = !StartupMailto.empty() ? QueueMailto(StartupMailto) : QueueShowRequest();
   AllowOtherToComeForward();
+  if (!Queued) {
+    std::fprintf(stderr, "tovanmail: another Tovan Mail is running, but the request could not be handed to it\n");
+    HandOffExitCode = 1;
+  }
   return false;
 }
 
@@ -94,7 +97,7 @@ void RestartIfRequested() {
 int main(int argc, char** argv) {
   (void)AppName();  // step 1: every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
-  if (!BecomeRunningInstance()) return 0;
+  if (!BecomeRunningInstance()) return HandOffExitCode;
   StartWebViewLoader();
 
   QApplication App(argc, argv);  // step 5
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   GlobalWebView2Loader->CreateProfile();
   LoadFormatSettingsFromLocale();
 
+  UseLclTranslator();
   PreInitLanguage();       // step 6
   ApplyPendingDataDir();   // step 7
   if (!OpenStore()) {      // step 8

@@ -1,14 +1,23 @@
-// uMain.cpp — the main window's frame.
+// uMain.cpp — the main window's frame and its hand-off timer.
 #include "uMain.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <vector>
 
 #include "uDB.h"
 #include "uLang.h"
+#include "uMailto.h"
 
 TMainForm* MainForm = nullptr;
+
+namespace {
+constexpr int MailtoPollMs = 400;
+}
 
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("MainForm");
@@ -20,4 +29,34 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   FStatus = new QLabel(this);
   if (MailDB) FStatus->setText(QString::fromUtf8(MailDB->FileName().c_str()));
   statusBar()->addWidget(FStatus, 1);
+
+  FMailtoTimer = new QTimer(this);
+  FMailtoTimer->setInterval(MailtoPollMs);
+  connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimerTick);
+  FMailtoTimer->start();
+  if (!StartupMailto.empty())
+    QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
+}
+
+void TMainForm::MailtoTimerTick() {
+  if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
+  std::vector<std::string> Links;
+  bool WantShow = false;
+  if (!TakeQueuedMailto(Links, WantShow)) return;
+  if (WantShow || Links.empty()) ComeForward();
+  for (const auto& L : Links) OpenMailtoLink(L);
+}
+
+// Until the composer exists, a link is shown in the status line and reported on standard error.
+void TMainForm::OpenMailtoLink(const std::string& URL) {
+  std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
+  FStatus->setText(QString::fromUtf8(URL.c_str()));
+}
+
+void TMainForm::ComeForward() {
+  std::fprintf(stderr, "tovanmail: show request received\n");
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
 }

@@ -1,8 +1,10 @@
 // uMain.h — the main window.
 #pragma once
 #include <QMainWindow>
+#include <string>
 
 class QLabel;
+class QTimer;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -10,7 +12,12 @@ public:
   explicit TMainForm(QWidget* Parent = nullptr);
 
 private:
+  void MailtoTimerTick();                       // polls the hand-off queue of later starts
+  void OpenMailtoLink(const std::string& URL);  // a link this copy was given
+  void ComeForward();
+
   QLabel* FStatus = nullptr;
+  QTimer* FMailtoTimer = nullptr;
 };
 
 extern TMainForm* MainForm;
