@@ -18,18 +18,6 @@ unsigned ModeOf(const std::string& Path) {
   return St.st_mode & 0777;
 }
 
-// Points one environment variable elsewhere for the length of a test.
-struct TEnvGuard {
-  std::string Name;
-  std::string Old;
-  bool Had;
-  TEnvGuard(const char* N, const std::string& V) : Name(N), Had(getenv(N) != nullptr) {
-    if (Had) Old = getenv(N);
-    setenv(N, V.c_str(), 1);
-  }
-  ~TEnvGuard() { Had ? setenv(Name.c_str(), Old.c_str(), 1) : unsetenv(Name.c_str()); }
-};
-
 }  // namespace
 
 TEST(Folders, ConfigDirFollowsXdgAndIsPrivate) {

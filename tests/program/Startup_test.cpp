@@ -14,15 +14,7 @@ struct TProgramEnv {
   TTempDir Home;
   std::string DataDir = Home.Path() + "/data/TovanMailPro";
   std::string DbFile = DataDir + "/tovanmail.db";
-  std::vector<std::string> Env() const {
-    return {"HOME=" + Home.Path(),
-            "XDG_DATA_HOME=" + Home.Path() + "/data",
-            "XDG_CONFIG_HOME=" + Home.Path() + "/config",
-            "XDG_CACHE_HOME=" + Home.Path() + "/cache",
-            "XDG_RUNTIME_DIR=" + Home.Path(),
-            "QT_QPA_PLATFORM=offscreen",
-            "TOVANMAIL_NO_WEBVIEW=1"};
-  }
+  std::vector<std::string> Env() const { return IsolatedProgramEnv(Home.Path()); }
 };
 
 std::string Program() { return BinaryDir() + "/tovanmail"; }

@@ -203,3 +203,13 @@ bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs) {
   }
   return true;
 }
+
+std::vector<std::string> IsolatedProgramEnv(const std::string& Home) {
+  return {"HOME=" + Home,
+          "XDG_DATA_HOME=" + Home + "/data",
+          "XDG_CONFIG_HOME=" + Home + "/config",
+          "XDG_CACHE_HOME=" + Home + "/cache",
+          "XDG_RUNTIME_DIR=" + Home,
+          "QT_QPA_PLATFORM=offscreen",
+          "TOVANMAIL_NO_WEBVIEW=1"};
+}

@@ -1,5 +1,7 @@
 // TestSupport.h — temporary folders, the corpus location and running the built programs.
 #pragma once
+#include <stdlib.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,20 @@ private:
   std::string FPath;
 };
 
+// Points one environment variable elsewhere (or, with Unset, removes it) for the length of a test.
+struct TEnvGuard {
+  std::string Name;
+  std::string Old;
+  bool Had;
+  TEnvGuard(const char* N, const std::string& V, bool Unset = false) : Name(N), Had(getenv(N) != nullptr) {
+    if (Had) Old = getenv(N);
+    Unset ? unsetenv(N) : setenv(N, V.c_str(), 1);
+  }
+  ~TEnvGuard() { Had ? setenv(Name.c_str(), Old.c_str(), 1) : unsetenv(Name.c_str()); }
+  TEnvGuard(const TEnvGuard&) = delete;
+  TEnvGuard& operator=(const TEnvGuard&) = delete;
+};
+
 // Points HOME and the XDG folders into Root, so a test never touches the user's own files.
 void UseIsolatedHome(const std::string& Root);
 
@@ -24,6 +40,10 @@ std::string SourceDir();   // the top of the source tree
 std::string BinaryDir();   // the build folder
 std::string ReadFile(const std::string& Path);
 void WriteFile(const std::string& Path, const std::string& Data);
+
+// The environment for running the built desktop program with its folders in Home: XDG folders
+// there, no screen and no web view.
+std::vector<std::string> IsolatedProgramEnv(const std::string& Home);
 
 struct TRunResult {
   int ExitCode = -1;  // -1 when it did not end by itself

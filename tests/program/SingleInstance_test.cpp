@@ -1,0 +1,99 @@
+// Two real copies of the program: later starts hand their request to the running one and end.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "TestSupport.h"
+#include "platform/sys/Folders.h"
+
+namespace {
+
+std::string Program() { return BinaryDir() + "/tovanmail"; }
+
+// One user's folders, and the copies of the program started in them.
+struct TUser {
+  TTempDir Home;
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::string DbFile = Home.Path() + "/data/TovanMailPro/tovanmail.db";
+  int Started = 0;
+
+  struct TCopy {
+    std::unique_ptr<TBackgroundProgram> Process;
+    std::string ErrFile;
+    std::string Err() const { return ReadFile(ErrFile); }
+    bool ErrHas(const std::string& S) const { return Err().find(S) != std::string::npos; }
+  };
+
+  TCopy Start(const std::vector<std::string>& Args) {
+    TCopy C;
+    const std::string N = std::to_string(++Started);
+    C.ErrFile = Home.File("err" + N);
+    C.Process = std::make_unique<TBackgroundProgram>(Program(), Args, Env, Home.File("out" + N), C.ErrFile);
+    return C;
+  }
+  // A copy that runs with its window up; it held the lock before it opened the store.
+  TCopy StartRunning(const std::vector<std::string>& Args = {}) {
+    TCopy C = Start(Args);
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(DbFile) || !C.Process->Running(); }, 20000)) << C.Err();
+    EXPECT_TRUE(C.Process->Running()) << C.Err();
+    return C;
+  }
+  TRunResult RunSecond(const std::vector<std::string>& Args) { return RunProgram(Program(), Args, Env, 15000); }
+  static void Stop(TCopy& C) {
+    C.Process->Signal(SIGTERM);
+    EXPECT_EQ(C.Process->Wait(20000), 0) << C.Err();
+  }
+};
+
+}  // namespace
+
+TEST(TwoCopies, ASecondStartHandsItsMailtoLinkToTheRunningCopy) {
+  TUser U;
+  auto First = U.StartRunning();
+  const std::string Link = "mailto:anne@example.org?subject=Hallo%20daar&body=regel1%0D%0Aregel2";
+  const TRunResult Second = U.RunSecond({"\"" + Link + "\""});
+  EXPECT_EQ(Second.ExitCode, 0) << Second.Err;
+  EXPECT_TRUE(WaitUntil([&] { return First.ErrHas("mailto link received: " + Link + "\n"); }, 10000)) << First.Err();
+  EXPECT_FALSE(First.ErrHas("show request")) << "a link alone is opened, not a show request";
+  EXPECT_FALSE(FileExists(U.Home.Path() + "/TovanMail/TovanMailPro_mailto.txt")) << "the queue was taken";
+  TUser::Stop(First);
+}
+
+TEST(TwoCopies, ASecondStartWithoutArgumentsBringsTheRunningCopyForward) {
+  TUser U;
+  auto First = U.StartRunning();
+  for (int I = 0; I < 2; ++I) {
+    const TRunResult Second = U.RunSecond({});
+    EXPECT_EQ(Second.ExitCode, 0) << Second.Err;
+    EXPECT_TRUE(WaitUntil([&] { return First.ErrHas("show request received"); }, 10000)) << First.Err();
+  }
+  EXPECT_TRUE(First.Process->Running());
+  TUser::Stop(First);
+}
+
+TEST(TwoCopies, AKilledHolderDoesNotBlockTheNextStart) {
+  TUser U;
+  auto First = U.StartRunning();
+  First.Process->Signal(SIGKILL);
+  First.Process->Wait(10000);
+  const std::string Link = "mailto:bert@example.org";
+  auto Next = U.Start({Link});
+  // It became the running copy: it opens its own link and keeps running.
+  EXPECT_TRUE(WaitUntil([&] { return Next.ErrHas("mailto link received: " + Link); }, 20000)) << Next.Err();
+  EXPECT_TRUE(Next.Process->Running()) << Next.Err();
+  TUser::Stop(Next);
+}
+
+TEST(TwoCopies, ARestartWaitsForThePreviousCopyToEnd) {
+  TUser U;
+  auto First = U.StartRunning();
+  const std::string Link = "mailto:carla@example.org";
+  auto Restarted = U.Start({"/RESTART", Link});
+  usleep(1500000);
+  EXPECT_TRUE(Restarted.Process->Running()) << "waits instead of handing over at once: " << Restarted.Err();
+  EXPECT_FALSE(First.ErrHas("mailto link received"));
+  TUser::Stop(First);
+  EXPECT_TRUE(WaitUntil([&] { return Restarted.ErrHas("mailto link received: " + Link); }, 20000))
+      << Restarted.Err();
+  EXPECT_TRUE(Restarted.Process->Running());
+  TUser::Stop(Restarted);
+}
