@@ -1,6 +1,9 @@
 // Two real copies of the program: later starts hand their request to the running one and end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
@@ -96,4 +99,19 @@ TEST(TwoCopies, ARestartWaitsForThePreviousCopyToEnd) {
       << Restarted.Err();
   EXPECT_TRUE(Restarted.Process->Running());
   TUser::Stop(Restarted);
+}
+
+TEST(TwoCopies, AHandOffThatCannotBeWrittenIsReportedNotLost) {
+  TUser U;
+  auto First = U.StartRunning();
+  // Someone keeps the queue locked longer than a second start retries.
+  const std::string QueueLock = U.Home.Path() + "/TovanMail/TovanMailPro_mailto.lock";
+  const int Fd = open(QueueLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(flock(Fd, LOCK_EX), 0);
+  const TRunResult Second = U.RunSecond({"mailto:dirk@example.org"});
+  close(Fd);
+  EXPECT_EQ(Second.ExitCode, 1);
+  EXPECT_NE(Second.Err.find("could not be handed"), std::string::npos) << Second.Err;
+  TUser::Stop(First);
 }
