@@ -78,9 +78,7 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, E - B);
 }
 
-std::string StoredLanguage() {
-  return MailDB ? MailDB->GetSetting(SettingKey, "") : std::string();
-}
+std::string StoredLanguage() { return MailDB ? MailDB->GetSetting(SettingKey, "") : std::string(); }
 
 void (*LclInstaller)() = nullptr;
 
@@ -109,8 +107,8 @@ const char* const LCL_TEXT[LCL_COUNT][LANG_COUNT] = {
 }  // namespace
 
 const char* const LCL_KEYS[LCL_COUNT] = {
-    "rsmbyes",     "rsmbno",    "rsmbok",     "rsmbcancel", "rsmbabort",       "rsmbretry",
-    "rsmbignore",  "rsmball",   "rsmbnotoall", "rsmbyestoall", "rsmbhelp",     "rsmbclose",
+    "rsmbyes",     "rsmbno",    "rsmbok",          "rsmbcancel",       "rsmbabort", "rsmbretry",
+    "rsmbignore",  "rsmball",   "rsmbnotoall",     "rsmbyestoall",     "rsmbhelp",  "rsmbclose",
     "rsmtwarning", "rsmterror", "rsmtinformation", "rsmtconfirmation", "rsmtcustom"};
 
 const std::vector<TTrRow>& TrText() {
@@ -153,7 +151,8 @@ int32_t SystemLangIdx() {
 int32_t InstallerLangIdx() {
   const TIniFile Reg(AppRegistryFile());
   int32_t Idx = -1;
-  if (Reg.ValueExists(LangRegistrySection, RegUiLang)) Idx = CodeToIdx(Reg.ReadString(LangRegistrySection, RegUiLang, ""));
+  if (Reg.ValueExists(LangRegistrySection, RegUiLang))
+    Idx = CodeToIdx(Reg.ReadString(LangRegistrySection, RegUiLang, ""));
   if (Idx == -1 && Reg.ValueExists(LangRegistrySection, RegLanguage))
     Idx = CodeToIdx(Reg.ReadString(LangRegistrySection, RegLanguage, ""));
   return Idx;

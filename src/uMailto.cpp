@@ -319,8 +319,8 @@ std::string PctDecode(const std::string& S) {
   return R;
 }
 
-void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std::string& ABcc,
-                 std::string& ASubject, std::string& ABody) {
+void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std::string& ABcc, std::string& ASubject,
+                 std::string& ABody) {
   ATo.clear();
   ACc.clear();
   ABcc.clear();

@@ -36,7 +36,7 @@ std::string QueueFile();
 // A mailto: URL split into compose fields. Recipients are joined with ", "; the body's line breaks
 // become CR LF. Header fields never carry control characters; parameters other than to, cc, bcc,
 // subject and body (attachments among them) are ignored.
-void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std::string& ABcc,
-                 std::string& ASubject, std::string& ABody);
+void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std::string& ABcc, std::string& ASubject,
+                 std::string& ABody);
 // "%" and two hex digits become that byte; everything else, "+" and stray "%" included, is copied.
 std::string PctDecode(const std::string& S);

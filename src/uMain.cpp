@@ -32,19 +32,20 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
   FMailtoTimer = new QTimer(this);
   FMailtoTimer->setInterval(MailtoPollMs);
-  connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimerTick);
+  connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
   FMailtoTimer->start();
-  if (!StartupMailto.empty())
-    QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
+  if (!StartupMailto.empty()) QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
 }
 
-void TMainForm::MailtoTimerTick() {
+void TMainForm::MailtoTimer() {
   if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
   std::vector<std::string> Links;
   bool WantShow = false;
   if (!TakeQueuedMailto(Links, WantShow)) return;
-  if (WantShow || Links.empty()) ComeForward();
+  FMailtoTimer->stop();  // opening the links may run a nested event loop
+  if (WantShow || Links.empty()) BringMainForward();
   for (const auto& L : Links) OpenMailtoLink(L);
+  FMailtoTimer->start();
 }
 
 // Until the composer exists, a link is shown in the status line and reported on standard error.
@@ -53,7 +54,7 @@ void TMainForm::OpenMailtoLink(const std::string& URL) {
   FStatus->setText(QString::fromUtf8(URL.c_str()));
 }
 
-void TMainForm::ComeForward() {
+void TMainForm::BringMainForward() {
   std::fprintf(stderr, "tovanmail: show request received\n");
   if (isMinimized()) showNormal();
   show();

@@ -12,9 +12,9 @@ public:
   explicit TMainForm(QWidget* Parent = nullptr);
 
 private:
-  void MailtoTimerTick();                       // polls the hand-off queue of later starts
+  void MailtoTimer();                           // polls the hand-off queue of later starts
   void OpenMailtoLink(const std::string& URL);  // a link this copy was given
-  void ComeForward();
+  void BringMainForward();
 
   QLabel* FStatus = nullptr;
   QTimer* FMailtoTimer = nullptr;

@@ -15,10 +15,9 @@ struct TQtText {
   const char* Key;
 };
 constexpr TQtText QtTexts[] = {
-    {"yes", "rsmbyes"},       {"no", "rsmbno"},          {"ok", "rsmbok"},
-    {"cancel", "rsmbcancel"}, {"abort", "rsmbabort"},    {"retry", "rsmbretry"},
-    {"ignore", "rsmbignore"}, {"yes to all", "rsmbyestoall"}, {"no to all", "rsmbnotoall"},
-    {"help", "rsmbhelp"},     {"close", "rsmbclose"},
+    {"yes", "rsmbyes"},           {"no", "rsmbno"},       {"ok", "rsmbok"},         {"cancel", "rsmbcancel"},
+    {"abort", "rsmbabort"},       {"retry", "rsmbretry"}, {"ignore", "rsmbignore"}, {"yes to all", "rsmbyestoall"},
+    {"no to all", "rsmbnotoall"}, {"help", "rsmbhelp"},   {"close", "rsmbclose"},
 };
 
 bool IsButtonContext(const char* Context) {
@@ -31,8 +30,7 @@ class TLclTranslator : public QTranslator {
 public:
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
-  QString translate(const char* Context, const char* SourceText, const char* Disambiguation,
-                    int N) const override {
+  QString translate(const char* Context, const char* SourceText, const char* Disambiguation, int N) const override {
     (void)Disambiguation;
     (void)N;
     if (!Context || !SourceText || !IsButtonContext(Context)) return {};

@@ -1,4 +1,6 @@
 // The translation table as shipped, the lookup, and the start-up choice of the language.
+#include "uLang.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "uDB.h"
-#include "uLang.h"
 
 namespace {
 
@@ -204,9 +205,8 @@ TEST(Lang, CodeToIdxTakesCodesAndInstallerNames) {
   struct {
     const char* Code;
     int32_t Want;
-  } Cases[] = {{"nl", 0}, {"fr", 1}, {"en", 2}, {"de", 3},      {" DE ", 3}, {"En", 2},
-               {"dutch", 0}, {"French", 1}, {" ENGLISH", 2}, {"german", 3}, {"", -1}, {"es", -1},
-               {"deutsch", -1}, {"nl_NL", -1}};
+  } Cases[] = {{"nl", 0},     {"fr", 1},       {"en", 2},     {"de", 3}, {" DE ", 3}, {"En", 2},       {"dutch", 0},
+               {"French", 1}, {" ENGLISH", 2}, {"german", 3}, {"", -1},  {"es", -1},  {"deutsch", -1}, {"nl_NL", -1}};
   for (const auto& C : Cases) EXPECT_EQ(CodeToIdx(C.Code), C.Want) << C.Code;
 }
 
@@ -306,12 +306,17 @@ TEST(Lang, WidgetLibraryTextsInTheCurrentLanguage) {
     const char* Key;
     const char* Want;
   } Cases[] = {
-      {LANG_NL, "rsmbyes", "&Ja"},           {LANG_FR, "rsmbyes", "&Oui"},
-      {LANG_EN, "rsmbno", "&No"},            {LANG_DE, "rsmbno", "&Nein"},
-      {LANG_DE, "rsmbcancel", "Abbrechen"},  {LANG_FR, "rsmbclose", "&Fermer"},
-      {LANG_NL, "rsmtwarning", "Waarschuwing"}, {LANG_DE, "rsmtconfirmation", "Bestätigung"},
+      {LANG_NL, "rsmbyes", "&Ja"},
+      {LANG_FR, "rsmbyes", "&Oui"},
+      {LANG_EN, "rsmbno", "&No"},
+      {LANG_DE, "rsmbno", "&Nein"},
+      {LANG_DE, "rsmbcancel", "Abbrechen"},
+      {LANG_FR, "rsmbclose", "&Fermer"},
+      {LANG_NL, "rsmtwarning", "Waarschuwing"},
+      {LANG_DE, "rsmtconfirmation", "Bestätigung"},
       {LANG_DE, "lclstrconsts.rsMbYesToAll", "Ja für a&lle"},  // unit prefix and case do not matter
-      {LANG_EN, "rsmbsomethingelse", ""},    {LANG_EN, "", ""},
+      {LANG_EN, "rsmbsomethingelse", ""},
+      {LANG_EN, "", ""},
   };
   for (const auto& C : Cases) {
     const TLangGuard L(C.Lang);

@@ -1,6 +1,8 @@
 // The mailto: parser, the hand-off queue and the single-instance lock, within one process.
-#include <gtest/gtest.h>
+#include "uMailto.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
-#include "uMailto.h"
 
 namespace {
 
@@ -44,10 +45,9 @@ TEST(Mailto, IsMailtoParam) {
   struct {
     const char* Arg;
     bool Want;
-  } Cases[] = {{"mailto:a@b.c", true},     {"MAILTO:a@b.c", true},  {"  mailto:", true},
-               {"\"mailto:a@b.c\"", true}, {"mailto", false},       {"mail:a@b.c", false},
-               {"/restart", false},        {"", false},             {"x mailto:a@b.c", false},
-               {"\"\"mailto:a", false}};
+  } Cases[] = {{"mailto:a@b.c", true},    {"MAILTO:a@b.c", true}, {"  mailto:", true}, {"\"mailto:a@b.c\"", true},
+               {"mailto", false},         {"mail:a@b.c", false},  {"/restart", false}, {"", false},
+               {"x mailto:a@b.c", false}, {"\"\"mailto:a", false}};
   for (const auto& C : Cases) EXPECT_EQ(IsMailtoParam(C.Arg), C.Want) << C.Arg;
 }
 
@@ -55,9 +55,10 @@ TEST(Mailto, PctDecode) {
   struct {
     const char* In;
     const char* Want;
-  } Cases[] = {{"Hi%20there", "Hi there"}, {"a+b", "a+b"},   {"%41%4a%4A", "AJJ"},   {"100%", "100%"},
-               {"%4", "%4"},               {"%zz1", "%zz1"}, {"%%41", "%A"},       {"%C3%A9t%C3%A9", "été"},
-               {"%F0%9F%98%80", "😀"},     {"", ""},         {"%0D%0A", "\r\n"},   {"%2", "%2"}};
+  } Cases[] = {
+      {"Hi%20there", "Hi there"}, {"a+b", "a+b"}, {"%41%4a%4A", "AJJ"},     {"100%", "100%"},      {"%4", "%4"},
+      {"%zz1", "%zz1"},           {"%%41", "%A"}, {"%C3%A9t%C3%A9", "été"}, {"%F0%9F%98%80", "😀"}, {"", ""},
+      {"%0D%0A", "\r\n"},         {"%2", "%2"}};
   for (const auto& C : Cases) EXPECT_EQ(PctDecode(C.In), C.Want) << C.In;
   EXPECT_EQ(PctDecode("%FF"), std::string(1, '\xFF')) << "bytes pass through";
 }

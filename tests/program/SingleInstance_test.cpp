@@ -1,6 +1,6 @@
 // Two real copies of the program: later starts hand their request to the running one and end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -95,8 +95,7 @@ TEST(TwoCopies, ARestartWaitsForThePreviousCopyToEnd) {
   EXPECT_TRUE(Restarted.Process->Running()) << "waits instead of handing over at once: " << Restarted.Err();
   EXPECT_FALSE(First.ErrHas("mailto link received"));
   TUser::Stop(First);
-  EXPECT_TRUE(WaitUntil([&] { return Restarted.ErrHas("mailto link received: " + Link); }, 20000))
-      << Restarted.Err();
+  EXPECT_TRUE(WaitUntil([&] { return Restarted.ErrHas("mailto link received: " + Link); }, 20000)) << Restarted.Err();
   EXPECT_TRUE(Restarted.Process->Running());
   TUser::Stop(Restarted);
 }
