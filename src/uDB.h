@@ -124,6 +124,35 @@ public:
   void SetSetting(const std::string& Key, const std::string& Value);
 
   // ---- accounts and folders (uDB_Accounts.cpp) ----
+  TAccountArray LoadAccounts(bool OnlyEnabled);
+  // Inserts (A.ID < 1; A.ID receives the new id, and the account its first folders) or updates.
+  void SaveAccount(TAccount& A);
+  // The account with its folders, messages and secrets; contacts stay.
+  void DeleteAccount(int32_t ID);
+  // With counts, inbox, drafts, sent, outbox, archive, spam, trash first, then the rest by path.
+  TFolderArray GetFolders(int32_t AccountID);
+  bool GetFolder(int32_t ID, TFolderInfo& F);
+  // The folder's id; creates it, or refreshes kind, name and delimiter of a known path.
+  int32_t EnsureFolder(int32_t AccountID, const std::string& Path, const std::string& Name, TFolderKind Kind,
+                       const std::string& Delim);
+  int32_t FolderByKind(int32_t AccountID, TFolderKind Kind);  // 0 when there is none
+  int64_t SmartCount(int32_t Smart);
+  // Subfolders (paths beginning with the old path and the delimiter) follow the new path.
+  void RenameFolder(int32_t ID, const std::string& NewPath, const std::string& NewName);
+  bool FolderHasChildren(int32_t ID);
+  std::string AccountDelim(int32_t AccountID);  // "/" when the account has no server folder yet
+  // The folder with its messages; subfolders are not touched.
+  void DeleteFolder(int32_t ID);
+
+  // Secrets of an owner ("account.5", "tr.key"), in the keyring when one answers when they are
+  // saved, else obfuscated with this installation's key. Returns the texts to keep in the store
+  // in the order of Values: empty for secrets in the keyring.
+  std::vector<std::string> PutSecrets(const std::string& Owner,
+                                      const std::vector<std::pair<std::string, std::string>>& Values);
+  // The secret Field of Owner from where PutSecrets left it; Stored is the store's text for it.
+  // Empty when it cannot be read here (no keyring entry, another installation's key).
+  std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored);
+  void DropSecrets(const std::string& Owner);
 
   // ---- messages (uDB_Messages.cpp) ----
 
@@ -165,6 +194,20 @@ private:
   std::string FName;
   bool FDone = false;
 };
+
+// Ids used in place of a folder id for the three smart views.
+constexpr int32_t SMART_ALL_INBOX = -1;
+constexpr int32_t SMART_UNREAD = -2;
+constexpr int32_t SMART_FLAGGED = -3;
+
+// The stored form of a password: Base64 of its bytes XORed with this installation's 15-character
+// key (made at random on first use, kept in the configuration folder with mode 0600).
+std::string ObfuscatePwd(const std::string& S);
+// Empty for empty or undecodable text, and when this installation has no key.
+std::string RevealPwd(const std::string& S);
+// The two directions with a given key; the key is never empty.
+std::string ObfuscateWithKey(const std::string& S, const std::string& Key);
+std::string RevealWithKey(const std::string& S, const std::string& Key);
 
 extern TMailDB* MailDB;  // the process's store, from start-up to shutdown
 

@@ -1,0 +1,256 @@
+// uDB_Secrets.cpp — passwords and keys: the desktop keyring, else obfuscation with this installation's key.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/sys/Folders.h"
+#include "platform/sys/Keyring.h"
+#include "uDB.h"
+
+namespace {
+
+constexpr size_t KeyLength = 15;
+const char* const KeyFileName = "secret.key";
+const char* const StoreIdKey = "secret.store";
+const char* const InKeyring = "keyring";
+
+const char* const Base64Chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Encode(const std::string& In) {
+  std::string Out;
+  Out.reserve((In.size() + 2) / 3 * 4);
+  size_t I = 0;
+  for (; I + 2 < In.size(); I += 3) {
+    const uint32_t V = (uint8_t)In[I] << 16 | (uint8_t)In[I + 1] << 8 | (uint8_t)In[I + 2];
+    for (int S = 18; S >= 0; S -= 6) Out += Base64Chars[(V >> S) & 63];
+  }
+  if (I < In.size()) {
+    uint32_t V = (uint8_t)In[I] << 16;
+    if (I + 1 < In.size()) V |= (uint8_t)In[I + 1] << 8;
+    Out += Base64Chars[(V >> 18) & 63];
+    Out += Base64Chars[(V >> 12) & 63];
+    Out += I + 1 < In.size() ? Base64Chars[(V >> 6) & 63] : '=';
+    Out += '=';
+  }
+  return Out;
+}
+
+int Base64Value(char C) {
+  if (C >= 'A' && C <= 'Z') return C - 'A';
+  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
+  if (C >= '0' && C <= '9') return C - '0' + 52;
+  if (C == '+') return 62;
+  if (C == '/') return 63;
+  return -1;
+}
+
+// Strict: padded groups of four, padding only at the end. False on anything else.
+bool Base64Decode(const std::string& In, std::string& Out) {
+  Out.clear();
+  if (In.size() % 4 != 0) return false;
+  for (size_t I = 0; I < In.size(); I += 4) {
+    const bool Last = I + 4 == In.size();
+    int V[4];
+    int Pad = 0;
+    for (int J = 0; J < 4; ++J) {
+      const char C = In[I + J];
+      if (C == '=' && Last && J >= 2) {
+        V[J] = 0;
+        ++Pad;
+        continue;
+      }
+      if (Pad > 0) return false;
+      V[J] = Base64Value(C);
+      if (V[J] < 0) return false;
+    }
+    const uint32_t W = V[0] << 18 | V[1] << 12 | V[2] << 6 | V[3];
+    Out += char(W >> 16);
+    if (Pad < 2) Out += char(W >> 8 & 0xFF);
+    if (Pad < 1) Out += char(W & 0xFF);
+  }
+  return true;
+}
+
+std::string XorWithKey(std::string S, const std::string& Key) {
+  for (size_t I = 0; I < S.size(); ++I) S[I] = char(S[I] ^ Key[I % Key.size()]);
+  return S;
+}
+
+std::string KeyFile() { return ConfigDir() + KeyFileName; }
+
+bool ValidKey(const std::string& K) {
+  if (K.size() != KeyLength) return false;
+  for (char C : K)
+    if (C < '!' || C > '~') return false;
+  return true;
+}
+
+// This installation's key; empty when there is none (or the file is damaged).
+std::string ReadKey() {
+  const int Fd = ::open(KeyFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (Fd < 0) return {};
+  char Buf[64];
+  const ssize_t N = ::read(Fd, Buf, sizeof Buf);
+  ::close(Fd);
+  std::string K = N > 0 ? std::string(Buf, (size_t)N) : std::string();
+  while (!K.empty() && (K.back() == '\n' || K.back() == '\r')) K.pop_back();
+  return ValidKey(K) ? K : std::string();
+}
+
+std::string RandomBytes(size_t N) {
+  std::string R(N, '\0');
+  if (RAND_bytes((unsigned char*)R.data(), (int)N) != 1) throw std::runtime_error("no random numbers for a key");
+  return R;
+}
+
+// 15 printable ASCII characters, uniformly from the 94 between '!' and '~'.
+std::string NewKey() {
+  std::string K;
+  while (K.size() < KeyLength)
+    for (unsigned char B : RandomBytes(32))
+      if (B < 94 * 2 && K.size() < KeyLength) K += char('!' + B % 94);
+  return K;
+}
+
+// Writes a new key beside the file and renames it into place, so a reader never sees half a key;
+// when another process got there first its key wins.
+std::string CreateKey() {
+  const std::string File = KeyFile();
+  const std::string Tmp = File + ".new" + std::to_string(getpid());
+  const std::string K = NewKey();
+  const int Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool Ok = Fd >= 0 && ::write(Fd, K.data(), K.size()) == (ssize_t)K.size() && ::fsync(Fd) == 0;
+  if (Fd >= 0) ::close(Fd);
+  // link() fails when the file exists: an existing key is never replaced by a valid one.
+  if (Ok && ::link(Tmp.c_str(), File.c_str()) != 0) {
+    const std::string Other = ReadKey();
+    if (!Other.empty()) {
+      ::unlink(Tmp.c_str());
+      return Other;
+    }
+    Ok = std::rename(Tmp.c_str(), File.c_str()) == 0;  // the old file held no usable key
+  }
+  ::unlink(Tmp.c_str());
+  if (!Ok) throw std::runtime_error("The key file " + File + " cannot be written");
+  return K;
+}
+
+std::string ReadOrCreateKey() {
+  std::string K = ReadKey();
+  return K.empty() ? CreateKey() : K;
+}
+
+std::string Fingerprint(const std::string& Key) {
+  unsigned char Md[EVP_MAX_MD_SIZE];
+  unsigned int Len = 0;
+  EVP_Digest(Key.data(), Key.size(), Md, &Len, EVP_sha256(), nullptr);
+  std::string Hex;
+  char B[3];
+  for (unsigned I = 0; I < 8 && I < Len; ++I) {
+    std::snprintf(B, sizeof B, "%02x", Md[I]);
+    Hex += B;
+  }
+  return Hex;
+}
+
+std::string MarkerKey(const std::string& Owner) { return "secret." + Owner; }
+std::string KeyMarker(const std::string& Key) { return "key:" + Fingerprint(Key); }
+
+std::string HexId() {
+  std::string Id;
+  char B[3];
+  for (unsigned char C : RandomBytes(8)) {
+    std::snprintf(B, sizeof B, "%02x", C);
+    Id += B;
+  }
+  return Id;
+}
+
+}  // namespace
+
+std::string ObfuscateWithKey(const std::string& S, const std::string& Key) {
+  if (S.empty()) return {};
+  return Base64Encode(XorWithKey(S, Key));
+}
+
+std::string RevealWithKey(const std::string& S, const std::string& Key) {
+  std::string Raw;
+  if (S.empty() || !Base64Decode(S, Raw)) return {};
+  return XorWithKey(Raw, Key);
+}
+
+std::string ObfuscatePwd(const std::string& S) { return S.empty() ? std::string() : ObfuscateWithKey(S, ReadOrCreateKey()); }
+
+std::string RevealPwd(const std::string& S) {
+  if (S.empty()) return {};
+  const std::string K = ReadKey();
+  return K.empty() ? std::string() : RevealWithKey(S, K);
+}
+
+// The store's own id in the keyring, so two databases never share an entry.
+static std::string StoreId(TMailDB& DB, bool Create) {
+  std::string Id = DB.GetSetting(StoreIdKey, "");
+  if (Id.empty() && Create) {
+    Id = HexId();
+    DB.SetSetting(StoreIdKey, Id);
+  }
+  return Id;
+}
+
+std::vector<std::string> TMailDB::PutSecrets(const std::string& Owner,
+                                             const std::vector<std::pair<std::string, std::string>>& Values) {
+  std::vector<std::string> Stored(Values.size());
+  bool AllEmpty = true;
+  for (const auto& V : Values) AllEmpty = AllEmpty && V.second.empty();
+  if (AllEmpty) {
+    DropSecrets(Owner);
+    return Stored;
+  }
+  const std::string Store = StoreId(*this, true);
+  std::string Error;
+  bool InRing = true;
+  for (const auto& [Field, Value] : Values)
+    if (!KeyringStore({Store, Owner, Field}, "Tovan Mail " + Owner + " " + Field, Value, Error)) {
+      InRing = false;
+      break;
+    }
+  if (InRing) {
+    SetSetting(MarkerKey(Owner), InKeyring);
+    return Stored;
+  }
+  KeyringClear(Store, Owner, Error);  // a half-stored set must not outlive the fallback
+  const std::string Key = ReadOrCreateKey();
+  for (size_t I = 0; I < Values.size(); ++I) Stored[I] = ObfuscateWithKey(Values[I].second, Key);
+  SetSetting(MarkerKey(Owner), KeyMarker(Key));
+  return Stored;
+}
+
+std::string TMailDB::GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored) {
+  const std::string Marker = GetSetting(MarkerKey(Owner), "");
+  if (Marker == InKeyring) {
+    const std::string Store = StoreId(*this, false);
+    std::string Secret, Error;
+    bool Found = false;
+    if (Store.empty() || !KeyringLookup({Store, Owner, Field}, Secret, Found, Error) || !Found) return {};
+    return Secret;
+  }
+  if (Stored.empty()) return {};
+  const std::string Key = ReadKey();
+  if (Key.empty()) return {};
+  // Rows obfuscated by another installation would reveal as noise: they read as empty instead.
+  if (!Marker.empty() && Marker != KeyMarker(Key)) return {};
+  return RevealWithKey(Stored, Key);
+}
+
+void TMailDB::DropSecrets(const std::string& Owner) {
+  const std::string Store = StoreId(*this, false);
+  std::string Error;
+  if (!Store.empty() && GetSetting(MarkerKey(Owner), "") == InKeyring) KeyringClear(Store, Owner, Error);
+  Exec("DELETE FROM settings WHERE key=:p0", {MarkerKey(Owner)});
+  Commit();
+}
