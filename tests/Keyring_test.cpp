@@ -1,0 +1,165 @@
+// Secrets in a real Secret Service: gnome-keyring inside a private D-Bus session started per test.
+// The cases marked KeyringLive run only inside that session; the outer cases start it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "TestSupport.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Keyring.h"
+#include "platform/sys/Process.h"
+#include "uDB.h"
+
+namespace {
+
+bool InSession() {
+  const char* V = getenv("TOVAN_KEYRING_SESSION");
+  return V && *V;
+}
+
+std::string Env(const char* Name) {
+  const char* V = getenv(Name);
+  return V ? V : "";
+}
+
+// Runs this program's cases Filter inside a fresh session whose keyring is unlocked with Password
+// (an empty one leaves it locked, and every use is refused). TOVAN_OUTER_DATA_HOME names the
+// caller's data folder, where its installation key lies.
+TRunResult RunInSession(const std::string& Filter, const std::string& Password, const std::string& DbFile) {
+  TTempDir Home;
+  WriteFile(Home.File("pw"), Password);
+  const std::string Script =
+      "gnome-keyring-daemon --unlock --components=secrets < \"$TOVAN_PW_FILE\" >/dev/null && exec \"$0\" "
+      "--gtest_filter=\"$TOVAN_FILTER\"";
+  return RunProgram("/usr/bin/dbus-run-session", {"--", "/bin/sh", "-c", Script, SelfExePath()},
+                    {"HOME=" + Home.Path(), "XDG_RUNTIME_DIR=" + Home.Path(),
+                     "DISPLAY=", "WAYLAND_DISPLAY=", "TOVAN_KEYRING_SESSION=1", "TOVAN_PW_FILE=" + Home.File("pw"),
+                     "TOVAN_FILTER=" + Filter, "TOVAN_KEYRING_DB=" + DbFile,
+                     "TOVAN_OUTER_DATA_HOME=" + Env("XDG_DATA_HOME")},
+                    60000);
+}
+
+void ExpectAllPassed(const TRunResult& R) {
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_NE(R.Out.find("[  PASSED  ]"), std::string::npos) << R.Out;
+  EXPECT_EQ(R.Out.find("[  SKIPPED ]"), std::string::npos) << R.Out;
+}
+
+std::string StoreFileText(const std::string& DbFile) { return ReadFile(DbFile) + ReadFile(DbFile + "-wal"); }
+
+TAccount SampleAccount() {
+  TAccount A;
+  A.Name = "Werk";
+  A.InHost = "imap.example.org";
+  A.InUser = "jan";
+  A.InPass = "in-geheim-Ω";
+  A.SmtpPass = "uit-geheim";
+  A.Enabled = true;
+  return A;
+}
+
+#define REQUIRE_SESSION() \
+  if (!InSession()) GTEST_SKIP() << "runs inside the keyring session only"
+
+}  // namespace
+
+TEST(KeyringLive, StoreLookupAndClear) {
+  REQUIRE_SESSION();
+  std::string Secret, Error;
+  bool Found = true;
+  ASSERT_TRUE(KeyringLookup({"s1", "account.1", "in_pass"}, Secret, Found, Error)) << Error;
+  EXPECT_FALSE(Found);
+  ASSERT_TRUE(KeyringStore({"s1", "account.1", "in_pass"}, "label", "één twee", Error)) << Error;
+  ASSERT_TRUE(KeyringStore({"s1", "account.1", "smtp_pass"}, "label", "drie", Error)) << Error;
+  ASSERT_TRUE(KeyringStore({"s2", "account.1", "in_pass"}, "label", "ander", Error)) << Error;
+  ASSERT_TRUE(KeyringLookup({"s1", "account.1", "in_pass"}, Secret, Found, Error)) << Error;
+  EXPECT_TRUE(Found);
+  EXPECT_EQ(Secret, "één twee");
+  ASSERT_TRUE(KeyringClear("s1", "account.1", Error)) << Error;
+  ASSERT_TRUE(KeyringLookup({"s1", "account.1", "smtp_pass"}, Secret, Found, Error));
+  EXPECT_FALSE(Found);
+  ASSERT_TRUE(KeyringLookup({"s2", "account.1", "in_pass"}, Secret, Found, Error));
+  EXPECT_EQ(Secret, "ander");  // another store's entry stays
+}
+
+TEST(KeyringLive, AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount) {
+  REQUIRE_SESSION();
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  int32_t ID;
+  {
+    TMailDB DB(File);
+    TAccount A = SampleAccount();
+    DB.SaveAccount(A);
+    ID = A.ID;
+    auto Q = DB.Open("SELECT in_pass, smtp_pass FROM accounts WHERE id=:p0", {ID});
+    EXPECT_EQ(Q->AsText(0), "");
+    EXPECT_EQ(Q->AsText(1), "");
+    Q.reset();
+    const TAccount B = DB.LoadAccounts(false).at(0);
+    EXPECT_EQ(B.InPass, A.InPass);
+    EXPECT_EQ(B.SmtpPass, A.SmtpPass);
+    const std::string Text = StoreFileText(File);
+    EXPECT_EQ(Text.find("geheim"), std::string::npos);
+    EXPECT_EQ(Text.find("aW4tZ2VoZWlt"), std::string::npos);  // nor its Base64
+    DB.DeleteAccount(ID);
+  }
+  TMailDB DB(File);
+  const std::string Store = DB.GetSetting("secret.store", "");
+  ASSERT_FALSE(Store.empty());
+  std::string Secret, Error;
+  bool Found = true;
+  ASSERT_TRUE(KeyringLookup({Store, "account." + std::to_string(ID), "in_pass"}, Secret, Found, Error)) << Error;
+  EXPECT_FALSE(Found);
+}
+
+// The store made outside any keyring (see the outer case) is opened here with one.
+TEST(KeyringLive, ObfuscatedRowsStayUntilTheAccountIsSavedAgain) {
+  REQUIRE_SESSION();
+  setenv("XDG_DATA_HOME", Env("TOVAN_OUTER_DATA_HOME").c_str(), 1);  // the installation that made the rows
+  TMailDB DB(Env("TOVAN_KEYRING_DB"));
+  TAccount A = DB.LoadAccounts(false).at(0);
+  EXPECT_EQ(A.InPass, "in-geheim-Ω");
+  EXPECT_NE(DB.Open("SELECT in_pass FROM accounts")->AsText(0), "");  // nothing moved on its own
+  DB.SaveAccount(A);
+  EXPECT_EQ(DB.Open("SELECT in_pass FROM accounts")->AsText(0), "");
+  EXPECT_EQ(DB.Open("SELECT smtp_pass FROM accounts")->AsText(0), "");
+  EXPECT_EQ(DB.LoadAccounts(false).at(0).SmtpPass, "uit-geheim");
+}
+
+// Inside a session whose keyring stays locked, saving falls back to the obfuscated form.
+TEST(KeyringRefused, LockedKeyringFallsBackToTheInstallationKey) {
+  REQUIRE_SESSION();
+  TTempDir Dir;
+  TMailDB DB(Dir.File("tovanmail.db"));
+  TAccount A = SampleAccount();
+  DB.SaveAccount(A);
+  EXPECT_EQ(DB.Open("SELECT in_pass FROM accounts")->AsText(0), ObfuscatePwd(A.InPass));
+  EXPECT_EQ(DB.LoadAccounts(false).at(0).InPass, A.InPass);
+}
+
+TEST(Keyring, AgainstARealSecretService) {
+  if (InSession()) GTEST_SKIP();
+  ExpectAllPassed(RunInSession("KeyringLive.StoreLookupAndClear:KeyringLive.AccountPasswords*", "PW", ""));
+}
+
+TEST(Keyring, FallbackRowsMoveToTheKeyringOnTheNextSave) {
+  if (InSession()) GTEST_SKIP();
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  {
+    TMailDB DB(File);
+    TAccount A = SampleAccount();
+    DB.SaveAccount(A);
+    EXPECT_NE(DB.Open("SELECT in_pass FROM accounts")->AsText(0), "");
+  }
+  EXPECT_EQ(StoreFileText(File).find("geheim"), std::string::npos);
+  ExpectAllPassed(RunInSession("KeyringLive.ObfuscatedRows*", "PW", File));
+  TMailDB DB(File);  // back outside: the keyring cannot be reached, so the passwords read as empty
+  EXPECT_EQ(DB.LoadAccounts(false).at(0).InPass, "");
+}
+
+TEST(Keyring, LockedKeyringIsRefusedAndTheFallbackUsed) {
+  if (InSession()) GTEST_SKIP();
+  ExpectAllPassed(RunInSession("KeyringRefused.*", "", ""));
+}
