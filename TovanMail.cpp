@@ -15,6 +15,7 @@
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uSettings.h"
 #include "uTheme_Lcl.h"
 #include "uTypes.h"
 
@@ -57,8 +58,15 @@ void StartWebViewLoader() {
 void ApplyPendingDataDir() {}
 
 // Step 10: the application settings.
-void LoadSettings() {}
-void FreeSettings() {}
+void LoadSettings() {
+  Settings = new TAppSettings();
+  Settings->Load(*MailDB);
+}
+
+void FreeSettings() {
+  delete Settings;
+  Settings = nullptr;
+}
 
 // Without a screen nobody can answer a dialog: the error goes to standard error only.
 bool HasScreen() {

@@ -8,6 +8,7 @@
 #include "platform/sys/Keyring.h"
 #include "platform/sys/Process.h"
 #include "uDB.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void ExpectAllPassed(const TRunResult& R) {
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
   EXPECT_NE(R.Out.find("[  PASSED  ]"), std::string::npos) << R.Out;
   EXPECT_EQ(R.Out.find("[  SKIPPED ]"), std::string::npos) << R.Out;
+  EXPECT_EQ(R.Out.find("[  PASSED  ] 0 tests"), std::string::npos) << R.Out;
 }
 
 std::string StoreFileText(const std::string& DbFile) { return ReadFile(DbFile) + ReadFile(DbFile + "-wal"); }
@@ -57,13 +59,9 @@ TAccount SampleAccount() {
   return A;
 }
 
-#define REQUIRE_SESSION() \
-  if (!InSession()) GTEST_SKIP() << "runs inside the keyring session only"
+// ---- cases that run inside the session (registered only there) ----
 
-}  // namespace
-
-TEST(KeyringLive, StoreLookupAndClear) {
-  REQUIRE_SESSION();
+void KeyringLive_StoreLookupAndClear() {
   std::string Secret, Error;
   bool Found = true;
   ASSERT_TRUE(KeyringLookup({"s1", "account.1", "in_pass"}, Secret, Found, Error)) << Error;
@@ -81,8 +79,7 @@ TEST(KeyringLive, StoreLookupAndClear) {
   EXPECT_EQ(Secret, "ander");  // another store's entry stays
 }
 
-TEST(KeyringLive, AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount) {
-  REQUIRE_SESSION();
+void KeyringLive_AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount() {
   TTempDir Dir;
   const std::string File = Dir.File("tovanmail.db");
   int32_t ID;
@@ -112,9 +109,21 @@ TEST(KeyringLive, AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount) {
   EXPECT_FALSE(Found);
 }
 
+void KeyringLive_TranslationKeyLivesInTheKeyring() {
+  TTempDir Dir;
+  TMailDB DB(Dir.File("tovanmail.db"));
+  TAppSettings S;
+  S.TranslateKey = "deepl-sleutel:fx";
+  S.Save(DB);
+  EXPECT_EQ(DB.GetSetting("tr.key", "absent"), "");
+  TAppSettings L;
+  L.Load(DB);
+  EXPECT_EQ(L.TranslateKey, "deepl-sleutel:fx");
+  EXPECT_EQ(StoreFileText(DB.FileName()).find("deepl"), std::string::npos);
+}
+
 // The store made outside any keyring (see the outer case) is opened here with one.
-TEST(KeyringLive, ObfuscatedRowsStayUntilTheAccountIsSavedAgain) {
-  REQUIRE_SESSION();
+void KeyringLive_ObfuscatedRowsStayUntilTheAccountIsSavedAgain() {
   setenv("XDG_DATA_HOME", Env("TOVAN_OUTER_DATA_HOME").c_str(), 1);  // the installation that made the rows
   TMailDB DB(Env("TOVAN_KEYRING_DB"));
   TAccount A = DB.LoadAccounts(false).at(0);
@@ -127,8 +136,7 @@ TEST(KeyringLive, ObfuscatedRowsStayUntilTheAccountIsSavedAgain) {
 }
 
 // Inside a session whose keyring stays locked, saving falls back to the obfuscated form.
-TEST(KeyringRefused, LockedKeyringFallsBackToTheInstallationKey) {
-  REQUIRE_SESSION();
+void KeyringRefused_LockedKeyringFallsBackToTheInstallationKey() {
   TTempDir Dir;
   TMailDB DB(Dir.File("tovanmail.db"));
   TAccount A = SampleAccount();
@@ -137,13 +145,43 @@ TEST(KeyringRefused, LockedKeyringFallsBackToTheInstallationKey) {
   EXPECT_EQ(DB.LoadAccounts(false).at(0).InPass, A.InPass);
 }
 
+class TSessionCase : public ::testing::Test {
+public:
+  explicit TSessionCase(void (*Fn)()) : FFn(Fn) {}
+  void TestBody() override { FFn(); }
+
+private:
+  void (*FFn)();
+};
+
+const bool Registered = [] {
+  if (!InSession()) return false;
+  const struct {
+    const char *Suite, *Name;
+    void (*Fn)();
+  } Cases[] = {
+      {"KeyringLive", "StoreLookupAndClear", KeyringLive_StoreLookupAndClear},
+      {"KeyringLive", "AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount", KeyringLive_AccountPasswordsLiveInTheKeyringAndLeaveWithTheAccount},
+      {"KeyringLive", "TranslationKeyLivesInTheKeyring", KeyringLive_TranslationKeyLivesInTheKeyring},
+      {"KeyringLive", "ObfuscatedRowsStayUntilTheAccountIsSavedAgain", KeyringLive_ObfuscatedRowsStayUntilTheAccountIsSavedAgain},
+      {"KeyringRefused", "LockedKeyringFallsBackToTheInstallationKey", KeyringRefused_LockedKeyringFallsBackToTheInstallationKey},
+  };
+  for (const auto& C : Cases)
+    ::testing::RegisterTest(C.Suite, C.Name, nullptr, nullptr, __FILE__, __LINE__,
+                            [Fn = C.Fn]() -> ::testing::Test* { return new TSessionCase(Fn); });
+  return true;
+}();
+
+}  // namespace
+
+// ---- cases that start the session ----
+
 TEST(Keyring, AgainstARealSecretService) {
-  if (InSession()) GTEST_SKIP();
-  ExpectAllPassed(RunInSession("KeyringLive.StoreLookupAndClear:KeyringLive.AccountPasswords*", "PW", ""));
+  ExpectAllPassed(RunInSession(
+      "KeyringLive.StoreLookupAndClear:KeyringLive.AccountPasswords*:KeyringLive.Translation*", "PW", ""));
 }
 
 TEST(Keyring, FallbackRowsMoveToTheKeyringOnTheNextSave) {
-  if (InSession()) GTEST_SKIP();
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   TTempDir Dir;
   const std::string File = Dir.File("tovanmail.db");
@@ -160,6 +198,5 @@ TEST(Keyring, FallbackRowsMoveToTheKeyringOnTheNextSave) {
 }
 
 TEST(Keyring, LockedKeyringIsRefusedAndTheFallbackUsed) {
-  if (InSession()) GTEST_SKIP();
   ExpectAllPassed(RunInSession("KeyringRefused.*", "", ""));
 }
