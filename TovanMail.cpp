@@ -15,6 +15,7 @@
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uMain_DataDir.h"
 #include "uSettings.h"
 #include "uTheme_Lcl.h"
 #include "uTypes.h"
@@ -54,9 +55,6 @@ void StartWebViewLoader() {
   GlobalWebView2Loader->StartWebView2();  // hosts check availability later
 }
 
-// Step 7: a data-folder move the user asked for in an earlier run.
-void ApplyPendingDataDir() {}
-
 // Step 10: the application settings.
 void LoadSettings() {
   Settings = new TAppSettings();
@@ -78,6 +76,12 @@ void ShowStartupError(const std::string& Text) {
   std::fprintf(stderr, "tovanmail: %s\n", Text.c_str());
   if (HasScreen())
     QMessageBox::critical(nullptr, QStringLiteral("Tovan Mail"), QString::fromUtf8(Text.c_str()));
+}
+
+// Step 7: a data-folder move the user asked for in an earlier run. False when the user chose to stop.
+bool ApplyPendingDataDir() {
+  TQtDataDirDialogs Dialogs(HasScreen());
+  return ::ApplyPendingDataDir(Dialogs);
 }
 
 // Step 8: the store. False when it cannot be opened; the file is left as it is.
@@ -118,7 +122,10 @@ int main(int argc, char** argv) {
 
   UseLclTranslator();
   PreInitLanguage();       // step 6
-  ApplyPendingDataDir();   // step 7
+  if (!ApplyPendingDataDir()) {  // step 7
+    delete GlobalWebView2Loader;
+    return 0;
+  }
   if (!OpenStore()) {      // step 8
     delete GlobalWebView2Loader;
     return 1;

@@ -1,6 +1,7 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -211,6 +212,40 @@ std::string RevealWithKey(const std::string& S, const std::string& Key);
 
 extern TMailDB* MailDB;  // the process's store, from start-up to shutdown
 
+// ---- data folder (uDB_DataDir.cpp) ----
+// The folder of "tovanmail.db" is kept in "datamap.ini" in the configuration folder, section "data":
+// "dir" (empty: the default folder), "pending" (a requested new folder) and "mode" ("move" or "use").
+
+std::string DefaultDataDir();     // the configuration folder
+std::string DataIniFile();        // the configuration folder + "datamap.ini"
+std::string ConfiguredDataDir();  // "dir" with a trailing "/"; empty when none is set
+std::string CurrentDataDir();     // the configured folder when it exists, else the default one
 // The database file of the current data folder; creates the folder when missing.
 std::string DefaultDBFile();
+// False when the file cannot be written.
+bool WriteDataIni(const std::string& Dir, const std::string& Pending, const std::string& Mode);
+// Records a move (or, with UseExisting, the use of a database already there) for the next start.
+// False when it could not be recorded; then no restart is requested.
+bool RequestDataDir(const std::string& NewDir, bool UseExisting);
 extern bool DataRestartRequested;  // the user asked in this run to move the data folder
+
+// The questions and windows of a relocation; the program shows them, tests answer them.
+class TDataDirDialogs {
+public:
+  virtual ~TDataDirDialogs() = default;
+  virtual bool AskYesNo(const std::string& Caption, const std::string& Text) = 0;  // a warning; true for Yes
+  virtual void ShowError(const std::string& Caption, const std::string& Text) = 0;
+  virtual void ShowProgress(const std::string& Caption, const std::string& Line1, const std::string& Line2) = 0;
+  // Replaces the second line and lets the interface catch up.
+  virtual void SetProgressText(const std::string& Line2) = 0;
+  virtual void CloseProgress() = 0;
+};
+
+// At start-up, before the store opens: carries out a pending move, or asks what to do when the
+// configured folder cannot be reached. False when the user chose to stop the program.
+bool ApplyPendingDataDir(TDataDirDialogs& UI);
+
+// Copies Src to Dst (created or truncated, mode 0600) in 4 MiB chunks and flushes it to disk;
+// Progress, when given, gets "n van m MB gekopieerd…" after each chunk. True when every byte arrived.
+bool CopyWithProgress(const std::string& Src, const std::string& Dst,
+                      const std::function<void(const std::string&)>& Progress);

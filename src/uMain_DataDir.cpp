@@ -1,0 +1,59 @@
+// uMain_DataDir.cpp — message boxes and the progress window shown while the data folder moves.
+#include "uMain_DataDir.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+
+namespace {
+
+QString Q(const std::string& S) { return QString::fromUtf8(S.data(), (qsizetype)S.size()); }
+
+}  // namespace
+
+TQtDataDirDialogs::TQtDataDirDialogs(bool Interactive) : FInteractive(Interactive) {}
+
+TQtDataDirDialogs::~TQtDataDirDialogs() = default;
+
+bool TQtDataDirDialogs::AskYesNo(const std::string& Caption, const std::string& Text) {
+  if (!FInteractive) {
+    std::fprintf(stderr, "tovanmail: %s\n%s\n", Caption.c_str(), Text.c_str());
+    return false;
+  }
+  return QMessageBox::warning(nullptr, Q(Caption), Q(Text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void TQtDataDirDialogs::ShowError(const std::string& Caption, const std::string& Text) {
+  std::fprintf(stderr, "tovanmail: %s\n%s\n", Caption.c_str(), Text.c_str());
+  if (FInteractive) QMessageBox::critical(nullptr, Q(Caption), Q(Text), QMessageBox::Ok);
+}
+
+void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::string& Line1, const std::string& Line2) {
+  FProgress = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  FProgress->setWindowTitle(Q(Caption));
+  FProgress->setFixedSize(460, 120);
+  auto* L1 = new QLabel(Q(Line1), FProgress.get());
+  L1->setGeometry(20, 20, 420, 20);
+  FLine2 = new QLabel(Q(Line2), FProgress.get());
+  FLine2->setGeometry(20, 52, 420, 20);
+  if (QScreen* S = QGuiApplication::primaryScreen())
+    FProgress->move(S->availableGeometry().center() - FProgress->rect().center());
+  FProgress->show();
+  QApplication::processEvents();
+}
+
+void TQtDataDirDialogs::SetProgressText(const std::string& Line2) {
+  if (FLine2) FLine2->setText(Q(Line2));
+  QApplication::processEvents();
+}
+
+void TQtDataDirDialogs::CloseProgress() {
+  FLine2 = nullptr;
+  FProgress.reset();
+  QApplication::processEvents();
+}
