@@ -11,7 +11,6 @@ TAppSettings* Settings = nullptr;
 namespace {
 
 const char* const TranslateKeyRow = "tr.key";
-const char* const TranslateKeyOwner = "tr.key";
 
 constexpr int32_t PreviewPosCount = 3, DensityCount = 3, ProviderCount = 2, TransLangCount = 7;
 
@@ -60,9 +59,7 @@ public:
   }
   void Flag(const char* Key, bool& V) { V = FDB.GetSetting(Key, V ? "1" : "0") == "1"; }
   void Color(const char* Key, TColor& V) { V = HexToColor(FDB.GetSetting(Key, ColorToHex(V)), V); }
-  void Secret(const char* Key, std::string& V) {
-    V = FDB.GetSecret(TranslateKeyOwner, TranslateKeyRow, FDB.GetSetting(Key, ""));
-  }
+  void Secret(const char* Key, std::string& V) { V = ReadSecretSetting(FDB, Key); }
 
 private:
   TMailDB& FDB;
@@ -80,9 +77,7 @@ public:
   }
   void Flag(const char* Key, bool& V) { FDB.SetSetting(Key, V ? "1" : "0"); }
   void Color(const char* Key, TColor& V) { FDB.SetSetting(Key, ColorToHex(V)); }
-  void Secret(const char* Key, std::string& V) {
-    FDB.SetSetting(Key, FDB.PutSecrets(TranslateKeyOwner, {{TranslateKeyRow, V}})[0]);
-  }
+  void Secret(const char* Key, std::string& V) { WriteSecretSetting(FDB, Key, V); }
 
 private:
   TMailDB& FDB;
@@ -144,6 +139,19 @@ void VisitFields(TAppSettings& S, TVisitor& V) {
 }
 
 }  // namespace
+
+// The row's own key names its owner in the keyring.
+bool IsSecretSetting(const std::string& Key) { return Key == TranslateKeyRow; }
+
+void WriteSecretSetting(TMailDB& DB, const std::string& Key, const std::string& Value) {
+  TWriteScope Scope(DB);
+  DB.SetSetting(Key, DB.PutSecrets(Key, {{Key, Value}})[0]);
+  Scope.Release();
+}
+
+std::string ReadSecretSetting(TMailDB& DB, const std::string& Key) {
+  return DB.GetSecret(Key, Key, DB.GetSetting(Key, ""));
+}
 
 TAppSettings::TAppSettings()
     : ThemeName("Nachtblauw"),
