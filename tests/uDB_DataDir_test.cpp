@@ -39,6 +39,7 @@ std::string Ini(const std::string& Key) { return TIniFile(DataIniFile()).ReadStr
 class DataDir : public ::testing::Test {
 protected:
   void SetUp() override { UseIsolatedHome(Home.Path()); }
+  void TearDown() override { DataRestartRequested = false; }
   // A real store with one row, closed, in Dir.
   void MakeStore(const std::string& Dir, const std::string& Marker) {
     ASSERT_TRUE(ForceDirectories(Dir));
@@ -103,7 +104,6 @@ TEST_F(DataDir, LocationsFollowTheIniFile) {
   ASSERT_TRUE(RequestDataDir(Home.Path() + "/nieuw/", false));
   EXPECT_EQ(Ini("pending"), Home.Path() + "/nieuw/");
   EXPECT_EQ(Ini("mode"), "move");
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, NothingPendingAndNothingConfiguredDoesNothing) {
@@ -128,7 +128,6 @@ TEST_F(DataDir, RequestingTheFolderInUseClearsTheRequest) {
   EXPECT_TRUE(ApplyPendingDataDir(UI));
   EXPECT_EQ(Ini("pending"), "");
   EXPECT_EQ(Marker(DefaultDataDir() + "tovanmail.db"), "oud");
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, MoveOnTheSameFileSystemRenamesWithCompanions) {
@@ -153,7 +152,6 @@ TEST_F(DataDir, MoveOnTheSameFileSystemRenamesWithCompanions) {
   ASSERT_FALSE(UI.Progress.empty());
   EXPECT_EQ(UI.Progress[0], "Tovan Mail|Je gegevens worden verplaatst naar " + Dest + "/|Even geduld…");
   EXPECT_FALSE(UI.ProgressOpen);
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, MoveToAnotherFileSystemCopiesAndDeletesTheOld) {
@@ -173,7 +171,6 @@ TEST_F(DataDir, MoveToAnotherFileSystemCopiesAndDeletesTheOld) {
   struct stat St {};
   ASSERT_EQ(stat((Dest + "/tovanmail.db").c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0600u);
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, CompanionThatCannotBeCopiedFailsTheMoveAndKeepsTheOld) {
@@ -193,7 +190,6 @@ TEST_F(DataDir, CompanionThatCannotBeCopiedFailsTheMoveAndKeepsTheOld) {
   EXPECT_EQ(Ini("pending"), "");
   ::rmdir((Old + "-shm").c_str());
   EXPECT_EQ(Marker(Old), "oud");
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, UseModeWithAndWithoutADatabaseThere) {
@@ -213,7 +209,6 @@ TEST_F(DataDir, UseModeWithAndWithoutADatabaseThere) {
   EXPECT_EQ(Ini("dir"), Empty + "/");
   EXPECT_EQ(Marker(Empty + "/tovanmail.db"), "daar");
   EXPECT_FALSE(FileExists(There + "/tovanmail.db"));
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, FolderThatCannotBeCreatedLeavesEverythingAndReportsOnce) {
@@ -231,7 +226,6 @@ TEST_F(DataDir, FolderThatCannotBeCreatedLeavesEverythingAndReportsOnce) {
   EXPECT_EQ(Marker(DefaultDBFile()), "oud");
   EXPECT_TRUE(ApplyPendingDataDir(UI));
   EXPECT_EQ(UI.Errors.size(), 1u);  // the request is gone: nothing more to report
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, MissingOldDatabaseMovesTrivially) {
@@ -241,7 +235,6 @@ TEST_F(DataDir, MissingOldDatabaseMovesTrivially) {
   EXPECT_TRUE(UI.Errors.empty());
   EXPECT_TRUE(DirectoryExists(Dest));
   EXPECT_EQ(Ini("dir"), Dest + "/");
-  DataRestartRequested = false;
 }
 
 TEST_F(DataDir, UnreachableConfiguredFolderAsksNoStopsYesResets) {
