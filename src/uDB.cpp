@@ -163,6 +163,9 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
+  // Folder and smart-view counts from the index alone, without reading every message row.
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_read ON messages(folder_id, is_read)");
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_flagged ON messages(is_flagged) WHERE is_flagged<>0");
   ExecDirect(SchemaAttachments);
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_att_msg ON attachments(message_id)");
   ExecDirect("CREATE TABLE IF NOT EXISTS msg_search(message_id INTEGER PRIMARY KEY, txt TEXT)");

@@ -337,6 +337,22 @@ TEST_F(AccountStore, DeleteFolderRemovesItsMessagesOnly) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM msg_search"), 1);
 }
 
+// The counts of the folder tree run on every refresh: they must not read the message rows.
+TEST_F(AccountStore, CountsComeFromIndexesAlone) {
+  auto Plan = [&](const std::string& SQL) {
+    std::string R;
+    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
+    return R;
+  };
+  for (const std::string SQL :
+       {"SELECT COUNT(*) FROM messages m WHERE m.folder_id=1 AND m.is_read=0",
+        "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=1",
+        "SELECT COUNT(*) FROM messages WHERE is_flagged<>0"}) {
+    const std::string P = Plan(SQL);
+    EXPECT_NE(P.find("COVERING INDEX"), std::string::npos) << SQL << "\n" << P;
+  }
+}
+
 TEST(Obfuscation, RoundTripOfAnyBytes) {
   const std::string Key = "k3y!K3Y?abcdefg";
   std::string AllBytes;
