@@ -61,6 +61,38 @@ void DeleteMessagesWhere(TMailDB& DB, const std::string& Where, int32_t Arg) {
   DB.Exec("DELETE FROM messages WHERE " + Where, {Arg});
 }
 
+void SaveAccountRow(TMailDB& DB, TAccount& A) {
+  TWriteScope Scope(DB);
+  const bool IsNew = A.ID < 1;
+  if (IsNew) {
+    DB.Exec("INSERT INTO accounts(name) VALUES(:p0)", {A.Name});
+    A.ID = (int32_t)DB.LastID();
+  }
+  const auto Secrets = DB.PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
+  DB.Exec("UPDATE accounts SET name=:p0, display_name=:p1, email=:p2, reply_to=:p3, organization=:p4, color=:p5, "
+          "in_proto=:p6, in_host=:p7, in_port=:p8, in_security=:p9, in_user=:p10, in_pass=:p11, pop_leave=:p12, "
+          "smtp_host=:p13, smtp_port=:p14, smtp_security=:p15, smtp_auth=:p16, smtp_user=:p17, smtp_pass=:p18, "
+          "signature=:p19, sent_folder=:p20, drafts_folder=:p21, trash_folder=:p22, save_sent=:p23, enabled=:p24, "
+          "sort_order=:p25 WHERE id=:p26",
+          {A.Name, A.DisplayName, A.Email, A.ReplyTo, A.Organization, (int64_t)A.Color, (int32_t)A.InProto, A.InHost,
+           A.InPort, (int32_t)A.InSecurity, A.InUser, Secrets[0], A.PopLeaveOnServer, A.SmtpHost, A.SmtpPort,
+           (int32_t)A.SmtpSecurity, A.SmtpAuth, A.SmtpUser, Secrets[1], A.Signature, A.SentFolder, A.DraftsFolder,
+           A.TrashFolder, A.SaveSentOnServer, A.Enabled, A.SortOrder, A.ID});
+  DB.Exec("UPDATE accounts SET sig_image=:p0, sig_image_name=:p1, sig_image_link=:p2 WHERE id=:p3",
+          {A.SigImage.empty() ? TParam() : TParam(TBlob{A.SigImage}), A.SigImageName, A.SigImageLink, A.ID});
+  DB.Commit();
+  if (IsNew) {
+    DB.EnsureFolder(A.ID, "INBOX", "Postvak IN", fkInbox, "/");
+    if (A.InProto == ipPOP3) {
+      DB.EnsureFolder(A.ID, "#sent", "Verzonden", fkSent, "/");
+      DB.EnsureFolder(A.ID, "#drafts", "Concepten", fkDrafts, "/");
+      DB.EnsureFolder(A.ID, "#trash", "Prullenbak", fkTrash, "/");
+      DB.EnsureFolder(A.ID, "#spam", "Ongewenst", fkSpam, "/");
+    }
+  }
+  Scope.Release();
+}
+
 }  // namespace
 
 TAccountArray TMailDB::LoadAccounts(bool OnlyEnabled) {
@@ -72,35 +104,13 @@ TAccountArray TMailDB::LoadAccounts(bool OnlyEnabled) {
 }
 
 void TMailDB::SaveAccount(TAccount& A) {
-  TWriteScope Scope(*this);
-  const bool IsNew = A.ID < 1;
-  if (IsNew) {
-    Exec("INSERT INTO accounts(name) VALUES(:p0)", {A.Name});
-    A.ID = (int32_t)LastID();
+  const int32_t GivenID = A.ID;
+  try {
+    SaveAccountRow(*this, A);
+  } catch (...) {
+    A.ID = GivenID;  // the new row was rolled back: a retry must insert again
+    throw;
   }
-  const auto Secrets = PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
-  Exec("UPDATE accounts SET name=:p0, display_name=:p1, email=:p2, reply_to=:p3, organization=:p4, color=:p5, "
-       "in_proto=:p6, in_host=:p7, in_port=:p8, in_security=:p9, in_user=:p10, in_pass=:p11, pop_leave=:p12, "
-       "smtp_host=:p13, smtp_port=:p14, smtp_security=:p15, smtp_auth=:p16, smtp_user=:p17, smtp_pass=:p18, "
-       "signature=:p19, sent_folder=:p20, drafts_folder=:p21, trash_folder=:p22, save_sent=:p23, enabled=:p24, "
-       "sort_order=:p25 WHERE id=:p26",
-       {A.Name, A.DisplayName, A.Email, A.ReplyTo, A.Organization, (int64_t)A.Color, (int32_t)A.InProto, A.InHost,
-        A.InPort, (int32_t)A.InSecurity, A.InUser, Secrets[0], A.PopLeaveOnServer, A.SmtpHost, A.SmtpPort,
-        (int32_t)A.SmtpSecurity, A.SmtpAuth, A.SmtpUser, Secrets[1], A.Signature, A.SentFolder, A.DraftsFolder,
-        A.TrashFolder, A.SaveSentOnServer, A.Enabled, A.SortOrder, A.ID});
-  Exec("UPDATE accounts SET sig_image=:p0, sig_image_name=:p1, sig_image_link=:p2 WHERE id=:p3",
-       {A.SigImage.empty() ? TParam() : TParam(TBlob{A.SigImage}), A.SigImageName, A.SigImageLink, A.ID});
-  Commit();
-  if (IsNew) {
-    EnsureFolder(A.ID, "INBOX", "Postvak IN", fkInbox, "/");
-    if (A.InProto == ipPOP3) {
-      EnsureFolder(A.ID, "#sent", "Verzonden", fkSent, "/");
-      EnsureFolder(A.ID, "#drafts", "Concepten", fkDrafts, "/");
-      EnsureFolder(A.ID, "#trash", "Prullenbak", fkTrash, "/");
-      EnsureFolder(A.ID, "#spam", "Ongewenst", fkSpam, "/");
-    }
-  }
-  Scope.Release();
 }
 
 void TMailDB::DeleteAccount(int32_t ID) {

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "platform/sys/Folders.h"
 #include "platform/sys/Keyring.h"
 #include "uDB.h"
+#include "uLang.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ std::string ReadKey() {
 
 std::string RandomBytes(size_t N) {
   std::string R(N, '\0');
-  if (RAND_bytes((unsigned char*)R.data(), (int)N) != 1) throw std::runtime_error("no random numbers for a key");
+  if (RAND_bytes((unsigned char*)R.data(), (int)N) != 1)
+    throw EDatabaseError(TR("Er zijn geen willekeurige getallen voor een sleutel beschikbaar."));
   return R;
 }
 
@@ -136,7 +137,9 @@ std::string CreateKey() {
     Ok = std::rename(Tmp.c_str(), File.c_str()) == 0;  // the old file held no usable key
   }
   ::unlink(Tmp.c_str());
-  if (!Ok) throw std::runtime_error("The key file " + File + " cannot be written");
+  if (!Ok)
+    throw EDatabaseError(TR("Het sleutelbestand voor wachtwoorden kan niet geschreven worden:") + " " + File + "\n" +
+                         TR("Controleer of je in die map mag schrijven, of gebruik een sleutelbos."));
   return K;
 }
 

@@ -337,6 +337,24 @@ TEST_F(AccountStore, DeleteFolderRemovesItsMessagesOnly) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM msg_search"), 1);
 }
 
+TEST_F(AccountStore, KeyFileThatCannotBeWrittenFailsTheSaveAndKeepsNothing) {
+  TTempDir Root;
+  WriteFile(Root.File("data"), "a file where the data folder should be");
+  const std::string Home = getenv("HOME");
+  UseIsolatedHome(Root.Path());
+  TAccount A;
+  A.Name = "Werk";
+  A.InPass = "geheim";
+  EXPECT_THROW(DB->SaveAccount(A), EDatabaseError);
+  EXPECT_EQ(A.ID, 0);  // a retry inserts again
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM folders"), 0);
+  UseIsolatedHome(Home);
+  DB->SaveAccount(A);
+  EXPECT_EQ(DB->LoadAccounts(false).at(0).InPass, "geheim");
+  EXPECT_EQ(DB->GetFolders(A.ID).size(), 1u);
+}
+
 // The counts of the folder tree run on every refresh: they must not read the message rows.
 TEST_F(AccountStore, CountsComeFromIndexesAlone) {
   auto Plan = [&](const std::string& SQL) {
