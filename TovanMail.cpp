@@ -18,6 +18,7 @@
 #include "uMain_DataDir.h"
 #include "uSettings.h"
 #include "uTheme_Lcl.h"
+#include "uTranslate.h"
 #include "uTypes.h"
 
 namespace {
@@ -59,9 +60,13 @@ void StartWebViewLoader() {
 void LoadSettings() {
   Settings = new TAppSettings();
   Settings->Load(*MailDB);
+  TranslateConfigSource = [] {
+    return TTranslateConfig{Settings->TranslateProvider, Settings->TranslateKey, Settings->TranslateFormality};
+  };
 }
 
 void FreeSettings() {
+  TranslateConfigSource = [] { return TTranslateConfig{}; };
   delete Settings;
   Settings = nullptr;
 }

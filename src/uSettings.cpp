@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "uDB.h"
+#include "uTranslate.h"
 
 TAppSettings* Settings = nullptr;
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* const TranslateKeyRow = "tr.key";
 
-constexpr int32_t PreviewPosCount = 3, DensityCount = 3, ProviderCount = 2, TransLangCount = 7;
+constexpr int32_t PreviewPosCount = 3, DensityCount = 3;
 
 // The 15 colours with their keys, in field order.
 const struct {
@@ -117,12 +118,12 @@ void VisitFields(TAppSettings& S, TVisitor& V) {
   V.Flag("comp.receipt", S.ReadReceiptDefault);
   V.Int("comp.autosave", S.AutoSaveDraftSec);
   V.Flag("comp.collect", S.CollectContacts);
-  V.Index("tr.provider", S.TranslateProvider, ProviderCount);
+  V.Index("tr.provider", S.TranslateProvider, TP_DEEPL + 1);
   V.Secret(TranslateKeyRow, S.TranslateKey);
   V.Int("tr.formality", S.TranslateFormality);
   V.Flag("tr.subject", S.TranslateSubject);
-  V.Index("tr.last", S.TranslateLast, TransLangCount);
-  V.Index("tr.readlang", S.ReadTransLang, TransLangCount);
+  V.Index("tr.last", S.TranslateLast, TRANS_LANG_COUNT);
+  V.Index("tr.readlang", S.ReadTransLang, TRANS_LANG_COUNT);
   V.Flag("sync.startup", S.CheckOnStartup);
   V.Int("sync.interval", S.CheckIntervalMin);
   V.Int("sync.maxfirst", S.MaxFirstSync);

@@ -245,7 +245,9 @@ TEST_F(DataDir, UnreachableConfiguredFolderAsksNoStopsYesResets) {
   } Cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::to_string(C.FolderExists) + std::to_string(C.Yes));
-    if (C.FolderExists) ASSERT_TRUE(ForceDirectories(Drive));
+    if (C.FolderExists) {
+      ASSERT_TRUE(ForceDirectories(Drive));
+    }
     ASSERT_TRUE(WriteDataIni(Drive, "", ""));
     TScriptedDialogs Q;
     Q.AnswerYes = C.Yes;
