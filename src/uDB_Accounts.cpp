@@ -131,7 +131,7 @@ TFolderArray TMailDB::GetFolders(int32_t AccountID) {
       "(SELECT COUNT(*) FROM messages m WHERE m.folder_id=f.id) AS total "
       "FROM folders f WHERE f.account_id=:p0 "
       "ORDER BY CASE f.kind WHEN 1 THEN 0 WHEN 3 THEN 1 WHEN 2 THEN 2 WHEN 7 THEN 3 WHEN 6 THEN 4 "
-      "WHEN 5 THEN 5 WHEN 4 THEN 6 ELSE 7 END, f.path COLLATE NOCASE",
+      "WHEN 5 THEN 5 WHEN 4 THEN 6 ELSE 7 END, f.path COLLATE NOCASE, f.id",
       {AccountID});
   for (; !Q->Eof(); Q->Next()) {
     TFolderInfo F = ReadFolder(*Q);
