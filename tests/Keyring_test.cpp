@@ -29,14 +29,15 @@ TRunResult RunInSession(const std::string& Filter, const std::string& Password, 
   TTempDir Home;
   WriteFile(Home.File("pw"), Password);
   const std::string Script =
-      "gnome-keyring-daemon --unlock --components=secrets < \"$TOVAN_PW_FILE\" >/dev/null && exec \"$0\" "
-      "--gtest_filter=\"$TOVAN_FILTER\"";
-  return RunProgram("/usr/bin/dbus-run-session", {"--", "/bin/sh", "-c", Script, SelfExePath()},
-                    {"HOME=" + Home.Path(), "XDG_RUNTIME_DIR=" + Home.Path(),
-                     "DISPLAY=", "WAYLAND_DISPLAY=", "TOVAN_KEYRING_SESSION=1", "TOVAN_PW_FILE=" + Home.File("pw"),
-                     "TOVAN_FILTER=" + Filter, "TOVAN_KEYRING_DB=" + DbFile,
-                     "TOVAN_OUTER_DATA_HOME=" + Env("XDG_DATA_HOME")},
-                    60000);
+      "gnome-keyring-daemon --unlock --components=secrets < \"$TOVAN_PW_FILE\" >/dev/null "
+      "2>\"$HOME/daemon.err\" && exec \"$0\" --gtest_filter=\"$TOVAN_FILTER\"";
+  TRunResult R = RunProgram("/usr/bin/dbus-run-session", {"--", "/bin/sh", "-c", Script, SelfExePath()},
+                            {"HOME=" + Home.Path(), "XDG_RUNTIME_DIR=" + Home.Path(), "DISPLAY=", "WAYLAND_DISPLAY=",
+                             "TOVAN_KEYRING_SESSION=1", "TOVAN_PW_FILE=" + Home.File("pw"), "TOVAN_FILTER=" + Filter,
+                             "TOVAN_KEYRING_DB=" + DbFile, "TOVAN_OUTER_DATA_HOME=" + Env("XDG_DATA_HOME")},
+                            60000);
+  R.Err += ReadFile(Home.File("daemon.err"));
+  return R;
 }
 
 void ExpectAllPassed(const TRunResult& R) {

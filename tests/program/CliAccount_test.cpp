@@ -106,7 +106,8 @@ TEST(CliAccount, PasswordsGoToTheKeyringInADesktopSession) {
   std::string Add = "\"$CLI\" account add \"$DB\"";
   for (const auto& A : AddArgs) Add += " '" + A + "'";
   const std::string Script =
-      "gnome-keyring-daemon --unlock --components=secrets < \"$HOME/pw\" >/dev/null && " + Add +
+      "gnome-keyring-daemon --unlock --components=secrets < \"$HOME/pw\" >/dev/null 2>\"$HOME/daemon.err\" && " +
+      Add +
       " < \"$HOME/passwords\" && \"$CLI\" account list \"$DB\" && \"$CLI\" settings set \"$DB\" tr.key < "
       "\"$HOME/passwords\" && \"$CLI\" settings get \"$DB\" tr.key";
   std::vector<std::string> Env = E.Env();
@@ -115,7 +116,7 @@ TEST(CliAccount, PasswordsGoToTheKeyringInADesktopSession) {
   Env.push_back("WAYLAND_DISPLAY=");
   std::erase(Env, std::string("DBUS_SESSION_BUS_ADDRESS="));
   const TRunResult R = RunProgram("/usr/bin/dbus-run-session", {"--", "/bin/sh", "-c", Script}, Env, 60000);
-  ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err << ReadFile(E.Home.File("daemon.err"));
   EXPECT_NE(R.Out.find("in-pass:set\tsmtp-pass:set"), std::string::npos) << R.Out;
   EXPECT_NE(R.Out.find("(secret, set)"), std::string::npos) << R.Out;
   const std::string Text = E.FileText();
