@@ -1,0 +1,380 @@
+// platform/net/ImapClient.cpp — IMAP4rev1 commands, response reading with literals, login.
+#include "platform/net/ImapClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+std::string Upper(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return S;
+}
+
+bool StartsWithNoCase(const std::string& S, const std::string& Prefix) {
+  if (S.size() < Prefix.size()) return false;
+  for (size_t I = 0; I < Prefix.size(); ++I)
+    if (std::toupper(static_cast<unsigned char>(S[I])) != std::toupper(static_cast<unsigned char>(Prefix[I])))
+      return false;
+  return true;
+}
+
+std::vector<std::string> Words(const std::string& S) {
+  std::vector<std::string> Out;
+  size_t I = 0;
+  while (I < S.size()) {
+    while (I < S.size() && S[I] == ' ') ++I;
+    size_t J = I;
+    while (J < S.size() && S[J] != ' ') ++J;
+    if (J > I) Out.push_back(S.substr(I, J - I));
+    I = J;
+  }
+  return Out;
+}
+
+// The number after Key ("[UIDVALIDITY " or " EXISTS" forms are handled by the callers).
+int64_t NumberAt(const std::string& S, size_t Pos) {
+  int64_t V = -1;
+  auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
+  return Res.ec == std::errc() ? V : -1;
+}
+
+
+bool IsMessageSet(const std::string& S) {
+  return !S.empty() && S.find_first_not_of("0123456789,:*") == std::string::npos;
+}
+
+}  // namespace
+
+std::string TImapClient::QuotedOrEmpty(const std::string& S) {
+  std::string Out = "\"";
+  for (char C : S) {
+    unsigned char U = static_cast<unsigned char>(C);
+    if (U == '\r' || U == '\n' || U == 0 || U >= 0x80) return {};
+    if (C == '\\' || C == '"') Out += '\\';
+    Out += C;
+  }
+  return Out + "\"";
+}
+
+int64_t TImapClient::LiteralSize(const std::string& Line) {
+  if (Line.empty() || Line.back() != '}') return -1;
+  size_t Open = Line.rfind('{');
+  if (Open == std::string::npos) return -1;
+  size_t End = Line.size() - 1;
+  if (End > Open + 1 && Line[End - 1] == '+') --End;
+  if (End == Open + 1) return -1;
+  uint64_t V = 0;
+  auto Res = std::from_chars(Line.data() + Open + 1, Line.data() + End, V);
+  if (Res.ec == std::errc::result_out_of_range) return INT64_MAX;
+  if (Res.ec != std::errc() || Res.ptr != Line.data() + End) return -1;
+  return V > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(V);
+}
+
+bool TImapClient::HasCapability(const std::string& Name) const {
+  return std::find(FCapabilities.begin(), FCapabilities.end(), Upper(Name)) != FCapabilities.end();
+}
+
+std::string TImapClient::NextTag() {
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "T%04u", ++FTagCounter);
+  return Buf;
+}
+
+bool TImapClient::ReadResponseLine(bool& Continuation) {
+  std::string Line;
+  if (!FSock.ReadLine(Line, MaxLineLength)) return false;
+  Continuation = !Line.empty() && Line[0] == '+';
+  if (Continuation) return true;
+  for (;;) {
+    int64_t Size = LiteralSize(Line);
+    FullResult.push_back(std::move(Line));
+    if (Size < 0) return true;
+    if (static_cast<uint64_t>(Size) > MaxLiteralLength)
+      return Fail("The server announced a literal of " + std::to_string(Size) + " bytes, more than the " +
+                  std::to_string(MaxLiteralLength) + " this program accepts");
+    std::string Literal;
+    Literal.reserve(std::min<size_t>(static_cast<size_t>(Size), 16u << 20));
+    if (!FSock.ReadBytes(static_cast<size_t>(Size), Literal)) {
+      if (FSock.LastError() == seClosed) FSock.Fail(seClosed, "The server closed the connection in the middle of a literal");
+      return false;
+    }
+    FullResult.push_back(std::move(Literal));
+    // The response goes on after the literal, on what reads as a line of its own.
+    if (!FSock.ReadLine(Line, MaxLineLength)) return false;
+  }
+}
+
+std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
+  const std::string Prefix = Tag + " ";
+  for (;;) {
+    size_t First = FullResult.size();
+    bool Continuation = false;
+    if (!ReadResponseLine(Continuation)) return {};
+    if (Continuation) {
+      Fail("The server asked for data the command did not announce");
+      return {};
+    }
+    const std::string& Head = FullResult[First];
+    if (Head.compare(0, Prefix.size(), Prefix) == 0) {
+      ResultString = FullResult.back();
+      auto W = Words(Head);
+      return W.size() > 1 ? Upper(W[1]) : std::string();
+    }
+  }
+}
+
+// Sends the parts as one command: text parts as they are, literal parts announced with their
+// size. A synchronising literal waits for the continuation request; a tagged answer in its
+// place ends the command.
+std::string TImapClient::Run(const std::vector<TPart>& Parts) {
+  FullResult.clear();
+  ResultString.clear();
+  if (!FSock.Connected()) {
+    if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
+    return {};
+  }
+  for (const auto& P : Parts)
+    if (!P.Literal && HasLineBreakOrNul(P.Text)) {
+      Fail("A command may not contain a line break");
+      return {};
+    }
+  const std::string Tag = NextTag();
+  const bool NonSync = HasCapability("LITERAL+");
+  std::string Out = Tag + " ";
+  for (const auto& P : Parts) {
+    if (!P.Literal) {
+      Out += P.Text;
+      continue;
+    }
+    Out += "{" + std::to_string(P.Text.size()) + (NonSync ? "+}\r\n" : "}\r\n");
+    if (!NonSync) {
+      if (!FSock.SendBytes(Out)) return {};
+      Out.clear();
+      for (;;) {
+        size_t First = FullResult.size();
+        bool Continuation = false;
+        if (!ReadResponseLine(Continuation)) return {};
+        if (Continuation) break;
+        const std::string& Head = FullResult[First];
+        if (Head.compare(0, Tag.size() + 1, Tag + " ") == 0) {
+          ResultString = FullResult.back();
+          auto W = Words(Head);
+          return W.size() > 1 ? Upper(W[1]) : std::string();
+        }
+      }
+    }
+    Out += P.Text;
+  }
+  Out += "\r\n";
+  if (!FSock.SendBytes(Out)) return {};
+  return ReadUntilTagged(Tag);
+}
+
+std::string TImapClient::Command(const std::string& Line) { return Run({{Line, false}}); }
+
+std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
+  std::string Literal;
+  size_t Size = 0;
+  for (const auto& L : Lines) Size += L.size() + 2;
+  Literal.reserve(Size);
+  for (const auto& L : Lines) {
+    Literal += L;
+    Literal += "\r\n";
+  }
+  return Run({{Line + " ", false}, {std::move(Literal), true}});
+}
+
+void TImapClient::AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg) {
+  std::string Quoted = QuotedOrEmpty(Arg);
+  if (!Quoted.empty()) {
+    Line += Quoted;
+    return;
+  }
+  Parts.push_back({Line, false});
+  Parts.push_back({Arg, true});
+  Line.clear();
+}
+
+bool TImapClient::SelectFolder(const std::string& Path) {
+  std::vector<TPart> Parts;
+  std::string Line = "SELECT ";
+  AddArgument(Parts, Line, Path);
+  Parts.push_back({Line, false});
+  SelectedCount = SelectedUidValidity = SelectedUidNext = -1;
+  SelectedFolder.clear();
+  if (Run(Parts) != "OK") return false;
+  for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
+    const std::string& L = FullResult[I];
+    if (L.compare(0, 2, "* ") != 0) continue;
+    std::string U = Upper(L);
+    size_t P;
+    if ((P = U.find("[UIDVALIDITY ")) != std::string::npos) SelectedUidValidity = NumberAt(L, P + 13);
+    else if ((P = U.find("[UIDNEXT ")) != std::string::npos) SelectedUidNext = NumberAt(L, P + 9);
+    else if (U.size() > 9 && U.compare(U.size() - 7, 7, " EXISTS") == 0) SelectedCount = NumberAt(L, 2);
+  }
+  SelectedFolder = Path;
+  return true;
+}
+
+bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines) {
+  std::vector<TPart> Parts;
+  std::string Line = "APPEND ";
+  AddArgument(Parts, Line, Folder);
+  Line += " ";
+  Parts.push_back({Line, false});
+  std::string Literal;
+  for (const auto& L : Lines) {
+    Literal += L;
+    Literal += "\r\n";
+  }
+  Parts.push_back({std::move(Literal), true});
+  return Run(Parts) == "OK";
+}
+
+bool TImapClient::SetPrefix(const std::string& Verb, const std::string& Ids, std::string& Out) {
+  if (!IsMessageSet(Ids)) {
+    FullResult.clear();
+    ResultString.clear();
+    return false;
+  }
+  Out = (Uid ? "UID " : "") + Verb + " " + Ids;
+  return true;
+}
+
+bool TImapClient::Search(const std::string& Criteria, std::vector<std::string>& Ids) {
+  Ids.clear();
+  if (Command(std::string(Uid ? "UID " : "") + "SEARCH " + Criteria) != "OK") return false;
+  for (const auto& L : FullResult)
+    if (StartsWithNoCase(L, "* SEARCH"))
+      for (auto& W : Words(L.substr(8))) Ids.push_back(std::move(W));
+  return true;
+}
+
+bool TImapClient::Fetch(const std::string& Ids, const std::string& Items) {
+  std::string Line;
+  return SetPrefix("FETCH", Ids, Line) && Command(Line + " " + Items) == "OK";
+}
+
+bool TImapClient::Store(const std::string& Ids, const std::string& Items) {
+  std::string Line;
+  return SetPrefix("STORE", Ids, Line) && Command(Line + " " + Items) == "OK";
+}
+
+bool TImapClient::Copy(const std::string& Ids, const std::string& Folder) {
+  std::string Line;
+  if (!SetPrefix("COPY", Ids, Line)) return false;
+  std::vector<TPart> Parts;
+  Line += " ";
+  AddArgument(Parts, Line, Folder);
+  Parts.push_back({Line, false});
+  return Run(Parts) == "OK";
+}
+
+bool TImapClient::ReadGreeting(bool& PreAuth) {
+  PreAuth = false;
+  std::string Line;
+  if (!FSock.ReadLine(Line, MaxLineLength)) return false;
+  ResultString = Line;
+  if (StartsWithNoCase(Line, "* OK")) return true;
+  if (StartsWithNoCase(Line, "* PREAUTH")) {
+    PreAuth = true;
+    return true;
+  }
+  FSock.Close();
+  return false;  // "* BYE ..." or not IMAP at all; ResultString shows what came
+}
+
+bool TImapClient::AskCapabilities() {
+  if (Command("CAPABILITY") != "OK") return false;
+  FCapabilities.clear();
+  for (const auto& L : FullResult)
+    if (StartsWithNoCase(L, "* CAPABILITY "))
+      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(Upper(W));
+  return true;
+}
+
+bool TImapClient::Authenticate() {
+  if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
+    return Fail("The user name or password holds a NUL character, which IMAP cannot carry");
+  if (!HasCapability("LOGINDISABLED")) {
+    std::vector<TPart> Parts;
+    std::string Line = "LOGIN ";
+    AddArgument(Parts, Line, UserName);
+    Line += " ";
+    AddArgument(Parts, Line, Password);
+    Parts.push_back({Line, false});
+    return Run(Parts) == "OK";
+  }
+  if (!HasCapability("AUTH=PLAIN"))
+    return Fail("The server disables LOGIN and offers no AUTHENTICATE PLAIN");
+  const std::string Token = Base64Encode(std::string(1, '\0') + UserName + std::string(1, '\0') + Password);
+  if (HasCapability("SASL-IR")) return Command("AUTHENTICATE PLAIN " + Token) == "OK";
+  FullResult.clear();
+  ResultString.clear();
+  const std::string Tag = NextTag();
+  if (!FSock.SendBytes(Tag + " AUTHENTICATE PLAIN\r\n")) return false;
+  for (;;) {
+    size_t First = FullResult.size();
+    bool Continuation = false;
+    if (!ReadResponseLine(Continuation)) return false;
+    if (Continuation) break;
+    if (FullResult[First].compare(0, Tag.size() + 1, Tag + " ") == 0) {
+      ResultString = FullResult.back();
+      return false;
+    }
+  }
+  if (!FSock.SendBytes(Token + "\r\n")) return false;
+  return ReadUntilTagged(Tag) == "OK";
+}
+
+bool TImapClient::Login() {
+  FLoggedIn = false;
+  FCapabilities.clear();
+  if (!OpenConnection("143", "993")) return false;
+  bool PreAuth = false;
+  if (!ReadGreeting(PreAuth)) return false;
+  if (PreAuth) {
+    // A server that skips authentication on a connection we meant to encrypt first would
+    // have us talk in the clear; that is never what the account asked for.
+    if (AutoTls && !FSock.IsTls())
+      return Fail("The server sent PREAUTH on a connection that was to be upgraded with STARTTLS");
+    FLoggedIn = AskCapabilities();
+    return FLoggedIn;
+  }
+  if (!AskCapabilities()) return false;
+  if (AutoTls && !FSock.IsTls()) {
+    if (!HasCapability("STARTTLS"))
+      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption");
+    if (Command("STARTTLS") != "OK") {
+      std::string Reply = ResultString;
+      return Fail("The server refused STARTTLS" + (Reply.empty() ? std::string() : ": " + Reply));
+    }
+    if (!UpgradeToTls()) return false;
+    if (!AskCapabilities()) return false;
+  }
+  if (!Authenticate()) return false;
+  // The capabilities often grow after login; the tagged OK may carry the new list.
+  std::string Reply = ResultString;
+  FLoggedIn = true;
+  size_t P = Upper(Reply).find("[CAPABILITY ");
+  if (P != std::string::npos) {
+    size_t End = Reply.find(']', P);
+    FCapabilities.clear();
+    for (auto& W : Words(Reply.substr(P + 12, End == std::string::npos ? std::string::npos : End - P - 12)))
+      FCapabilities.push_back(Upper(W));
+  } else {
+    AskCapabilities();
+  }
+  FullResult.clear();
+  ResultString = Reply;
+  return true;
+}
+
+bool TImapClient::Logout() {
+  bool Ok = FSock.Connected() && Command("LOGOUT") == "OK";
+  FSock.Close();
+  FLoggedIn = false;
+  return Ok;
+}

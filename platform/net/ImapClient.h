@@ -1,0 +1,74 @@
+// platform/net/ImapClient.h — a blocking IMAP4rev1 client that keeps every response line and
+// every literal byte-exact.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net/MailClient.h"
+
+class TImapClient : public TMailClient {
+public:
+  bool Uid = false;  // Search, Fetch, Store and Copy work on UIDs
+  size_t MaxLineLength = 64u << 20;    // one response line (a SEARCH of millions of UIDs fits)
+  size_t MaxLiteralLength = 256u << 20;
+
+  // Connects (TLS as set), asks CAPABILITY, upgrades with STARTTLS for AutoTls, then LOGIN,
+  // or AUTHENTICATE PLAIN where the server disables LOGIN. A PREAUTH greeting is accepted only
+  // when no upgrade was asked for; with AutoTls a server without STARTTLS ends the login
+  // before any credential is sent.
+  bool Login();
+  bool Logout();
+
+  // Sends one tagged command line; returns the completion word ("OK", "NO", "BAD"), or ""
+  // when no tagged answer arrived (then the socket's error says why). FullResult holds every
+  // response line, each literal as one item right after the line announcing it, the tagged line
+  // last; ResultString holds the tagged line.
+  std::string Command(const std::string& Line);
+  // Sends Line followed by a literal made of Lines, each ended by CR LF (with LITERAL+ when
+  // offered, else after the server's continuation request).
+  std::string UploadCommand(const std::string& Line, const std::vector<std::string>& Lines);
+
+  // SELECT by server path (quoted, or a literal where needed). The untagged answers stay in
+  // FullResult; the usual figures are read out of them (-1 when the server sent none).
+  bool SelectFolder(const std::string& Path);
+  int64_t SelectedCount = -1, SelectedUidValidity = -1, SelectedUidNext = -1;
+  std::string SelectedFolder;
+  // Plain APPEND without flags or date.
+  bool AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines);
+
+  // Commands that follow the Uid switch. Ids is a message set such as "5" or "1:*".
+  bool Search(const std::string& Criteria, std::vector<std::string>& Ids);
+  bool Fetch(const std::string& Ids, const std::string& Items);
+  bool Store(const std::string& Ids, const std::string& Items);
+  bool Copy(const std::string& Ids, const std::string& Folder);
+
+  // The words of the last CAPABILITY answer, upper-cased.
+  const std::vector<std::string>& Capabilities() const { return FCapabilities; }
+  bool HasCapability(const std::string& Name) const;
+  bool LoggedIn() const { return FLoggedIn; }
+
+  // A string argument: the quoted form where it can be quoted, otherwise empty (send a literal).
+  static std::string QuotedOrEmpty(const std::string& S);
+  // The announced size when Line ends in "{N}" or "{N+}"; -1 otherwise.
+  static int64_t LiteralSize(const std::string& Line);
+
+private:
+  struct TPart {
+    std::string Text;
+    bool Literal;
+  };
+  std::string Run(const std::vector<TPart>& Parts);
+  std::string ReadUntilTagged(const std::string& Tag);
+  bool ReadResponseLine(bool& Continuation);  // appends one line (with its literals) to FullResult
+  bool ReadGreeting(bool& PreAuth);
+  bool AskCapabilities();
+  bool Authenticate();
+  void AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg);
+  std::string NextTag();
+  bool SetPrefix(const std::string& Verb, const std::string& Ids, std::string& Out);
+
+  std::vector<std::string> FCapabilities;
+  unsigned FTagCounter = 0;
+  bool FLoggedIn = false;
+};

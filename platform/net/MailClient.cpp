@@ -1,0 +1,43 @@
+// platform/net/MailClient.cpp — connection set-up shared by the mail protocol clients.
+#include "platform/net/MailClient.h"
+
+#include <openssl/evp.h>
+
+bool TMailClient::OpenConnection(const std::string& PlainPort, const std::string& TlsPort) {
+  FullResult.clear();
+  ResultString.clear();
+  std::string Port = TargetPort;
+  if (Port.empty() || Port == "0") Port = FullTls ? TlsPort : PlainPort;
+  FSock.SetTimeout(Timeout);
+  if (!FSock.Connect(TargetHost, Port)) return false;
+  if (FullTls && !FSock.StartTls(TargetHost)) {
+    FSock.Close();
+    return false;
+  }
+  return true;
+}
+
+bool TMailClient::UpgradeToTls() {
+  if (FSock.StartTls(TargetHost)) return true;
+  ResultString.clear();
+  FSock.Close();
+  return false;
+}
+
+bool TMailClient::Fail(const std::string& Why) {
+  FSock.Fail(seProtocol, Why);
+  ResultString.clear();
+  return false;
+}
+
+bool TMailClient::HasLineBreakOrNul(const std::string& S) {
+  return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string TMailClient::Base64Encode(const std::string& Bytes) {
+  std::string Out(4 * ((Bytes.size() + 2) / 3), '\0');
+  int N = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Out.data()),
+                          reinterpret_cast<const unsigned char*>(Bytes.data()), static_cast<int>(Bytes.size()));
+  Out.resize(static_cast<size_t>(N));
+  return Out;
+}

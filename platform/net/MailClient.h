@@ -1,0 +1,39 @@
+// platform/net/MailClient.h — what the IMAP, POP3 and SMTP clients share: the account's
+// connection settings, the socket and the answers of the last command.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/net/TlsSocket.h"
+
+class TMailClient {
+public:
+  virtual ~TMailClient() = default;
+
+  std::string TargetHost;
+  std::string TargetPort;  // decimal text; empty or "0" means the protocol's default
+  std::string UserName;
+  std::string Password;
+  int Timeout = 60000;     // milliseconds, for every single wait
+  bool FullTls = false;    // TLS from the first byte
+  bool AutoTls = false;    // upgrade with STARTTLS/STLS; refuses to go on without it
+
+  // Every response line of the last command in order (each IMAP literal as one item of its own).
+  std::vector<std::string> FullResult;
+  // The line that ended the last command (IMAP tagged line, POP3 status, SMTP last reply line)
+  // as the server sent it; empty when none arrived, and then the socket's error says why.
+  std::string ResultString;
+
+  TTlsSocket& Sock() { return FSock; }
+  const TTlsSocket& Sock() const { return FSock; }
+
+protected:
+  // Connects to TargetHost on the given or default port and does the full-TLS handshake.
+  bool OpenConnection(const std::string& PlainPort, const std::string& TlsPort);
+  bool UpgradeToTls();           // after the server agreed to STARTTLS/STLS
+  bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
+  static bool HasLineBreakOrNul(const std::string& S);
+  static std::string Base64Encode(const std::string& Bytes);
+
+  TTlsSocket FSock;
+};

@@ -1,0 +1,113 @@
+// platform/net/Pop3Client.cpp — POP3 (RFC 1939) with UIDL, STLS (RFC 2595) and AUTH PLAIN (RFC 5034).
+#include "platform/net/Pop3Client.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+
+bool IsOk(const std::string& Line) { return Line.compare(0, 3, "+OK") == 0; }
+
+}  // namespace
+
+std::string TPop3Client::Unstuff(const std::string& Line) {
+  return Line.size() > 1 && Line[0] == '.' && Line[1] == '.' ? Line.substr(1) : Line;
+}
+
+bool TPop3Client::ReadStatus() {
+  std::string Line;
+  if (!FSock.ReadLine(Line, MaxLineLength)) return false;
+  ResultString = Line;
+  return IsOk(Line);
+}
+
+bool TPop3Client::Simple(const std::string& Line) {
+  FullResult.clear();
+  ResultString.clear();
+  if (!FSock.Connected()) {
+    if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
+    return false;
+  }
+  if (HasLineBreakOrNul(Line)) return Fail("A command may not contain a line break");
+  return FSock.SendBytes(Line + "\r\n") && ReadStatus();
+}
+
+bool TPop3Client::MultiLine(const std::string& Line) {
+  if (!Simple(Line)) return false;
+  const std::string Status = ResultString;
+  size_t Total = 0;
+  for (;;) {
+    std::string L;
+    if (!FSock.ReadLine(L, MaxLineLength)) {
+      if (FSock.LastError() == seClosed)
+        FSock.Fail(seClosed, "The server closed the connection before the end of its answer");
+      FullResult.clear();
+      ResultString.clear();
+      return false;
+    }
+    if (L == ".") break;
+    Total += L.size() + 2;
+    if (Total > MaxMessageSize) {
+      FullResult.clear();
+      return Fail("The server's answer is larger than the " + std::to_string(MaxMessageSize) +
+                  " bytes this program accepts");
+    }
+    FullResult.push_back(Unstuff(L));
+  }
+  ResultString = Status;
+  return true;
+}
+
+bool TPop3Client::Login() {
+  if (!OpenConnection("110", "995")) return false;
+  if (!ReadStatus()) {
+    FSock.Close();
+    return false;
+  }
+  if (AutoTls && !FSock.IsTls()) {
+    // Servers that know STLS answer it whether or not they list it in CAPA.
+    if (!Simple("STLS")) {
+      std::string Reply = ResultString;
+      return Fail("The server does not offer STLS; the connection is not continued without encryption" +
+                  (Reply.empty() ? std::string() : " (" + Reply + ")"));
+    }
+    if (!UpgradeToTls()) return false;
+  }
+  if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
+    return Fail("The user name or password holds a NUL character, which POP3 cannot carry");
+  if (HasLineBreakOrNul(UserName) || HasLineBreakOrNul(Password))
+    return Fail("The user name or password holds a line break");
+  if (Simple("USER " + UserName)) return Simple("PASS " + Password);
+  if (!FSock.Connected()) return false;
+  // USER refused: try SASL PLAIN, which some servers allow in its place.
+  const std::string Token = Base64Encode(std::string(1, '\0') + UserName + std::string(1, '\0') + Password);
+  return Simple("AUTH PLAIN " + Token);
+}
+
+bool TPop3Client::Logout() {
+  bool Ok = FSock.Connected() && Simple("QUIT");
+  FSock.Close();
+  return Ok;
+}
+
+bool TPop3Client::Uidl(int Number) {
+  if (Number > 0) {
+    if (!Simple("UIDL " + std::to_string(Number))) return false;
+    // "+OK 3 uid" -> "3 uid"
+    FullResult.push_back(ResultString.size() > 4 ? ResultString.substr(4) : std::string());
+    return true;
+  }
+  return MultiLine("UIDL");
+}
+
+bool TPop3Client::Retr(int Number) { return Number > 0 && MultiLine("RETR " + std::to_string(Number)); }
+
+bool TPop3Client::Dele(int Number) { return Number > 0 && Simple("DELE " + std::to_string(Number)); }
+
+bool TPop3Client::Stat(int& Count, int64_t& Size) {
+  Count = 0;
+  Size = 0;
+  if (!Simple("STAT")) return false;
+  return std::sscanf(ResultString.c_str(), "+OK %d %ld", &Count, &Size) == 2;
+}

@@ -1,0 +1,67 @@
+// platform/net/TlsSocket.h — a blocking TCP connection with optional TLS, every wait bounded.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// Error codes beyond errno values (which keep their own numbers: ETIMEDOUT, ECONNREFUSED, ...).
+enum TSockError : int {
+  seNone = 0,
+  seHostNotFound = 20001,  // name resolution failed
+  seTlsHandshake = 20002,  // TLS could not be set up (protocol, cipher, peer closed)
+  seTlsCertificate = 20003,  // chain not trusted, expired, or not for this host
+  seClosed = 20004,        // the peer closed the connection
+  seLineTooLong = 20005,   // a line passed the caller's cap
+  seProtocol = 20006,      // the peer broke the protocol (set by the clients)
+  seNotConnected = 20007,
+};
+
+// One connection. Every wait (resolution, connect, each read and write) lasts at most the
+// time-out. TLS verifies the chain against the system store (or SSL_CERT_FILE / SSL_CERT_DIR,
+// as OpenSSL reads them) and the host name, sends SNI and speaks TLS 1.2 or later.
+class TTlsSocket {
+public:
+  TTlsSocket();
+  ~TTlsSocket();
+  TTlsSocket(const TTlsSocket&) = delete;
+  TTlsSocket& operator=(const TTlsSocket&) = delete;
+
+  void SetTimeout(int TimeoutMs) { FTimeoutMs = TimeoutMs > 0 ? TimeoutMs : 1; }
+  int Timeout() const { return FTimeoutMs; }
+
+  bool Connect(const std::string& Host, const std::string& Port);
+  bool StartTls(const std::string& ExpectedHost);  // verifies chain and host name
+  void Close();
+  bool Connected() const { return FFd >= 0; }
+  bool IsTls() const { return FSsl != nullptr; }
+  std::string LocalAddress() const;  // our end's numeric address, empty when not connected
+
+  bool SendBytes(const std::string& Data);
+  // One line without its CR LF (a bare LF ends a line too). False on time-out, close,
+  // or a line longer than MaxLen; a connection closed in mid-line is an error.
+  bool ReadLine(std::string& Line, size_t MaxLen);
+  // Exactly Count bytes appended to Out; false when the connection ends or stalls before.
+  bool ReadBytes(size_t Count, std::string& Out);
+
+  int LastError() const { return FLastError; }
+  const std::string& LastErrorText() const { return FLastErrorText; }
+  // Lets a protocol client record why it gave up on the connection (and closes it).
+  void Fail(int Code, const std::string& Text);
+  void ClearError();
+
+private:
+  bool FillBuffer();               // reads what is available (waiting up to the time-out)
+  bool WaitFor(bool ForWrite);     // poll for the socket, bounded by the time-out
+  bool SetError(int Code, const std::string& Text);  // always false
+  bool SetErrno(int Err, const std::string& What);
+  bool ResolveAndConnect(const std::string& Host, const std::string& Port);
+
+  int FFd = -1;
+  struct ssl_st* FSsl = nullptr;
+  struct ssl_ctx_st* FCtx = nullptr;
+  int FTimeoutMs = 60000;
+  std::string FBuf;    // received, not yet consumed
+  size_t FBufPos = 0;  // first unconsumed byte in FBuf
+  int FLastError = 0;
+  std::string FLastErrorText;
+};
