@@ -74,6 +74,9 @@ ssl_key = <$dir/tls/server.key
 ssl_min_protocol = TLSv1.2
 disable_plaintext_auth = no
 auth_mechanisms = plain login
+# Tests fail logins on purpose and run in parallel from one address: no delay, no penalty.
+auth_failure_delay = 0
+login_trusted_networks = 127.0.0.1/32
 first_valid_uid = $uid
 first_valid_gid = $gid
 mail_location = maildir:~/Maildir
@@ -127,6 +130,10 @@ service auth {
 }
 service anvil {
   chroot =
+  # No one may reach the penalty socket, so a failed login never slows the next ones.
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
 }
 CONF
 }

@@ -1,0 +1,154 @@
+// FakeServer.cpp — one accepted connection, one script, every wait bounded.
+#include "FakeServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+constexpr int WaitMs = 10000;
+
+bool WaitReadable(int Fd, int Ms) {
+  pollfd P{Fd, POLLIN, 0};
+  return ::poll(&P, 1, Ms) > 0;
+}
+
+void SendAll(int Fd, const std::string& Data) {
+  size_t Done = 0;
+  while (Done < Data.size()) {
+    ssize_t N = ::send(Fd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
+    if (N <= 0) return;
+    Done += static_cast<size_t>(N);
+  }
+}
+}  // namespace
+
+TFakeStep Send(const std::string& Text) { return {TFakeStep::skSend, Text, 0}; }
+TFakeStep Expect() { return {TFakeStep::skExpect, {}, 0}; }
+TFakeStep ReadRequest() { return {TFakeStep::skRequest, {}, 0}; }
+TFakeStep Pause(int Ms) { return {TFakeStep::skPause, {}, Ms}; }
+TFakeStep CloseConnection() { return {TFakeStep::skClose, {}, 0}; }
+TFakeStep Hold() { return {TFakeStep::skHold, {}, 0}; }
+
+TFakeServer::TFakeServer(std::vector<TFakeStep> Script) : FScript(std::move(Script)) {
+  FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = 0;
+  if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::listen(FListen, 4) != 0)
+    throw std::runtime_error("fake server cannot listen");
+  socklen_t Len = sizeof A;
+  getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
+  FPort = ntohs(A.sin_port);
+  FThread = std::thread([this] { Serve(); });
+}
+
+TFakeServer::~TFakeServer() {
+  Join();
+  if (FListen >= 0) ::close(FListen);
+}
+
+void TFakeServer::Join() {
+  if (FThread.joinable()) FThread.join();
+}
+
+std::vector<std::string> TFakeServer::Received() {
+  std::lock_guard<std::mutex> L(FLock);
+  return FReceived;
+}
+
+bool TFakeServer::ReceivedContains(const std::string& Needle) {
+  for (const auto& R : Received())
+    if (R.find(Needle) != std::string::npos) return true;
+  return false;
+}
+
+bool TFakeServer::ReadLine(int Fd, std::string& Line) {
+  for (;;) {
+    size_t Nl = FPending.find('\n');
+    if (Nl != std::string::npos) {
+      Line = FPending.substr(0, Nl + 1);
+      FPending.erase(0, Nl + 1);
+      return true;
+    }
+    if (!WaitReadable(Fd, WaitMs)) return false;
+    char Buf[65536];
+    ssize_t N = ::recv(Fd, Buf, sizeof Buf, 0);
+    if (N <= 0) return false;
+    FPending.append(Buf, static_cast<size_t>(N));
+  }
+}
+
+void TFakeServer::Serve() {
+  if (!WaitReadable(FListen, WaitMs)) return;
+  int Fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (Fd < 0) return;
+  std::string LastTag = "*";
+  for (const auto& Step : FScript) {
+    bool Stop = false;
+    switch (Step.Kind) {
+      case TFakeStep::skSend: {
+        std::string Out = Step.Text;
+        for (size_t P; (P = Out.find("$TAG")) != std::string::npos;) Out.replace(P, 4, LastTag);
+        SendAll(Fd, Out);
+        break;
+      }
+      case TFakeStep::skExpect: {
+        std::string Line;
+        if (!ReadLine(Fd, Line)) {
+          Stop = true;
+          break;
+        }
+        LastTag = Line.substr(0, Line.find(' '));
+        std::lock_guard<std::mutex> L(FLock);
+        FReceived.push_back(Line);
+        break;
+      }
+      case TFakeStep::skRequest: {
+        std::string Request, Line;
+        size_t Length = 0;
+        while (ReadLine(Fd, Line)) {
+          Request += Line;
+          if (strncasecmp(Line.c_str(), "Content-Length:", 15) == 0) Length = std::stoul(Line.substr(15));
+          if (Line == "\r\n" || Line == "\n") break;
+        }
+        while (FPending.size() < Length && WaitReadable(Fd, WaitMs)) {
+          char Buf[65536];
+          ssize_t N = ::recv(Fd, Buf, sizeof Buf, 0);
+          if (N <= 0) break;
+          FPending.append(Buf, static_cast<size_t>(N));
+        }
+        Request += FPending.substr(0, Length);
+        FPending.erase(0, Length);
+        std::lock_guard<std::mutex> L(FLock);
+        FReceived.push_back(Request);
+        break;
+      }
+      case TFakeStep::skPause:
+        std::this_thread::sleep_for(std::chrono::milliseconds(Step.Ms));
+        break;
+      case TFakeStep::skClose:
+        Stop = true;
+        break;
+      case TFakeStep::skHold: {
+        // Until the client closes (read gives 0) or the bound passes.
+        auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+        while (std::chrono::steady_clock::now() < End) {
+          if (!WaitReadable(Fd, 100)) continue;
+          char Buf[4096];
+          if (::recv(Fd, Buf, sizeof Buf, 0) <= 0) break;
+        }
+        break;
+      }
+    }
+    if (Stop) break;
+  }
+  ::close(Fd);
+}
