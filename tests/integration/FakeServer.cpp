@@ -51,6 +51,7 @@ TFakeServer::TFakeServer(std::vector<TFakeStep> Script) : FScript(std::move(Scri
 }
 
 TFakeServer::~TFakeServer() {
+  FStop = true;
   Join();
   if (FListen >= 0) ::close(FListen);
 }
@@ -87,7 +88,8 @@ bool TFakeServer::ReadLine(int Fd, std::string& Line) {
 }
 
 void TFakeServer::Serve() {
-  if (!WaitReadable(FListen, WaitMs)) return;
+  for (int Waited = 0; !WaitReadable(FListen, 100); Waited += 100)
+    if (FStop || Waited >= WaitMs) return;
   int Fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
   if (Fd < 0) return;
   std::string LastTag = "*";
@@ -140,7 +142,7 @@ void TFakeServer::Serve() {
       case TFakeStep::skHold: {
         // Until the client closes (read gives 0) or the bound passes.
         auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
-        while (std::chrono::steady_clock::now() < End) {
+        while (!FStop && std::chrono::steady_clock::now() < End) {
           if (!WaitReadable(Fd, 100)) continue;
           char Buf[4096];
           if (::recv(Fd, Buf, sizeof Buf, 0) <= 0) break;

@@ -1,6 +1,7 @@
 // FakeServer.h — a scripted peer on 127.0.0.1 for the misbehaviour a real server cannot be
 // made to show (withheld STARTTLS, PREAUTH, huge literals, dropped connections, silence).
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,5 +41,6 @@ private:
   std::string FPending;
   std::mutex FLock;
   std::vector<std::string> FReceived;
+  std::atomic<bool> FStop{false};
   std::thread FThread;
 };
