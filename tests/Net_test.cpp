@@ -1,0 +1,56 @@
+// Net_test.cpp — the protocol clients' text rules: IMAP quoting and literal sizes, POP3
+// dot-unstuffing, SMTP dot-stuffing and address checks.
+#include <gtest/gtest.h>
+
+#include "platform/net/ImapClient.h"
+#include "platform/net/Pop3Client.h"
+#include "platform/net/SmtpClient.h"
+
+TEST(ImapText, QuotedOrLiteral) {
+  struct { std::string In, Want; } Cases[] = {
+      {"INBOX", "\"INBOX\""},
+      {"Say \"hi\"", "\"Say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"", "\"\""},
+      {"line\r\nbreak", ""},        // a literal, never a second command line
+      {std::string("nul\0x", 5), ""},
+      {"caf\xc3\xa9", ""},          // 8-bit bytes go as a literal
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TImapClient::QuotedOrEmpty(C.In), C.Want) << C.In;
+}
+
+TEST(ImapText, LiteralSize) {
+  struct { const char* Line; int64_t Want; } Cases[] = {
+      {"* 1 FETCH (BODY[] {42}", 42},
+      {"* LIST () \"/\" {5+}", 5},
+      {"* 1 FETCH (BODY[] {0}", 0},
+      {"* OK {no number}", -1},
+      {"* OK }", -1},
+      {"* OK {}", -1},
+      {"* OK {12} trailing", -1},
+      {"* 1 FETCH (BODY[] {-5}", -1},
+      {"* 1 FETCH (BODY[] {99999999999999999999999}", INT64_MAX},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TImapClient::LiteralSize(C.Line), C.Want) << C.Line;
+}
+
+TEST(Pop3Text, Unstuff) {
+  struct { const char* In; const char* Want; } Cases[] = {
+      {"..", "."}, {"..leading", ".leading"}, {"...", ".."}, {".", "."}, {"plain", "plain"}, {"", ""}};
+  for (const auto& C : Cases) EXPECT_EQ(TPop3Client::Unstuff(C.In), C.Want) << C.In;
+}
+
+TEST(SmtpText, DataBodyStuffsDotsAndSplitsBareLineBreaks) {
+  EXPECT_EQ(TSmtpClient::DataBody({"Subject: x", "", ".", "..two", "end"}),
+            "Subject: x\r\n\r\n..\r\n...two\r\nend\r\n.\r\n");
+  // A bare LF or CR inside a line cannot smuggle an end of data past the stuffing.
+  EXPECT_EQ(TSmtpClient::DataBody({"a\n.\nb", "c\r.\r\nd"}), "a\r\n..\r\nb\r\nc\r\n..\r\nd\r\n.\r\n");
+  EXPECT_EQ(TSmtpClient::DataBody({}), ".\r\n");
+}
+
+TEST(SmtpText, SafeAddresses) {
+  for (const char* Good : {"alice@tovan.test", "a.b+tag@example.org", ""})
+    EXPECT_TRUE(TSmtpClient::IsSafeAddress(Good)) << Good;
+  for (const char* Bad : {"a@b>\r\nRCPT TO:<c@d", "a b@c", "<a@b>", "a@b\n"})
+    EXPECT_FALSE(TSmtpClient::IsSafeAddress(Bad)) << Bad;
+}
