@@ -216,3 +216,66 @@ TEST(HostilePeers, RefusedPortReportsTheSocketError) {
   EXPECT_FALSE(Smtp.Login());
   EXPECT_EQ(Smtp.Sock().LastError(), ECONNREFUSED) << Smtp.Sock().LastErrorText();
 }
+
+TEST(HostilePeers, SaslPlainWhereThePlainLoginIsNotAllowed) {
+  const std::string Token = "AGFsaWNlAHNlY3JldC1wdw==";  // "\0alice\0secret-pw"
+  {  // IMAP with LOGINDISABLED, without SASL-IR: AUTHENTICATE PLAIN, then the token after "+"
+    TFakeServer Server({Send("* OK ready\r\n"), Expect(),
+                        Send("* CAPABILITY IMAP4rev1 LOGINDISABLED AUTH=PLAIN\r\n$TAG OK done\r\n"), Expect(),
+                        Send("+ \r\n"), Expect(), Send("T0002 OK [CAPABILITY IMAP4rev1 IDLE] in\r\n"), Hold()});
+    {
+      TImapClient Imap;
+      Point(Imap, Server);
+      ASSERT_TRUE(Imap.Login()) << Imap.Sock().LastErrorText();
+      EXPECT_TRUE(Imap.HasCapability("IDLE")) << "the capabilities of the tagged OK are taken";
+    }
+    Server.Join();
+    auto Got = Server.Received();
+    ASSERT_EQ(Got.size(), 3u);
+    EXPECT_EQ(Got[1], "T0002 AUTHENTICATE PLAIN\r\n");
+    EXPECT_EQ(Got[2], Token + "\r\n");
+  }
+  {  // POP3 that refuses USER: AUTH PLAIN with the initial response
+    TFakeServer Server({Send("+OK ready\r\n"), Expect(), Send("-ERR USER not allowed\r\n"), Expect(),
+                        Send("+OK welcome\r\n"), Hold()});
+    {
+      TPop3Client Pop;
+      Point(Pop, Server);
+      ASSERT_TRUE(Pop.Login()) << Pop.ResultString;
+    }
+    Server.Join();
+    auto Got = Server.Received();
+    ASSERT_EQ(Got.size(), 2u);
+    EXPECT_EQ(Got[1], "AUTH PLAIN " + Token + "\r\n");
+  }
+  {  // SMTP offering only AUTH LOGIN
+    TFakeServer Server({Send("220 ready\r\n"), Expect(), Send("250-hello\r\n250 AUTH LOGIN\r\n"), Expect(),
+                        Send("334 VXNlcm5hbWU6\r\n"), Expect(), Send("334 UGFzc3dvcmQ6\r\n"), Expect(),
+                        Send("235 ok\r\n"), Hold()});
+    {
+      TSmtpClient Smtp;
+      Point(Smtp, Server);
+      ASSERT_TRUE(Smtp.Login()) << Smtp.ResultString;
+    }
+    Server.Join();
+    auto Got = Server.Received();
+    ASSERT_EQ(Got.size(), 4u);
+    EXPECT_EQ(Got[0].compare(0, 5, "EHLO "), 0);
+    EXPECT_EQ(Got[1], "AUTH LOGIN\r\n");
+    EXPECT_EQ(Got[2], "YWxpY2U=\r\n");
+    EXPECT_EQ(Got[3], "c2VjcmV0LXB3\r\n");
+  }
+}
+
+TEST(HostilePeers, UploadRefusedInsteadOfContinuationEndsTheCommand) {
+  TFakeServer Server(PreAuthSession({Expect(), Send("$TAG NO [TOOBIG] too large\r\n"), Expect(),
+                                     Send("$TAG OK bye\r\n")}));
+  TImapClient Imap;
+  Point(Imap, Server);
+  ASSERT_TRUE(Imap.Login());
+  EXPECT_EQ(Imap.UploadCommand("APPEND INBOX", {"Subject: x", "", "body"}), "NO");
+  EXPECT_EQ(Imap.ResultString, "T0002 NO [TOOBIG] too large");
+  EXPECT_TRUE(Imap.Logout()) << "the session goes on after a refused upload";
+  Server.Join();
+  EXPECT_FALSE(Server.ReceivedContains("body"));
+}
