@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string Upper(std::string S) {
-  for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
-}
-
 bool StartsWithNoCase(const std::string& S, const std::string& Prefix) {
   if (S.size() < Prefix.size()) return false;
   for (size_t I = 0; I < Prefix.size(); ++I)
@@ -106,6 +101,24 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
   }
 }
 
+bool TImapClient::AwaitContinuation(const std::string& Tag, std::string& Word) {
+  Word.clear();
+  const std::string Prefix = Tag + " ";
+  for (;;) {
+    size_t First = FullResult.size();
+    bool Continuation = false;
+    if (!ReadResponseLine(Continuation)) return false;
+    if (Continuation) return true;
+    const std::string& Head = FullResult[First];
+    if (Head.compare(0, Prefix.size(), Prefix) == 0) {
+      ResultString = FullResult.back();
+      auto W = Words(Head);
+      Word = W.size() > 1 ? Upper(W[1]) : std::string();
+      return false;
+    }
+  }
+}
+
 std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
   const std::string Prefix = Tag + " ";
   for (;;) {
@@ -152,18 +165,8 @@ std::string TImapClient::Run(const std::vector<TPart>& Parts) {
     if (!NonSync) {
       if (!FSock.SendBytes(Out)) return {};
       Out.clear();
-      for (;;) {
-        size_t First = FullResult.size();
-        bool Continuation = false;
-        if (!ReadResponseLine(Continuation)) return {};
-        if (Continuation) break;
-        const std::string& Head = FullResult[First];
-        if (Head.compare(0, Tag.size() + 1, Tag + " ") == 0) {
-          ResultString = FullResult.back();
-          auto W = Words(Head);
-          return W.size() > 1 ? Upper(W[1]) : std::string();
-        }
-      }
+      std::string Word;
+      if (!AwaitContinuation(Tag, Word)) return Word;
     }
     Out += P.Text;
   }
@@ -314,17 +317,8 @@ bool TImapClient::Authenticate() {
   FullResult.clear();
   ResultString.clear();
   const std::string Tag = NextTag();
-  if (!FSock.SendBytes(Tag + " AUTHENTICATE PLAIN\r\n")) return false;
-  for (;;) {
-    size_t First = FullResult.size();
-    bool Continuation = false;
-    if (!ReadResponseLine(Continuation)) return false;
-    if (Continuation) break;
-    if (FullResult[First].compare(0, Tag.size() + 1, Tag + " ") == 0) {
-      ResultString = FullResult.back();
-      return false;
-    }
-  }
+  std::string Word;
+  if (!FSock.SendBytes(Tag + " AUTHENTICATE PLAIN\r\n") || !AwaitContinuation(Tag, Word)) return false;
   if (!FSock.SendBytes(Token + "\r\n")) return false;
   return ReadUntilTagged(Tag) == "OK";
 }

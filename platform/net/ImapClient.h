@@ -60,6 +60,8 @@ private:
   };
   std::string Run(const std::vector<TPart>& Parts);
   std::string ReadUntilTagged(const std::string& Tag);
+  // Reads until the server's "+"; false when the tagged answer (its word in Word) or an error came instead.
+  bool AwaitContinuation(const std::string& Tag, std::string& Word);
   bool ReadResponseLine(bool& Continuation);  // appends one line (with its literals) to FullResult
   bool ReadGreeting(bool& PreAuth);
   bool AskCapabilities();

@@ -3,6 +3,8 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
+
 bool TMailClient::OpenConnection(const std::string& PlainPort, const std::string& TlsPort) {
   FullResult.clear();
   ResultString.clear();
@@ -40,4 +42,9 @@ std::string TMailClient::Base64Encode(const std::string& Bytes) {
                           reinterpret_cast<const unsigned char*>(Bytes.data()), static_cast<int>(Bytes.size()));
   Out.resize(static_cast<size_t>(N));
   return Out;
+}
+
+std::string TMailClient::Upper(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return S;
 }

@@ -34,6 +34,7 @@ protected:
   bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
   static bool HasLineBreakOrNul(const std::string& S);
   static std::string Base64Encode(const std::string& Bytes);
+  static std::string Upper(std::string S);  // ASCII only
 
   TTlsSocket FSock;
 };

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string Upper(std::string S) {
-  for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
-}
-
 bool IsDnsName(const std::string& S) {
   if (S.empty() || S.find('.') == std::string::npos || S.front() == '.' || S.back() == '.') return false;
   for (char C : S)
