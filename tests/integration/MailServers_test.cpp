@@ -131,7 +131,9 @@ TEST_F(MailServers, Pop3AndSmtpLogInWithEachSecurityMode) {
     Setup(M, C.Port, C.Full, C.Auto, C.User);
     ASSERT_TRUE(M.Login()) << C.Port << " " << M.ResultString << M.Sock().LastErrorText();
     EXPECT_EQ(M.Sock().IsTls(), C.Full || C.Auto);
-    if (*C.User) EXPECT_EQ(M.ResultCode, 235) << M.ResultString;
+    if (*C.User) {
+      EXPECT_EQ(M.ResultCode, 235) << M.ResultString;
+    }
     EXPECT_TRUE(M.Logout());
   }
 }

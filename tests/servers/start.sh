@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
 [ "$(id -u)" -eq 0 ] || die "the test servers must be started as root (Dovecot and Postfix switch users)"
-for tool in dovecot doveadm postfix openssl script setsid; do
+for tool in dovecot doveadm postfix openssl setsid; do
   command -v "$tool" >/dev/null || die "missing $tool: run scripts/install-deps.sh"
 done
 
@@ -59,9 +59,12 @@ write_postfix_config "$dir" "$mail_uid" "$mail_gid" "$p_sub" "$p_smtps" "${users
 # started this script (CTest) does not wait for them.
 setsid dovecot -F -c "$dir/dovecot/dovecot.conf" </dev/null >>"$dir/dovecot/stdout.log" 2>&1 &
 wait_for_ports "$dir/dovecot/dovecot.log" "$p_imap" "$p_imaps" "$p_pop3" "$p_pop3s"
-# Postfix prints its fatal errors only to a terminal; script gives it one.
-setsid script -qfec "postfix -c $dir/postfix start-fg" /dev/null </dev/null \
-  >>"$dir/postfix/stdout.log" 2>&1 &
+# Postfix prints its fatal errors only to a terminal; script gives it one where ptys work.
+postfix_cmd=(postfix -c "$dir/postfix" start-fg)
+if script -qfec true /dev/null </dev/null >/dev/null 2>&1; then
+  postfix_cmd=(script -qfec "postfix -c $dir/postfix start-fg" /dev/null)
+fi
+setsid "${postfix_cmd[@]}" </dev/null >>"$dir/postfix/stdout.log" 2>&1 &
 wait_for_ports "$dir/postfix/stdout.log" "$p_sub" "$p_smtps"
 started=1
 echo "test servers running in $dir (IMAP $p_imap, IMAPS $p_imaps, POP3 $p_pop3, POP3S $p_pop3s, submission $p_sub, SMTPS $p_smtps)"
