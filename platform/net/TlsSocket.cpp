@@ -163,6 +163,11 @@ bool TTlsSocket::ResolveAndConnect(const std::string& Host, const std::string& P
         ::close(Fd);
         return SetError(ETIMEDOUT, "Timed out connecting to " + Host + ":" + Port);
       }
+      if (Rc < 0) {
+        LastErr = errno;
+        ::close(Fd);
+        continue;
+      }
       int SoErr = 0;
       socklen_t Len = sizeof SoErr;
       getsockopt(Fd, SOL_SOCKET, SO_ERROR, &SoErr, &Len);
@@ -197,6 +202,7 @@ bool TTlsSocket::WaitFor(bool ForWrite) {
 
 bool TTlsSocket::StartTls(const std::string& ExpectedHost) {
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
+  if (FSsl) return SetError(seTlsHandshake, "The connection is already encrypted");
   // Bytes that arrived before the handshake were sent in the clear; they must not be read
   // later as if they came through TLS.
   FBuf.clear();

@@ -7,9 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include "TestSupport.h"
 
 namespace {
 constexpr int WaitMs = 10000;
@@ -19,14 +23,6 @@ bool WaitReadable(int Fd, int Ms) {
   return ::poll(&P, 1, Ms) > 0;
 }
 
-void SendAll(int Fd, const std::string& Data) {
-  size_t Done = 0;
-  while (Done < Data.size()) {
-    ssize_t N = ::send(Fd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
-    if (N <= 0) return;
-    Done += static_cast<size_t>(N);
-  }
-}
 }  // namespace
 
 TFakeStep Send(const std::string& Text) { return {TFakeStep::skSend, Text, 0}; }
@@ -35,6 +31,54 @@ TFakeStep ReadRequest() { return {TFakeStep::skRequest, {}, 0}; }
 TFakeStep Pause(int Ms) { return {TFakeStep::skPause, {}, Ms}; }
 TFakeStep CloseConnection() { return {TFakeStep::skClose, {}, 0}; }
 TFakeStep Hold() { return {TFakeStep::skHold, {}, 0}; }
+TFakeStep StartTls(const std::string& CertDir) { return {TFakeStep::skStartTls, CertDir, 0}; }
+
+void MakeTestCertificates(const std::string& Dir) {
+  auto R = RunProgram("/bin/bash", {"-c", ". \"$0/lib.sh\" && make_test_ca \"$1\"", TOVAN_SERVER_SCRIPTS, Dir});
+  if (R.ExitCode != 0) throw std::runtime_error("making test certificates failed: " + R.Err);
+}
+
+void TFakeServer::SendAll(int Fd, const std::string& Data) {
+  if (FSsl) {
+    SSL_write(FSsl, Data.data(), static_cast<int>(Data.size()));
+    return;
+  }
+  size_t Done = 0;
+  while (Done < Data.size()) {
+    ssize_t N = ::send(Fd, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
+    if (N <= 0) return;
+    Done += static_cast<size_t>(N);
+  }
+}
+
+bool TFakeServer::ReadMore(int Fd) {
+  char Buf[65536];
+  if (FSsl) {
+    if (SSL_pending(FSsl) == 0 && !WaitReadable(Fd, WaitMs)) return false;
+    int N = SSL_read(FSsl, Buf, sizeof Buf);
+    if (N <= 0) return false;
+    FPending.append(Buf, static_cast<size_t>(N));
+    return true;
+  }
+  if (!WaitReadable(Fd, WaitMs)) return false;
+  ssize_t N = ::recv(Fd, Buf, sizeof Buf, 0);
+  if (N <= 0) return false;
+  FPending.append(Buf, static_cast<size_t>(N));
+  return true;
+}
+
+bool TFakeServer::BeginTls(int Fd, const std::string& CertDir) {
+  FPending.clear();
+  FCtx = SSL_CTX_new(TLS_server_method());
+  if (!FCtx || SSL_CTX_use_certificate_chain_file(FCtx, (CertDir + "/server.pem").c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(FCtx, (CertDir + "/server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+    return false;
+  timeval Tv{WaitMs / 1000, 0};  // the handshake blocks; bound it
+  setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Tv, sizeof Tv);
+  FSsl = SSL_new(FCtx);
+  SSL_set_fd(FSsl, Fd);
+  return SSL_accept(FSsl) == 1;
+}
 
 TFakeServer::TFakeServer(std::vector<TFakeStep> Script) : FScript(std::move(Script)) {
   FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -79,11 +123,7 @@ bool TFakeServer::ReadLine(int Fd, std::string& Line) {
       FPending.erase(0, Nl + 1);
       return true;
     }
-    if (!WaitReadable(Fd, WaitMs)) return false;
-    char Buf[65536];
-    ssize_t N = ::recv(Fd, Buf, sizeof Buf, 0);
-    if (N <= 0) return false;
-    FPending.append(Buf, static_cast<size_t>(N));
+    if (!ReadMore(Fd)) return false;
   }
 }
 
@@ -121,11 +161,7 @@ void TFakeServer::Serve() {
           if (strncasecmp(Line.c_str(), "Content-Length:", 15) == 0) Length = std::stoul(Line.substr(15));
           if (Line == "\r\n" || Line == "\n") break;
         }
-        while (FPending.size() < Length && WaitReadable(Fd, WaitMs)) {
-          char Buf[65536];
-          ssize_t N = ::recv(Fd, Buf, sizeof Buf, 0);
-          if (N <= 0) break;
-          FPending.append(Buf, static_cast<size_t>(N));
+        while (FPending.size() < Length && ReadMore(Fd)) {
         }
         Request += FPending.substr(0, Length);
         FPending.erase(0, Length);
@@ -139,18 +175,27 @@ void TFakeServer::Serve() {
       case TFakeStep::skClose:
         Stop = true;
         break;
+      case TFakeStep::skStartTls:
+        Stop = !BeginTls(Fd, Step.Text);
+        break;
       case TFakeStep::skHold: {
         // Until the client closes (read gives 0) or the bound passes.
         auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
         while (!FStop && std::chrono::steady_clock::now() < End) {
           if (!WaitReadable(Fd, 100)) continue;
-          char Buf[4096];
-          if (::recv(Fd, Buf, sizeof Buf, 0) <= 0) break;
+          if (!ReadMore(Fd)) break;
         }
         break;
       }
     }
     if (Stop) break;
   }
+  if (FSsl) {
+    SSL_shutdown(FSsl);
+    SSL_free(FSsl);
+    FSsl = nullptr;
+  }
+  if (FCtx) SSL_CTX_free(FCtx);
+  FCtx = nullptr;
   ::close(Fd);
 }

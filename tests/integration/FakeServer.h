@@ -8,7 +8,7 @@
 #include <vector>
 
 struct TFakeStep {
-  enum TKind { skSend, skExpect, skRequest, skPause, skClose, skHold } Kind;
+  enum TKind { skSend, skExpect, skRequest, skPause, skClose, skHold, skStartTls } Kind;
   std::string Text;  // skSend: bytes to send; "$TAG" becomes the tag of the last line received
   int Ms = 0;        // skPause
 };
@@ -19,6 +19,11 @@ TFakeStep ReadRequest();     // read an HTTP request: head and Content-Length bo
 TFakeStep Pause(int Ms);
 TFakeStep CloseConnection();
 TFakeStep Hold();            // say nothing until the client goes away (at most 10 s)
+TFakeStep StartTls(const std::string& CertDir);  // TLS server side with CertDir's server.pem/key
+
+// A test CA (ca.pem) and a certificate for "localhost" (server.pem, server.key) made in Dir
+// with the same script the test servers use.
+void MakeTestCertificates(const std::string& Dir);
 
 // Listens at once on an ephemeral port, serves one connection with the script, then closes.
 class TFakeServer {
@@ -34,6 +39,9 @@ public:
 private:
   void Serve();
   bool ReadLine(int Fd, std::string& Line);
+  bool ReadMore(int Fd);
+  void SendAll(int Fd, const std::string& Data);
+  bool BeginTls(int Fd, const std::string& CertDir);
 
   std::vector<TFakeStep> FScript;
   int FListen = -1;
@@ -42,5 +50,7 @@ private:
   std::mutex FLock;
   std::vector<std::string> FReceived;
   std::atomic<bool> FStop{false};
+  struct ssl_ctx_st* FCtx = nullptr;
+  struct ssl_st* FSsl = nullptr;
   std::thread FThread;
 };

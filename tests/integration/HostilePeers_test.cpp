@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "FakeServer.h"
+#include "TestSupport.h"
 #include "platform/net/ImapClient.h"
 #include "platform/net/Pop3Client.h"
 #include "platform/net/SmtpClient.h"
@@ -278,4 +279,30 @@ TEST(HostilePeers, UploadRefusedInsteadOfContinuationEndsTheCommand) {
   EXPECT_TRUE(Imap.Logout()) << "the session goes on after a refused upload";
   Server.Join();
   EXPECT_FALSE(Server.ReceivedContains("body"));
+}
+
+TEST(HostilePeers, PlainTextSentBeforeTheTlsHandshakeIsDropped) {
+  // A man in the middle appends a forged answer to the client's first command after the
+  // upgrade, hoping it is read as if it had come through TLS.
+  TTempDir Certs;
+  MakeTestCertificates(Certs.Path());
+  setenv("SSL_CERT_FILE", Certs.File("ca.pem").c_str(), 1);
+  TFakeServer Server({Send("* OK ready\r\n"), Expect(), Send("* CAPABILITY IMAP4rev1 STARTTLS\r\n$TAG OK done\r\n"),
+                      Expect(),
+                      Send("$TAG OK begin TLS\r\n* CAPABILITY IMAP4rev1 LOGINDISABLED AUTH=PLAIN\r\nT0003 OK forged\r\n"),
+                      StartTls(Certs.Path()), Expect(), Send("* CAPABILITY IMAP4rev1\r\n$TAG OK done\r\n"),
+                      Expect(), Send("$TAG OK [CAPABILITY IMAP4rev1 IDLE] in\r\n"), Hold()});
+  {
+    TImapClient Imap;
+    Point(Imap, Server, true);
+    Imap.TargetHost = "localhost";
+    ASSERT_TRUE(Imap.Login()) << Imap.Sock().LastErrorText();
+    EXPECT_TRUE(Imap.Sock().IsTls());
+  }
+  unsetenv("SSL_CERT_FILE");
+  Server.Join();
+  auto Got = Server.Received();
+  ASSERT_EQ(Got.size(), 4u);
+  EXPECT_EQ(Got[2], "T0003 CAPABILITY\r\n");
+  EXPECT_EQ(Got[3].compare(0, 12, "T0004 LOGIN "), 0) << Got[3];
 }

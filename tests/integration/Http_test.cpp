@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "FakeServer.h"
+#include "TestSupport.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
@@ -95,4 +96,23 @@ TEST(HttpClient, RedirectToAnotherHostDropsTheAuthorizationHeader) {
   ASSERT_EQ(Target.Received().size(), 1u);
   EXPECT_NE(First.Received()[0].find("Authorization: DeepL-Auth-Key k-123"), std::string::npos);
   EXPECT_EQ(Target.Received()[0].find("Authorization"), std::string::npos) << Target.Received()[0];
+}
+
+TEST(HttpClient, HttpsTrustsTheSystemStoreOrSslCertFileOnly) {
+  TTempDir Certs;
+  MakeTestCertificates(Certs.Path());
+  {
+    unsetenv("SSL_CERT_FILE");
+    TFakeServer Server({StartTls(Certs.Path()), ReadRequest(), Send(Response("200 OK", "secret"))});
+    THttpClient H;
+    EXPECT_FALSE(H.HttpMethod("GET", "https://localhost:" + Server.Port() + "/"));
+    EXPECT_EQ(H.ResultCode, 0);
+    EXPECT_TRUE(H.Response.empty());
+  }
+  setenv("SSL_CERT_FILE", Certs.File("ca.pem").c_str(), 1);
+  TFakeServer Server({StartTls(Certs.Path()), ReadRequest(), Send(Response("200 OK", "over tls"))});
+  THttpClient H;
+  ASSERT_TRUE(H.HttpMethod("GET", "https://localhost:" + Server.Port() + "/")) << H.ErrorText;
+  EXPECT_EQ(H.Response, "over tls");
+  unsetenv("SSL_CERT_FILE");
 }
