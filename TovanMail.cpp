@@ -18,7 +18,6 @@
 #include "uMain_DataDir.h"
 #include "uSettings.h"
 #include "uTheme_Lcl.h"
-#include "uTranslate.h"
 #include "uTypes.h"
 
 namespace {
@@ -60,13 +59,9 @@ void StartWebViewLoader() {
 void LoadSettings() {
   Settings = new TAppSettings();
   Settings->Load(*MailDB);
-  TranslateConfigSource = [] {
-    return TTranslateConfig{Settings->TranslateProvider, Settings->TranslateKey, Settings->TranslateFormality};
-  };
 }
 
 void FreeSettings() {
-  TranslateConfigSource = [] { return TTranslateConfig{}; };
   delete Settings;
   Settings = nullptr;
 }

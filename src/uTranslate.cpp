@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/net/HttpClient.h"
 #include "platform/sys/Json.h"
 #include "platform/sys/Utf8.h"
 #include "uLang.h"
+#include "uSettings.h"
 #include "uTypes.h"
 
 const TTransLang TransLangs[TRANS_LANG_COUNT] = {
@@ -14,8 +16,10 @@ const TTransLang TransLangs[TRANS_LANG_COUNT] = {
     {"ES", "Spaans"},            {"IT", "Italiaans"},           {"NL", "Nederlands"},
 };
 
-std::function<TTranslateConfig()> TranslateConfigSource = [] { return TTranslateConfig{}; };
-std::function<TTransResponse(const TTransRequest&)> TranslateHttp;
+std::function<TTranslateConfig()> TranslateConfigSource = [] {
+  if (!Settings) return TTranslateConfig{};
+  return TTranslateConfig{Settings->TranslateProvider, Settings->TranslateKey, Settings->TranslateFormality};
+};
 
 namespace {
 
@@ -55,19 +59,26 @@ void ReplaceAll(std::string& S, const std::string& From, const std::string& To) 
   for (size_t P = 0; (P = S.find(From, P)) != std::string::npos; P += To.size()) S.replace(P, From.size(), To);
 }
 
-TTransResponse Send(const TTransRequest& R) {
-  if (!TranslateHttp) return {};
-  return TranslateHttp(R);
+struct TAnswer {
+  bool Arrived = false;
+  int Status = 0;  // 0 when no response arrived
+  std::string Body;
+};
+
+TAnswer Call(THttpClient& C, const std::string& Method, const std::string& URL) {
+  TAnswer A;
+  A.Arrived = C.HttpMethod(Method, URL);
+  A.Status = A.Arrived ? C.ResultCode : 0;
+  A.Body = C.Response;
+  return A;
 }
 
-TTransResponse HttpGet(const std::string& URL) {
-  TTransRequest R;
-  R.Method = "GET";
-  R.URL = URL;
-  R.UserAgent = BrowserAgent;
-  R.Headers = {"Accept: */*", "Accept-Language: nl-BE,nl;q=0.9,en;q=0.8"};
-  R.TimeoutMs = 20000;
-  return Send(R);
+TAnswer HttpGet(const std::string& URL) {
+  THttpClient C;
+  C.Timeout = 20000;
+  C.UserAgent = BrowserAgent;
+  C.Headers = {"Accept: */*", "Accept-Language: nl-BE,nl;q=0.9,en;q=0.8"};
+  return Call(C, "GET", URL);
 }
 
 bool ValidLang(int LangIdx, std::string& Err) {
@@ -199,10 +210,10 @@ void SplitWS(const std::string& S, std::string& Lead, std::string& Core, std::st
 
 bool GoogleTranslate(const std::string& Text, const std::string& Lang, std::string& Translated, std::string& Err) {
   const std::string Q = UrlEncode(Text), L = UrlEncode(Lang);
-  const TTransResponse R1 = HttpGet(GoogleGtxBase() + "/translate_a/single?client=gtx&sl=auto&tl=" + L +
+  const TAnswer R1 = HttpGet(GoogleGtxBase() + "/translate_a/single?client=gtx&sl=auto&tl=" + L +
                                     "&dt=t&ie=UTF-8&oe=UTF-8&q=" + Q);
   if (R1.Status == 200 && ParseGtx(R1.Body, Translated)) return true;
-  const TTransResponse R2 = HttpGet(GoogleDictBase() + "/translate_a/t?client=dict-chrome-ex&sl=auto&tl=" + L + "&q=" + Q);
+  const TAnswer R2 = HttpGet(GoogleDictBase() + "/translate_a/t?client=dict-chrome-ex&sl=auto&tl=" + L + "&q=" + Q);
   if (R2.Status == 200 && ParseDict(R2.Body, Translated)) return true;
   const int C1 = R1.Status, C2 = R2.Status;
   if (C1 == 0 && C2 == 0)
@@ -224,17 +235,16 @@ bool DeepLRequest(const std::vector<std::string>& Texts, const std::string& Targ
     return false;
   }
   const bool Free = Key.size() >= 3 && Key.compare(Key.size() - 3, 3, ":fx") == 0;
-  TTransRequest R;
-  R.Method = "POST";
-  R.URL = (Free ? DeepLFreeBase() : DeepLProBase()) + "/v2/translate";
-  R.Headers = {"Authorization: DeepL-Auth-Key " + Key};
-  R.ContentType = "application/x-www-form-urlencoded";
-  R.Body = "target_lang=" + UrlEncode(TargetLang);
-  for (const auto& T : Texts) R.Body += "&text=" + UrlEncode(T);
-  if (Formality == 1) R.Body += "&formality=prefer_more";
-  if (Formality == 2) R.Body += "&formality=prefer_less";
-  R.TimeoutMs = 30000;
-  const TTransResponse A = Send(R);
+  THttpClient C;
+  C.Timeout = 30000;
+  // The key travels only in this header, to the DeepL host; the client drops it on a redirect elsewhere.
+  C.Headers = {"Authorization: DeepL-Auth-Key " + Key};
+  C.MimeType = "application/x-www-form-urlencoded";
+  C.Document = "target_lang=" + UrlEncode(TargetLang);
+  for (const auto& T : Texts) C.Document += "&text=" + UrlEncode(T);
+  if (Formality == 1) C.Document += "&formality=prefer_more";
+  if (Formality == 2) C.Document += "&formality=prefer_less";
+  const TAnswer A = Call(C, "POST", (Free ? DeepLFreeBase() : DeepLProBase()) + "/v2/translate");
   if (!A.Arrived) {
     Err = TR("Geen verbinding met DeepL. Controleer je internetverbinding.");
     return false;

@@ -19,29 +19,13 @@ bool TranslateText(const std::string& Text, int LangIdx, std::string& Translated
 // Every entry of L in place, each keeping its leading and trailing white space. L changes only on success.
 bool TranslateList(std::vector<std::string>& L, int LangIdx, std::string& Err);
 
-// What a translation uses from the settings; the program reads them from Settings at each call.
+// What a translation uses from the settings. By default read from the loaded Settings at each call.
 struct TTranslateConfig {
   int Provider = TP_GOOGLE;
-  std::string Key;     // the DeepL authentication key
-  int Formality = 0;   // 0 default, 1 more formal, 2 less formal
+  std::string Key;    // the DeepL authentication key
+  int Formality = 0;  // 0 default, 1 more formal, 2 less formal
 };
 extern std::function<TTranslateConfig()> TranslateConfigSource;
-
-// One HTTP exchange as the services need it.
-struct TTransRequest {
-  std::string Method;  // "GET" or "POST"
-  std::string URL;
-  std::vector<std::string> Headers;  // "Name: value"
-  std::string UserAgent;
-  std::string ContentType, Body;
-  int TimeoutMs = 0;
-};
-struct TTransResponse {
-  bool Arrived = false;  // any response at all
-  int Status = 0;
-  std::string Body;
-};
-extern std::function<TTransResponse(const TTransRequest&)> TranslateHttp;
 
 // The services' base addresses ("https://host"); each can be pointed elsewhere by an environment
 // variable (TOVAN_GTX_URL, TOVAN_GDICT_URL, TOVAN_DEEPL_FREE_URL, TOVAN_DEEPL_URL) for tests.

@@ -119,7 +119,7 @@ void TWorkerThread::Synchronize(const std::function<void()>& Step) {
     Step();
     return;
   }
-  TStep S{&Step};
+  TStep S{&Step, false, nullptr};
   {
     std::unique_lock<std::mutex> L(QueueLock);
     Queue.push_back(&S);
