@@ -1,0 +1,205 @@
+// platform/mime/Mime.cpp — TMimeMessage and TMimePart over GMime; the header decoders.
+#include "platform/mime/Mime.h"
+
+#include <gmime/gmime.h>
+
+#include <mutex>
+
+#include "uTypes.h"
+
+namespace {
+
+GMimeParserOptions* ParserOptions() {
+  static GMimeParserOptions* Options = [] {
+    g_mime_init();
+    GMimeParserOptions* O = g_mime_parser_options_new();
+    // Mail as it is really written: encoded words inside words, unquoted specials in parameters.
+    g_mime_parser_options_set_rfc2047_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
+    const char* Fallback[] = {"UTF-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(O, Fallback);
+    return O;
+  }();
+  return Options;
+}
+
+GMimeObject* Obj(void* P) { return static_cast<GMimeObject*>(P); }
+
+std::string Str(const char* S) { return S ? std::string(S) : std::string(); }
+
+std::string TakeGStr(char* S) {
+  std::string R = Str(S);
+  g_free(S);
+  return R;
+}
+
+std::string MemStreamBytes(GMimeStream* Stream) {
+  GByteArray* Bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(Stream));
+  return Bytes && Bytes->len ? std::string(reinterpret_cast<const char*>(Bytes->data), Bytes->len) : std::string();
+}
+
+std::string Trim(const std::string& S) {
+  size_t B = S.find_first_not_of(" \t\r\n");
+  if (B == std::string::npos) return {};
+  size_t E = S.find_last_not_of(" \t\r\n");
+  return S.substr(B, E - B + 1);
+}
+
+}  // namespace
+
+// ---- TMimePart ----
+
+size_t TMimePart::SubPartCount() const {
+  if (!FObject || !GMIME_IS_MULTIPART(Obj(FObject))) return 0;
+  int N = g_mime_multipart_get_count(GMIME_MULTIPART(Obj(FObject)));
+  return N > 0 ? size_t(N) : 0;
+}
+
+TMimePart TMimePart::SubPart(size_t Index) const {
+  if (Index >= SubPartCount()) return TMimePart();
+  return TMimePart(g_mime_multipart_get_part(GMIME_MULTIPART(Obj(FObject)), int(Index)));
+}
+
+std::string TMimePart::PrimaryType() const {
+  GMimeContentType* T = FObject ? g_mime_object_get_content_type(Obj(FObject)) : nullptr;
+  return T ? Str(g_mime_content_type_get_media_type(T)) : std::string();
+}
+
+std::string TMimePart::SecondaryType() const {
+  GMimeContentType* T = FObject ? g_mime_object_get_content_type(Obj(FObject)) : nullptr;
+  return T ? Str(g_mime_content_type_get_media_subtype(T)) : std::string();
+}
+
+std::string TMimePart::Disposition() const {
+  return FObject ? Str(g_mime_object_get_disposition(Obj(FObject))) : std::string();
+}
+
+std::string TMimePart::FileName() const {
+  if (!FObject) return {};
+  std::string Name = Str(g_mime_object_get_content_disposition_parameter(Obj(FObject), "filename"));
+  if (Name.empty()) Name = Str(g_mime_object_get_content_type_parameter(Obj(FObject), "name"));
+  return LenientUtf8(Name);
+}
+
+std::string TMimePart::ContentID() const {
+  return FObject ? Str(g_mime_object_get_content_id(Obj(FObject))) : std::string();
+}
+
+std::string TMimePart::Charset() const {
+  return FObject ? Str(g_mime_object_get_content_type_parameter(Obj(FObject), "charset")) : std::string();
+}
+
+std::vector<std::string> TMimePart::HeaderLines() const {
+  std::vector<std::string> Lines;
+  if (!FObject) return Lines;
+  GMimeHeaderList* List = g_mime_object_get_header_list(Obj(FObject));
+  int N = List ? g_mime_header_list_get_count(List) : 0;
+  for (int I = 0; I < N; ++I) {
+    GMimeHeader* H = g_mime_header_list_get_header_at(List, I);
+    std::string Value = Str(g_mime_header_get_raw_value(H));
+    while (!Value.empty() && (Value.back() == '\n' || Value.back() == '\r')) Value.pop_back();
+    Lines.push_back(Str(g_mime_header_get_name(H)) + ":" + Value);
+  }
+  return Lines;
+}
+
+std::string TMimePart::Decode(bool ConvertToUtf8) const {
+  if (!FObject) return {};
+  GMimeStream* Out = g_mime_stream_mem_new();
+  if (GMIME_IS_MESSAGE_PART(Obj(FObject))) {
+    GMimeMessage* Inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(Obj(FObject)));
+    if (Inner) g_mime_object_write_to_stream(GMIME_OBJECT(Inner), nullptr, Out);
+  } else if (GMIME_IS_PART(Obj(FObject))) {
+    GMimeDataWrapper* Content = g_mime_part_get_content(GMIME_PART(Obj(FObject)));
+    if (Content) g_mime_data_wrapper_write_to_stream(Content, Out);
+  }
+  std::string Bytes = MemStreamBytes(Out);
+  g_object_unref(Out);
+  return ConvertToUtf8 ? MimeToUtf8(Bytes, Charset()) : Bytes;
+}
+
+// ---- TMimeMessage ----
+
+TMimeMessage::TMimeMessage() { ParserOptions(); }
+
+TMimeMessage::~TMimeMessage() {
+  if (FMessage) g_object_unref(FMessage);
+}
+
+bool TMimeMessage::Load(const std::string& Raw) {
+  if (FMessage) {
+    g_object_unref(FMessage);
+    FMessage = nullptr;
+  }
+  GMimeStream* Stream =
+      g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(Raw.data()), Raw.size());
+  GMimeParser* Parser = g_mime_parser_new_with_stream(Stream);
+  g_mime_parser_set_format(Parser, GMIME_FORMAT_MESSAGE);
+  FMessage = g_mime_parser_construct_message(Parser, ParserOptions());
+  g_object_unref(Parser);
+  g_object_unref(Stream);
+  return FMessage != nullptr;
+}
+
+TMimePart TMimeMessage::Top() const {
+  if (!FMessage) return TMimePart();
+  return TMimePart(g_mime_message_get_mime_part(static_cast<GMimeMessage*>(FMessage)));
+}
+
+// ---- Header decoders ----
+
+std::string MimeDecodeWords(const std::string& S) {
+  if (S.find("=?") == std::string::npos) return LenientUtf8(S);
+  return LenientUtf8(TakeGStr(g_mime_utils_header_decode_text(ParserOptions(), S.c_str())));
+}
+
+double MimeDecodeDate(const std::string& S) {
+  ParserOptions();
+  GDateTime* D = g_mime_utils_header_decode_date(S.c_str());
+  if (!D) return 0;
+  int64_t Unix = g_date_time_to_unix(D);
+  g_date_time_unref(D);
+  return UnixToDateTime(Unix);
+}
+
+// ---- Addresses ----
+
+namespace {
+
+// Position of the first C outside double quotes (a backslash escapes inside quotes), or npos.
+size_t FindOutsideQuotes(const std::string& S, char C, size_t From = 0) {
+  bool InQuote = false;
+  for (size_t I = From; I < S.size(); ++I) {
+    char Ch = S[I];
+    if (InQuote && Ch == '\\') {
+      ++I;
+    } else if (Ch == '"') {
+      InQuote = !InQuote;
+    } else if (!InQuote && Ch == C) {
+      return I;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::string MimeEmailAddr(const std::string& S) {
+  size_t Open = FindOutsideQuotes(S, '<');
+  if (Open == std::string::npos) return Trim(S);
+  size_t Close = S.find('>', Open + 1);
+  return Trim(S.substr(Open + 1, Close == std::string::npos ? std::string::npos : Close - Open - 1));
+}
+
+std::string MimeEmailDesc(const std::string& S) {
+  size_t Open = FindOutsideQuotes(S, '<');
+  if (Open != std::string::npos) return Trim(S.substr(0, Open));
+  size_t Paren = FindOutsideQuotes(S, '(');
+  if (Paren != std::string::npos) {
+    size_t Close = S.rfind(')');
+    if (Close == std::string::npos || Close < Paren) Close = S.size();
+    return Trim(S.substr(Paren + 1, Close - Paren - 1));
+  }
+  return {};
+}

@@ -1,0 +1,186 @@
+// platform/mime/MimeCharset.cpp — charset conversion to UTF-8 for the charsets mail carries.
+#include <gmime/gmime.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+
+#include "platform/mime/Mime.h"
+
+namespace {
+
+// windows-1252 0x80..0x9F; the five unassigned bytes keep their C1 code point.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendCp(std::string& Out, char32_t C) {
+  if (C < 0x80) {
+    Out += char(C);
+  } else if (C < 0x800) {
+    Out += char(0xC0 | (C >> 6));
+    Out += char(0x80 | (C & 0x3F));
+  } else if (C < 0x10000) {
+    Out += char(0xE0 | (C >> 12));
+    Out += char(0x80 | ((C >> 6) & 0x3F));
+    Out += char(0x80 | (C & 0x3F));
+  } else {
+    Out += char(0xF0 | (C >> 18));
+    Out += char(0x80 | ((C >> 12) & 0x3F));
+    Out += char(0x80 | ((C >> 6) & 0x3F));
+    Out += char(0x80 | (C & 0x3F));
+  }
+}
+
+void AppendCp1252(std::string& Out, unsigned char B) {
+  AppendCp(Out, B >= 0x80 && B < 0xA0 ? char32_t(Cp1252High[B - 0x80]) : char32_t(B));
+}
+
+// Length of the valid UTF-8 sequence at S[I], or 0 (overlong forms and surrogates are invalid).
+size_t Utf8SeqLen(const std::string& S, size_t I) {
+  auto B = [&](size_t K) { return static_cast<unsigned char>(S[K]); };
+  unsigned char C = B(I);
+  if (C < 0x80) return 1;
+  size_t N;
+  char32_t Min, Cp;
+  if ((C & 0xE0) == 0xC0) N = 2, Min = 0x80, Cp = C & 0x1F;
+  else if ((C & 0xF0) == 0xE0) N = 3, Min = 0x800, Cp = C & 0x0F;
+  else if ((C & 0xF8) == 0xF0) N = 4, Min = 0x10000, Cp = C & 0x07;
+  else return 0;
+  if (I + N > S.size()) return 0;
+  for (size_t K = 1; K < N; ++K) {
+    if ((B(I + K) & 0xC0) != 0x80) return 0;
+    Cp = (Cp << 6) | (B(I + K) & 0x3F);
+  }
+  if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0;
+  return N;
+}
+
+std::string Lower(std::string S) {
+  for (char& C : S)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return S;
+}
+
+bool IsUtf8Label(const std::string& L) {
+  return L.empty() || L == "utf-8" || L == "utf8" || L == "us-ascii" || L == "ascii" || L == "unknown-8bit" ||
+         L == "x-unknown" || L == "default" || L == "unknown";
+}
+
+bool IsLatin1Label(const std::string& L) {
+  return L == "iso-8859-1" || L == "iso8859-1" || L == "iso_8859-1" || L == "latin1" || L == "l1" ||
+         L == "windows-1252" || L == "cp1252" || L == "x-cp1252" || L == "latin-1";
+}
+
+// The iconv name for a label mail uses; supersets where senders commonly overstep a charset.
+std::string IconvName(const std::string& L) {
+  static const std::map<std::string, std::string> Supersets = {
+      {"gb2312", "GB18030"},       {"gbk", "GB18030"},           {"x-gbk", "GB18030"},
+      {"cp936", "GB18030"},        {"euc-cn", "GB18030"},        {"csgb2312", "GB18030"},
+      {"shift_jis", "CP932"},      {"shift-jis", "CP932"},       {"sjis", "CP932"},
+      {"x-sjis", "CP932"},         {"ms_kanji", "CP932"},        {"windows-31j", "CP932"},
+      {"ks_c_5601-1987", "CP949"}, {"euc-kr", "CP949"},          {"ks_c_5601", "CP949"},
+      {"iso-8859-8-i", "ISO-8859-8"}, {"iso-8859-6-i", "ISO-8859-6"}, {"x-mac-roman", "MACINTOSH"},
+      {"big5", "BIG5-HKSCS"},      {"x-x-big5", "BIG5-HKSCS"},   {"utf-7", "UTF-7"},
+      {"unicode-1-1-utf-7", "UTF-7"}, {"iso-2022-jp", "ISO-2022-JP-3"},
+  };
+  auto It = Supersets.find(L);
+  if (It != Supersets.end()) return It->second;
+  const char* Canonical = g_mime_charset_iconv_name(L.c_str());
+  return Canonical ? Canonical : L;
+}
+
+// An iconv descriptor per thread and charset, opened once; (iconv_t)-1 when iconv lacks it.
+struct TIconvCache {
+  std::map<std::string, iconv_t> Open;
+  ~TIconvCache() {
+    for (auto& [Name, Cd] : Open)
+      if (Cd != (iconv_t)-1) iconv_close(Cd);
+  }
+};
+
+iconv_t OpenToUtf8(const std::string& Name) {
+  thread_local TIconvCache Cache;
+  auto It = Cache.Open.find(Name);
+  if (It == Cache.Open.end()) It = Cache.Open.emplace(Name, iconv_open("UTF-8", Name.c_str())).first;
+  return It->second;
+}
+
+// Converts with iconv; an invalid byte becomes U+FFFD and conversion goes on after it.
+bool ConvertIconv(const std::string& In, const std::string& Name, std::string& Out) {
+  iconv_t Cd = OpenToUtf8(Name);
+  if (Cd == (iconv_t)-1) return false;
+  iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+  Out.clear();
+  Out.reserve(In.size() + In.size() / 2);
+  char* Src = const_cast<char*>(In.data());
+  size_t SrcLeft = In.size();
+  char Buf[8192];
+  while (SrcLeft > 0) {
+    char* Dst = Buf;
+    size_t DstLeft = sizeof Buf;
+    size_t Rc = iconv(Cd, &Src, &SrcLeft, &Dst, &DstLeft);
+    Out.append(Buf, size_t(Dst - Buf));
+    if (Rc != (size_t)-1) continue;
+    if (errno == E2BIG) continue;
+    Out += "\xEF\xBF\xBD";
+    if (errno == EINVAL) break;  // a sequence cut off by the end of the text
+    ++Src, --SrcLeft;
+    iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Flush shift states (ISO-2022-JP, UTF-7).
+  char* Dst = Buf;
+  size_t DstLeft = sizeof Buf;
+  iconv(Cd, nullptr, nullptr, &Dst, &DstLeft);
+  Out.append(Buf, size_t(Dst - Buf));
+  return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& S) {
+  for (size_t I = 0; I < S.size();) {
+    size_t N = Utf8SeqLen(S, I);
+    if (!N) return false;
+    I += N;
+  }
+  return true;
+}
+
+std::string LenientUtf8(const std::string& S) {
+  size_t I = 0;
+  while (I < S.size()) {  // fast path: most text is valid
+    size_t N = Utf8SeqLen(S, I);
+    if (!N) break;
+    I += N;
+  }
+  if (I == S.size()) return S;
+  std::string Out(S, 0, I);
+  while (I < S.size()) {
+    size_t N = Utf8SeqLen(S, I);
+    if (N) {
+      Out.append(S, I, N);
+      I += N;
+    } else {
+      AppendCp1252(Out, static_cast<unsigned char>(S[I++]));
+    }
+  }
+  return Out;
+}
+
+std::string MimeToUtf8(const std::string& Bytes, const std::string& Charset) {
+  std::string L = Lower(Charset);
+  while (!L.empty() && (L.back() == ' ' || L.back() == '\t')) L.pop_back();
+  if (IsUtf8Label(L)) return LenientUtf8(Bytes);
+  if (IsLatin1Label(L)) {
+    // Read as windows-1252: mail labelled iso-8859-1 often holds its extra characters.
+    std::string Out;
+    Out.reserve(Bytes.size() + Bytes.size() / 8);
+    for (unsigned char B : Bytes) AppendCp1252(Out, B);
+    return Out;
+  }
+  std::string Out;
+  if (ConvertIconv(Bytes, IconvName(L), Out)) return LenientUtf8(Out);
+  return LenientUtf8(Bytes);
+}
