@@ -174,27 +174,118 @@ std::string DecodeEntities(const std::string& S) {
   return Final;
 }
 
+namespace {
+
+// The first position at or after From where the lower-case text Lit occurs, ignoring case.
+size_t FindCI(const std::string& S, const char* Lit, size_t From) {
+  char First = Lit[0], FirstUp = Upper(First);
+  for (size_t P = From; P < S.size(); ++P) {
+    if ((S[P] == First || S[P] == FirstUp) && HasAtCI(S, P, Lit)) return P;
+  }
+  return std::string::npos;
+}
+
+// The tag patterns of HtmlToText, matched by hand in linear time: a regex engine retries an
+// unclosed "<script" or "<" at every later start, which hostile HTML turns into quadratic time.
+// Each function gives exactly the matches of the pattern it names.
+
+// "(?is)<(head|style|script)[^>]*>.*?</\1>" removed.
+std::string RemoveHiddenElements(const std::string& S) {
+  static const char* const Names[] = {"head", "style", "script"};
+  size_t NoCloseFrom[3] = {std::string::npos, std::string::npos, std::string::npos};
+  std::string Out;
+  size_t Copied = 0, NoTagEndFrom = std::string::npos;
+  for (size_t P = S.find('<'); P != std::string::npos; P = S.find('<', P + 1)) {
+    for (int K = 0; K < 3; ++K) {
+      if (!HasAtCI(S, P + 1, Names[K])) continue;
+      size_t NameEnd = P + 1 + std::char_traits<char>::length(Names[K]);
+      if (NoTagEndFrom <= NameEnd) break;
+      size_t TagEnd = S.find('>', NameEnd);
+      if (TagEnd == std::string::npos) {
+        NoTagEndFrom = NameEnd;
+        break;
+      }
+      if (NoCloseFrom[K] <= TagEnd + 1) break;
+      std::string Close = std::string("</") + Names[K] + ">";
+      size_t CloseAt = FindCI(S, Close.c_str(), TagEnd + 1);
+      if (CloseAt == std::string::npos) {
+        NoCloseFrom[K] = TagEnd + 1;
+        break;
+      }
+      Out.append(S, Copied, P - Copied);
+      Copied = CloseAt + Close.size();
+      P = Copied - 1;
+      break;
+    }
+  }
+  if (Copied == 0) return S;
+  Out.append(S, Copied, std::string::npos);
+  return Out;
+}
+
+// "(?s)<[^>]*>" removed, or with Lit "li": "(?i)<li[^>]*>" replaced by By.
+std::string ReplaceTags(const std::string& S, const char* Lit, const std::string& By) {
+  std::string Out;
+  size_t Copied = 0;
+  bool Any = false;
+  size_t LitLen = std::char_traits<char>::length(Lit);
+  for (size_t P = S.find('<'); P != std::string::npos; P = S.find('<', P)) {
+    if (!HasAtCI(S, P + 1, Lit)) {
+      ++P;
+      continue;
+    }
+    size_t End = S.find('>', P + 1 + LitLen);
+    if (End == std::string::npos) break;  // no later "<" can close either
+    Out.append(S, Copied, P - Copied);
+    Out += By;
+    Copied = P = End + 1;
+    Any = true;
+  }
+  if (!Any) return S;
+  Out.append(S, Copied, std::string::npos);
+  return Out;
+}
+
+// "[ \t]+\n" replaced by "\n", then "\n{3,}" by "\n\n".
+std::string TidyLines(const std::string& S) {
+  std::string Out;
+  Out.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    char C = S[I];
+    if (C == ' ' || C == '\t') {
+      size_t J = I;
+      while (J < S.size() && (S[J] == ' ' || S[J] == '\t')) ++J;
+      if (J >= S.size() || S[J] != '\n') Out.append(S, I, J - I);
+      I = J;
+    } else if (C == '\n') {
+      // Blanks dropped above can join runs of line breaks; at most two are kept.
+      size_t N = Out.size();
+      if (N < 2 || Out[N - 1] != '\n' || Out[N - 2] != '\n') Out += '\n';
+      ++I;
+    } else {
+      Out += C;
+      ++I;
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
 std::string HtmlToText(const std::string& H) {
-  static const TRegex HiddenElements("(?is)<(head|style|script)[^>]*>.*?</\\1>");
   static const TRegex LineBreak("(?i)<br\\s*/?>");
   static const TRegex BlockEnd("(?i)</(p|div|tr|h[1-6]|li|blockquote|table)>");
-  static const TRegex ListItem("(?i)<li[^>]*>");
-  static const TRegex AnyTag("(?s)<[^>]*>");
-  static const TRegex TrailingBlanks("[ \\t]+\\n");
-  static const TRegex ManyNewlines("\\n{3,}");
   std::string S = H;
   if (S.find('<') != std::string::npos) {
-    S = HiddenElements.Replace(S, "");
+    S = RemoveHiddenElements(S);
     S = LineBreak.Replace(S, "\n");
     S = BlockEnd.Replace(S, "\n");
-    S = ListItem.Replace(S, " \xE2\x80\xA2 ");
-    S = AnyTag.Replace(S, "");
+    S = ReplaceTags(S, "li", " \xE2\x80\xA2 ");
+    S = ReplaceTags(S, "", "");
   }
   S = DecodeEntities(S);
   if (S.find('\r') != std::string::npos) S = ReplaceAll(S, "\r", "");
-  S = TrailingBlanks.Replace(S, "\n");
-  S = ManyNewlines.Replace(S, "\n\n");
-  return Trim(S);
+  return Trim(TidyLines(S));
 }
 
 std::string TextToHtml(const std::string& T) {
@@ -241,9 +332,36 @@ std::string MakeSnippet(const std::string& T) {
   return S;
 }
 
+// Matches of "(?i)<img[^>]+src\s*=\s*["']?https?:", found in linear time: within one tag (up to the
+// next ">") a failed search from one "<img" fails from every later one too.
 int CountRemoteImages(const std::string& H) {
-  static const TRegex RemoteImage("(?i)<img[^>]+src\\s*=\\s*[\"']?https?:");
-  return int(RemoteImage.Count(H));
+  int N = 0;
+  size_t FailedTagEnd = std::string::npos, LastTagEnd = std::string::npos;
+  for (size_t P = FindCI(H, "<img", 0); P != std::string::npos; P = FindCI(H, "<img", P + 1)) {
+    if (P + 4 > LastTagEnd || LastTagEnd == std::string::npos) LastTagEnd = H.find('>', P + 4);
+    if (LastTagEnd == std::string::npos) LastTagEnd = H.size();
+    size_t TagEnd = LastTagEnd;
+    if (TagEnd == FailedTagEnd) continue;
+    // "[^>]+" is greedy: the match ends at the last source in the tag that fits.
+    size_t Found = std::string::npos;
+    for (size_t S = FindCI(H, "src", P + 5); S != std::string::npos && S < TagEnd; S = FindCI(H, "src", S + 1)) {
+      size_t Q = S + 3;
+      while (Q < TagEnd && IsBlank(H[Q])) ++Q;
+      if (Q >= TagEnd || H[Q] != '=') continue;
+      ++Q;
+      while (Q < TagEnd && IsBlank(H[Q])) ++Q;
+      if (Q < TagEnd && (H[Q] == '"' || H[Q] == '\'')) ++Q;
+      if (HasAtCI(H, Q, "http:")) Found = Q + 5;
+      else if (HasAtCI(H, Q, "https:")) Found = Q + 6;
+    }
+    if (Found == std::string::npos) {
+      FailedTagEnd = TagEnd;
+      continue;
+    }
+    ++N;
+    P = Found - 1;
+  }
+  return N;
 }
 
 std::string LinkifyJS() {
