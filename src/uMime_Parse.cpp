@@ -1,8 +1,5 @@
 // uMime_Parse.cpp — a raw RFC 5322 message read into a TMsgFull.
-#include <pthread.h>
-
 #include <algorithm>
-#include <functional>
 
 #include "platform/mime/Mime.h"
 #include "uMime.h"
@@ -162,48 +159,6 @@ bool ReadMimeParts(const std::string& Raw, TMsgFull& M) {
   return true;
 }
 
-// The MIME library descends recursively while it parses and frees nested parts. Messages that
-// could nest deeply (many multipart or message headers) are read on a thread with a stack large
-// enough for every level they could have.
-size_t NestingMarkers(const std::string& Raw) {
-  size_t N = 0;
-  for (size_t P = Raw.find('/'); P != std::string::npos; P = Raw.find('/', P + 1)) {
-    if (P >= 9 && HasAtCI(Raw, P - 9, "multipart/")) ++N;
-    else if (P >= 7 && HasAtCI(Raw, P - 7, "message/")) ++N;
-  }
-  return N;
-}
-
-bool RunWithStack(size_t StackBytes, const std::function<bool()>& Work) {
-  struct TJob {
-    const std::function<bool()>* Work;
-    bool Result = false;
-  } Job{&Work};
-  pthread_attr_t Attr;
-  pthread_attr_init(&Attr);
-  pthread_attr_setstacksize(&Attr, StackBytes);
-  pthread_t Thread;
-  auto Entry = [](void* P) -> void* {
-    auto* J = static_cast<TJob*>(P);
-    J->Result = (*J->Work)();
-    return nullptr;
-  };
-  int Rc = pthread_create(&Thread, &Attr, Entry, &Job);
-  pthread_attr_destroy(&Attr);
-  if (Rc != 0) return false;
-  pthread_join(Thread, nullptr);
-  return Job.Result;
-}
-
-bool ReadMimePartsSafely(const std::string& Raw, TMsgFull& M) {
-  constexpr size_t ShallowMarkers = 200;
-  size_t Markers = NestingMarkers(Raw);
-  if (Markers <= ShallowMarkers) return ReadMimeParts(Raw, M);
-  constexpr size_t StackPerLevel = 4096;
-  size_t Stack = std::max<size_t>(8u << 20, Markers * StackPerLevel + (1u << 20));
-  return RunWithStack(Stack, [&] { return ReadMimeParts(Raw, M); });
-}
-
 }  // namespace
 
 void ParseRawMail(const std::string& Raw, TMsgFull& M) {
@@ -215,7 +170,7 @@ void ParseRawMail(const std::string& Raw, TMsgFull& M) {
   M.Summary.Size = int64_t(Raw.size());
   bool Read = false;
   try {
-    Read = ReadMimePartsSafely(Raw, M);
+    Read = ReadMimeParts(Raw, M);
   } catch (...) {
     // Malformed input never fails a parse: the raw body below stands in for what was lost.
   }
