@@ -28,12 +28,6 @@ GMimeObject* Obj(void* P) { return static_cast<GMimeObject*>(P); }
 
 std::string Str(const char* S) { return S ? std::string(S) : std::string(); }
 
-std::string TakeGStr(char* S) {
-  std::string R = Str(S);
-  g_free(S);
-  return R;
-}
-
 std::string MemStreamBytes(GMimeStream* Stream) {
   GByteArray* Bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(Stream));
   return Bytes && Bytes->len ? std::string(reinterpret_cast<const char*>(Bytes->data), Bytes->len) : std::string();
@@ -75,10 +69,30 @@ std::string TMimePart::Disposition() const {
   return FObject ? Str(g_mime_object_get_disposition(Obj(FObject))) : std::string();
 }
 
+namespace {
+
+// The value of parameter Name; an RFC 2231 form ("name*=") wins over a plain one of the same name.
+std::string ParamValue(GMimeParamList* List, const char* Name) {
+  std::string Plain;
+  int N = List ? g_mime_param_list_length(List) : 0;
+  for (int I = 0; I < N; ++I) {
+    GMimeParam* P = g_mime_param_list_get_parameter_at(List, I);
+    if (g_ascii_strcasecmp(g_mime_param_get_name(P), Name) != 0) continue;
+    std::string Value = Str(g_mime_param_get_value(P));
+    if (g_mime_param_get_encoding_method(P) == GMIME_PARAM_ENCODING_METHOD_RFC2231) return Value;
+    if (Plain.empty()) Plain = Value;
+  }
+  return Plain;
+}
+
+}  // namespace
+
 std::string TMimePart::FileName() const {
   if (!FObject) return {};
-  std::string Name = Str(g_mime_object_get_content_disposition_parameter(Obj(FObject), "filename"));
-  if (Name.empty()) Name = Str(g_mime_object_get_content_type_parameter(Obj(FObject), "name"));
+  GMimeContentDisposition* D = g_mime_object_get_content_disposition(Obj(FObject));
+  std::string Name = D ? ParamValue(g_mime_content_disposition_get_parameters(D), "filename") : std::string();
+  GMimeContentType* T = g_mime_object_get_content_type(Obj(FObject));
+  if (Name.empty() && T) Name = ParamValue(g_mime_content_type_get_parameters(T), "name");
   return LenientUtf8(Name);
 }
 
@@ -148,11 +162,6 @@ TMimePart TMimeMessage::Top() const {
 }
 
 // ---- Header decoders ----
-
-std::string MimeDecodeWords(const std::string& S) {
-  if (S.find("=?") == std::string::npos) return LenientUtf8(S);
-  return LenientUtf8(TakeGStr(g_mime_utils_header_decode_text(ParserOptions(), S.c_str())));
-}
 
 double MimeDecodeDate(const std::string& S) {
   ParserOptions();

@@ -84,9 +84,12 @@ std::string IconvName(const std::string& L) {
       {"iso-8859-8-i", "ISO-8859-8"}, {"iso-8859-6-i", "ISO-8859-6"}, {"x-mac-roman", "MACINTOSH"},
       {"big5", "BIG5-HKSCS"},      {"x-x-big5", "BIG5-HKSCS"},   {"utf-7", "UTF-7"},
       {"unicode-1-1-utf-7", "UTF-7"}, {"iso-2022-jp", "ISO-2022-JP-3"},
+      {"utf-16", "UTF-16"}, {"utf-32", "UTF-32BE"}, {"ucs-2", "UCS-2BE"}, {"ucs-4", "UCS-4BE"},
   };
   auto It = Supersets.find(L);
   if (It != Supersets.end()) return It->second;
+  static const bool Ready = (g_mime_init(), true);
+  (void)Ready;
   const char* Canonical = g_mime_charset_iconv_name(L.c_str());
   return Canonical ? Canonical : L;
 }

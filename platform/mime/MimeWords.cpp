@@ -1,0 +1,143 @@
+// platform/mime/MimeWords.cpp — RFC 2047 encoded words in header text.
+//
+// Written here rather than taken from GMime: its decoder joins the base64 of adjacent words before
+// decoding, so a padded first word ("SGVsbG8=") swallows every word after it.
+#include <string>
+
+#include "platform/mime/Mime.h"
+
+namespace {
+
+struct TWord {
+  size_t End = 0;        // one past "?="
+  std::string Charset;   // without an RFC 2231 language suffix
+  std::string Bytes;     // decoded, still in Charset
+};
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+int Base64Digit(char C) {
+  if (C >= 'A' && C <= 'Z') return C - 'A';
+  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
+  if (C >= '0' && C <= '9') return C - '0' + 52;
+  if (C == '+') return 62;
+  if (C == '/') return 63;
+  return -1;
+}
+
+bool DecodeQ(const std::string& T, std::string& Out) {
+  for (size_t I = 0; I < T.size(); ++I) {
+    char C = T[I];
+    if (C == '_') {
+      Out += ' ';
+    } else if (C == '=') {
+      if (I + 2 >= T.size() + 0 || HexDigit(T[I + 1]) < 0 || HexDigit(T[I + 2]) < 0) return false;
+      Out += char(HexDigit(T[I + 1]) * 16 + HexDigit(T[I + 2]));
+      I += 2;
+    } else {
+      Out += C;
+    }
+  }
+  return true;
+}
+
+// Base64 of one word on its own; padding ends it, blanks inside are tolerated.
+bool DecodeB(const std::string& T, std::string& Out) {
+  uint32_t Acc = 0;
+  int Bits = 0;
+  for (char C : T) {
+    if (C == '=') break;
+    if (C == ' ' || C == '\t') continue;
+    int V = Base64Digit(C);
+    if (V < 0) return false;
+    Acc = (Acc << 6) | uint32_t(V);
+    Bits += 6;
+    if (Bits >= 8) {
+      Bits -= 8;
+      Out += char((Acc >> Bits) & 0xFF);
+    }
+  }
+  return true;
+}
+
+// An encoded word "=?charset?B|Q?text?=" starting at S[P], or false.
+bool ReadWord(const std::string& S, size_t P, TWord& W) {
+  if (S.compare(P, 2, "=?") != 0) return false;
+  size_t Q1 = S.find('?', P + 2);
+  if (Q1 == std::string::npos || Q1 == P + 2 || Q1 + 2 >= S.size() || S[Q1 + 2] != '?') return false;
+  char Enc = S[Q1 + 1];
+  size_t TextStart = Q1 + 3;
+  size_t End = S.find("?=", TextStart);
+  if (End == std::string::npos) return false;
+  std::string Text = S.substr(TextStart, End - TextStart);
+  if (Text.find_first_of("\r\n") != std::string::npos) return false;
+  W.Charset = S.substr(P + 2, Q1 - P - 2);
+  if (W.Charset.find_first_of(" \t\"") != std::string::npos) return false;
+  size_t Star = W.Charset.find('*');
+  if (Star != std::string::npos) W.Charset.resize(Star);
+  W.Bytes.clear();
+  bool Ok = (Enc == 'Q' || Enc == 'q')   ? DecodeQ(Text, W.Bytes)
+            : (Enc == 'B' || Enc == 'b') ? DecodeB(Text, W.Bytes)
+                                         : false;
+  W.End = End + 2;
+  return Ok;
+}
+
+bool SameCharset(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if ((A[I] | 0x20) != (B[I] | 0x20)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string MimeDecodeWords(const std::string& S) {
+  if (S.find("=?") == std::string::npos) return LenientUtf8(S);
+  std::string Out, Plain;
+  // Bytes of adjacent words in one charset are converted together, so a character split across
+  // two words comes out whole.
+  std::string RunCharset, RunBytes;
+  bool InRun = false;
+  auto FlushRun = [&] {
+    if (InRun) Out += MimeToUtf8(RunBytes, RunCharset);
+    InRun = false;
+    RunBytes.clear();
+  };
+  auto FlushPlain = [&] {
+    Out += LenientUtf8(Plain);
+    Plain.clear();
+  };
+  size_t P = 0;
+  while (P < S.size()) {
+    TWord W;
+    if (S[P] == '=' && ReadWord(S, P, W)) {
+      bool OnlyBlanks = Plain.find_first_not_of(" \t\r\n") == std::string::npos;
+      if (InRun && OnlyBlanks) {
+        Plain.clear();  // white space between two encoded words is not part of the text
+      } else {
+        FlushRun();
+        FlushPlain();
+      }
+      if (InRun && !SameCharset(RunCharset, W.Charset)) FlushRun();
+      if (!InRun) RunCharset = W.Charset;
+      InRun = true;
+      RunBytes += W.Bytes;
+      P = W.End;
+      continue;
+    }
+    if (InRun && S[P] != ' ' && S[P] != '\t' && S[P] != '\r' && S[P] != '\n') {
+      FlushRun();
+      FlushPlain();
+    }
+    Plain += S[P++];
+  }
+  FlushRun();
+  FlushPlain();
+  return Out;
+}
