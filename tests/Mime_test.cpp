@@ -26,21 +26,6 @@ std::string HeaderText(const std::string& In) {
   return Out;
 }
 
-// Runs of white space as one space, trimmed: folding decides the blanks, not the decoder.
-std::string CollapseBlanks(const std::string& S) {
-  std::string Out;
-  for (char C : S) {
-    bool Blank = C == ' ' || C == '\t' || C == '\r' || C == '\n';
-    if (Blank) {
-      if (!Out.empty() && Out.back() != ' ') Out += ' ';
-    } else {
-      Out += C;
-    }
-  }
-  if (!Out.empty() && Out.back() == ' ') Out.pop_back();
-  return Out;
-}
-
 }  // namespace
 
 TEST(MimeDecodeWords, CorpusVectors) {

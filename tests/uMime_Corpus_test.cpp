@@ -39,19 +39,6 @@ std::string NoCr(const std::string& S) {
   return Out;
 }
 
-std::string CollapseBlanks(const std::string& S) {
-  std::string Out;
-  for (char C : S) {
-    if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
-      if (!Out.empty() && Out.back() != ' ') Out += ' ';
-    } else {
-      Out += C;
-    }
-  }
-  if (!Out.empty() && Out.back() == ' ') Out.pop_back();
-  return Out;
-}
-
 // Tags stripped and the entities of these German samples decoded, as the expected files have it.
 std::string HtmlAsText(const std::string& H) {
   static const TRegex Tag("(?s)<[^>]*>");

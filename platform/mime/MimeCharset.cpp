@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/mime/Mime.h"
+#include "platform/sys/Utf8.h"
 
 namespace {
 
@@ -15,46 +16,16 @@ constexpr char16_t Cp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendCp(std::string& Out, char32_t C) {
-  if (C < 0x80) {
-    Out += char(C);
-  } else if (C < 0x800) {
-    Out += char(0xC0 | (C >> 6));
-    Out += char(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += char(0xE0 | (C >> 12));
-    Out += char(0x80 | ((C >> 6) & 0x3F));
-    Out += char(0x80 | (C & 0x3F));
-  } else {
-    Out += char(0xF0 | (C >> 18));
-    Out += char(0x80 | ((C >> 12) & 0x3F));
-    Out += char(0x80 | ((C >> 6) & 0x3F));
-    Out += char(0x80 | (C & 0x3F));
-  }
-}
-
 void AppendCp1252(std::string& Out, unsigned char B) {
-  AppendCp(Out, B >= 0x80 && B < 0xA0 ? char32_t(Cp1252High[B - 0x80]) : char32_t(B));
+  AppendUtf8(Out, B >= 0x80 && B < 0xA0 ? char32_t(Cp1252High[B - 0x80]) : char32_t(B));
 }
 
 // Length of the valid UTF-8 sequence at S[I], or 0 (overlong forms and surrogates are invalid).
-size_t Utf8SeqLen(const std::string& S, size_t I) {
-  auto B = [&](size_t K) { return static_cast<unsigned char>(S[K]); };
-  unsigned char C = B(I);
-  if (C < 0x80) return 1;
-  size_t N;
-  char32_t Min, Cp;
-  if ((C & 0xE0) == 0xC0) N = 2, Min = 0x80, Cp = C & 0x1F;
-  else if ((C & 0xF0) == 0xE0) N = 3, Min = 0x800, Cp = C & 0x0F;
-  else if ((C & 0xF8) == 0xF0) N = 4, Min = 0x10000, Cp = C & 0x07;
-  else return 0;
-  if (I + N > S.size()) return 0;
-  for (size_t K = 1; K < N; ++K) {
-    if ((B(I + K) & 0xC0) != 0x80) return 0;
-    Cp = (Cp << 6) | (B(I + K) & 0x3F);
-  }
-  if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0;
-  return N;
+inline size_t Utf8SeqLen(const std::string& S, size_t I) {
+  if (static_cast<unsigned char>(S[I]) < 0x80) return 1;
+  size_t Len = 1;
+  char32_t Cp = DecodeUtf8(S, I, Len);
+  return Len == 1 && Cp >= 0x80 ? 0 : Len;
 }
 
 std::string Lower(std::string S) {

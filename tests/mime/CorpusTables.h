@@ -68,3 +68,18 @@ inline QJsonDocument ReadJson(const std::string& Path) {
   std::string Text = ReadFile(Path);
   return QJsonDocument::fromJson(QByteArray(Text.data(), qsizetype(Text.size())));
 }
+
+// Runs of white space as one space, trimmed: folding and line ends decide the blanks, not the
+// code under test.
+inline std::string CollapseBlanks(const std::string& S) {
+  std::string Out;
+  for (char C : S) {
+    if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
+      if (!Out.empty() && Out.back() != ' ') Out += ' ';
+    } else {
+      Out += C;
+    }
+  }
+  if (!Out.empty() && Out.back() == ' ') Out.pop_back();
+  return Out;
+}
