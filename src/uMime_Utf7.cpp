@@ -1,4 +1,5 @@
 // uMime_Utf7.cpp — IMAP folder names between modified UTF-7 and UTF-8.
+#include "platform/mime/Mime.h"
 #include "platform/sys/Utf8.h"
 #include "uMime.h"
 
@@ -6,22 +7,13 @@ namespace {
 
 constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(char C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/' || C == ',') return 63;
-  return -1;
-}
-
 // Base64 with "," for "/"; characters outside the alphabet (padding included) are skipped.
 std::string DecodeModifiedBase64(const std::string& B) {
   std::string Bytes;
   uint32_t Acc = 0;
   int Bits = 0;
   for (char C : B) {
-    int V = Base64Value(C);
+    int V = C == ',' ? 63 : Base64DigitValue(C);
     if (V < 0) continue;
     Acc = (Acc << 6) | uint32_t(V);
     Bits += 6;

@@ -21,22 +21,13 @@ int HexDigit(char C) {
   return -1;
 }
 
-int Base64Digit(char C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/') return 63;
-  return -1;
-}
-
 bool DecodeQ(const std::string& T, std::string& Out) {
   for (size_t I = 0; I < T.size(); ++I) {
     char C = T[I];
     if (C == '_') {
       Out += ' ';
     } else if (C == '=') {
-      if (I + 2 >= T.size() + 0 || HexDigit(T[I + 1]) < 0 || HexDigit(T[I + 2]) < 0) return false;
+      if (I + 2 >= T.size() || HexDigit(T[I + 1]) < 0 || HexDigit(T[I + 2]) < 0) return false;
       Out += char(HexDigit(T[I + 1]) * 16 + HexDigit(T[I + 2]));
       I += 2;
     } else {
@@ -53,7 +44,7 @@ bool DecodeB(const std::string& T, std::string& Out) {
   for (char C : T) {
     if (C == '=') break;
     if (C == ' ' || C == '\t') continue;
-    int V = Base64Digit(C);
+    int V = Base64DigitValue(C);
     if (V < 0) return false;
     Acc = (Acc << 6) | uint32_t(V);
     Bits += 6;
@@ -96,6 +87,15 @@ bool SameCharset(const std::string& A, const std::string& B) {
 }
 
 }  // namespace
+
+int Base64DigitValue(char C) {
+  if (C >= 'A' && C <= 'Z') return C - 'A';
+  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
+  if (C >= '0' && C <= '9') return C - '0' + 52;
+  if (C == '+') return 62;
+  if (C == '/') return 63;
+  return -1;
+}
 
 std::string MimeDecodeWords(const std::string& S) {
   if (S.find("=?") == std::string::npos) return LenientUtf8(S);
