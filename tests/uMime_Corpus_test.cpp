@@ -104,15 +104,19 @@ TEST(CorpusParse, MailParserManifest) {
     const std::string& File = Row.at("file");
     TMsgFull M = ParseFile(Dir + File);
     std::string Subject = Row.at("subject") == "(none)" ? "" : Row.at("subject");
-    if (!SubjectDiffers.count(File)) EXPECT_EQ(M.Summary.Subject, Subject) << File;
+    if (!SubjectDiffers.count(File)) {
+      EXPECT_EQ(M.Summary.Subject, Subject) << File;
+    }
     std::string From = M.Summary.FromName.empty() ? M.Summary.FromAddr
                                                   : M.Summary.FromName + " <" + M.Summary.FromAddr + ">";
     EXPECT_EQ(Row.at("from").substr(0, From.size()), From) << File;
-    if (!AttachmentCountDiffers.count(File))
+    if (!AttachmentCountDiffers.count(File)) {
       EXPECT_EQ(M.Attachments.size(), std::stoul(Row.at("attachment_count"))) << File;
+    }
     std::string Text = NoCr(Row.at("text_body_first_80"));
-    if (!Text.empty() && Text.rfind("[html]", 0) != 0 && !TextDiffers.count(File))
+    if (!Text.empty() && Text.rfind("[html]", 0) != 0 && !TextDiffers.count(File)) {
       EXPECT_EQ(NoCr(M.BodyText).substr(0, Text.size()), Text) << File;
+    }
     ++Checked;
   }
   EXPECT_GT(Checked, 100);

@@ -21,7 +21,7 @@ TJson Convert(const QJsonValue& V) {
     case QJsonValue::Object: {
       R.Kind = TJson::jObject;
       const QJsonObject O = V.toObject();
-      for (auto It = O.begin(); It != O.end(); ++It) R.Members.emplace_back(It.key().toStdString(), Convert(It.value()));
+      for (auto It = O.begin(); It != O.end(); ++It) R.Members.push_back({It.key().toStdString(), Convert(It.value())});
       break;
     }
     default: break;
@@ -33,8 +33,8 @@ TJson Convert(const QJsonValue& V) {
 
 const TJson* TJson::Member(const std::string& Name) const {
   if (Kind != jObject) return nullptr;
-  for (const auto& [K, V] : Members)
-    if (K == Name) return &V;
+  for (const auto& M : Members)
+    if (M.Name == Name) return &M.Value;
   return nullptr;
 }
 
