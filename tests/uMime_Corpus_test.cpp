@@ -142,18 +142,28 @@ TEST(CorpusParse, ZbatesonManifest) {
     const std::string& File = Row.at("file");
     if (Differs.count(File) || !fs::exists(Dir + File)) continue;
     TMsgFull M = ParseFile(Dir + File);
-    if (!Row.at("subject").empty()) EXPECT_EQ(M.Summary.Subject, Row.at("subject")) << File;
-    if (!Row.at("from_name").empty()) EXPECT_EQ(M.Summary.FromName, Row.at("from_name")) << File;
-    if (!Row.at("from_email").empty()) EXPECT_EQ(M.Summary.FromAddr, Row.at("from_email")) << File;
+    if (!Row.at("subject").empty()) {
+      EXPECT_EQ(M.Summary.Subject, Row.at("subject")) << File;
+    }
+    if (!Row.at("from_name").empty()) {
+      EXPECT_EQ(M.Summary.FromName, Row.at("from_name")) << File;
+    }
+    if (!Row.at("from_email").empty()) {
+      EXPECT_EQ(M.Summary.FromAddr, Row.at("from_email")) << File;
+    }
     for (const char* Col : {"to_name", "to_email"})
-      if (!Row.at(Col).empty()) EXPECT_NE(M.Summary.ToList.find(Row.at(Col)), std::string::npos) << File;
-    if (!Row.at("attachment_count").empty() && !AttachmentCountDiffers.count(File))
+      if (!Row.at(Col).empty()) {
+        EXPECT_NE(M.Summary.ToList.find(Row.at(Col)), std::string::npos) << File;
+      }
+    if (!Row.at("attachment_count").empty() && !AttachmentCountDiffers.count(File)) {
       EXPECT_EQ(M.Attachments.size(), std::stoul(Row.at("attachment_count"))) << File;
+    }
     // The expected files are ISO-8859-1.
-    if (!Row.at("text_body_equals_file").empty())
+    if (!Row.at("text_body_equals_file").empty()) {
       EXPECT_EQ(CollapseBlanks(M.BodyText),
                 CollapseBlanks(MimeToUtf8(ReadFile(Dir + "files/" + Row.at("text_body_equals_file")), "iso-8859-1")))
           << File;
+    }
     if (!Row.at("html_body_text_equals_file").empty()) {
       EXPECT_EQ(CollapseBlanks(HtmlAsText(M.BodyHtml)),
                 CollapseBlanks(MimeToUtf8(ReadFile(Dir + "files/" + Row.at("html_body_text_equals_file")), "iso-8859-1")))
