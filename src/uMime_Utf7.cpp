@@ -1,5 +1,6 @@
 // uMime_Utf7.cpp — IMAP folder names between modified UTF-7 and UTF-8.
 #include "platform/mime/Mime.h"
+#include "platform/sys/Base64.h"
 #include "platform/sys/Utf8.h"
 #include "uMime.h"
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Process.h"
@@ -122,4 +123,25 @@ TEST(Utf8, ConversionsAndInvalidInput) {
   EXPECT_EQ(Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");       // overlong "/"
   EXPECT_EQ(Utf8ToUtf16("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
   EXPECT_EQ(Utf8ToUtf16("\xe2\x82"), u"\uFFFD\uFFFD");       // truncated
+}
+
+TEST(Base64, EncodesAndDecodesStrictly) {
+  struct {
+    const char* Plain;
+    const char* Coded;
+  } Cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\x00", "//4A"}};
+  for (const auto& C : Cases) {
+    const std::string Plain(C.Plain, C.Plain[0] == '\xff' ? 3 : std::char_traits<char>::length(C.Plain));
+    EXPECT_EQ(Base64Encode(Plain), C.Coded);
+    std::string Out;
+    EXPECT_TRUE(Base64Decode(C.Coded, Out));
+    EXPECT_EQ(Out, Plain);
+  }
+  for (const char* Bad : {"Zg=", "Zg==Zg==", "Z===", "Zm9v!A==", "Zm=v"}) {
+    std::string Out = "x";
+    EXPECT_FALSE(Base64Decode(Bad, Out)) << Bad;
+    EXPECT_TRUE(Out.empty());
+  }
+  EXPECT_EQ(Base64DigitValue('/'), 63);
+  EXPECT_EQ(Base64DigitValue(','), -1);
 }

@@ -71,7 +71,5 @@ std::string MimeEmailDesc(const std::string& S);
 
 bool IsValidUtf8(const std::string& S);
 
-// The value of one Base64 digit, -1 for a character outside the alphabet.
-int Base64DigitValue(char C);
 // S with every byte that is not part of a valid UTF-8 sequence read as windows-1252.
 std::string LenientUtf8(const std::string& S);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/mime/Mime.h"
+#include "platform/sys/Base64.h"
 
 namespace {
 
@@ -88,14 +89,6 @@ bool SameCharset(const std::string& A, const std::string& B) {
 
 }  // namespace
 
-int Base64DigitValue(char C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/') return 63;
-  return -1;
-}
 
 std::string MimeDecodeWords(const std::string& S) {
   if (S.find("=?") == std::string::npos) return LenientUtf8(S);

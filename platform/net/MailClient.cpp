@@ -36,14 +36,6 @@ bool TMailClient::HasLineBreakOrNul(const std::string& S) {
   return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-std::string TMailClient::Base64Encode(const std::string& Bytes) {
-  std::string Out(4 * ((Bytes.size() + 2) / 3), '\0');
-  int N = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(Out.data()),
-                          reinterpret_cast<const unsigned char*>(Bytes.data()), static_cast<int>(Bytes.size()));
-  Out.resize(static_cast<size_t>(N));
-  return Out;
-}
-
 std::string TMailClient::Upper(std::string S) {
   for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   return S;

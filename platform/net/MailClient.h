@@ -1,6 +1,7 @@
 // platform/net/MailClient.h — what the IMAP, POP3 and SMTP clients share: the account's
 // connection settings, the socket and the answers of the last command.
 #pragma once
+#include "platform/sys/Base64.h"
 #include <string>
 #include <vector>
 
@@ -33,7 +34,6 @@ protected:
   bool UpgradeToTls();           // after the server agreed to STARTTLS/STLS
   bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
   static bool HasLineBreakOrNul(const std::string& S);
-  static std::string Base64Encode(const std::string& Bytes);
   static std::string Upper(std::string S);  // ASCII only
 
   TTlsSocket FSock;
