@@ -45,3 +45,24 @@ std::string FileGlyph(const std::string& FileName);  // one emoji, UTF-8
 
 // Parses a raw message. Never throws: malformed input yields what could be read.
 void ParseRawMail(const std::string& Raw, TMsgFull& M);
+
+// ---- Writing messages ----
+
+bool IsAscii(const std::string& S);                              // no byte above 126
+std::string EncWord(const std::string& S);                       // RFC 2047 words, folded, on character boundaries
+std::string EncAddr(const std::string& Name, const std::string& Addr);
+std::string EncAddrList(const std::string& S);                   // a typed list as header text
+std::string QPEncode(const std::string& S);                      // quoted-printable, CR LF lines
+std::string B64Lines(const std::string& Data);                   // Base64 in lines of 76
+std::string Rfc822Date(TDateTime D);                             // English names, the zone offset of that date
+
+// A complete message for sending, as lines split at CR LF. Files (may be null) are attached when they
+// exist; InlineImgs are referred to from HtmlBody by "cid:". MsgID gets the new Message-ID.
+std::vector<std::string> BuildMessage(const TAccount& Acc, const std::string& ToL, const std::string& CcL,
+                                      const std::string& Subject, const std::string& TextBody,
+                                      const std::string& HtmlBody, const std::vector<std::string>* Files,
+                                      const TAttachmentArray& MemAtts, const std::string& InReplyTo,
+                                      const std::string& Refs, int32_t Priority, bool ReadReceipt, std::string& MsgID,
+                                      const TAttachmentArray& InlineImgs);
+// A stored message made sendable again, keeping its date.
+std::vector<std::string> BuildFromFull(const TMsgFull& M);
