@@ -66,6 +66,11 @@ using TArgs = std::vector<TParam>;
 
 class TMailDB;
 
+// Which messages of a list are shown; stored as ordinals.
+enum TListFilter : int32_t { lfAll, lfUnread, lfFlagged, lfAttach };
+// Where a search looks: the selected folder or smart view, one account's folders, the whole store.
+enum TSearchScope : int32_t { ssFolder, ssAccount, ssAll };
+
 // A read cursor, already on its first row when Open returns it. Must not outlive its TMailDB.
 class TQuery {
 public:
@@ -157,7 +162,56 @@ public:
 
   // ---- messages (uDB_Messages.cpp) ----
 
+  // Newest first, at most 5000 rows. Search holds up to 8 words ("quoted phrases" count as one);
+  // every word must occur in some field. Deep also searches the raw message and text attachments.
+  TMsgSummaryArray GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                  TSearchScope Scope, int32_t AccountID, bool Deep);
+  // False (M left empty) when no message has this id. The raw bytes are not loaded.
+  bool GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData);
+  std::string GetRaw(int32_t ID);
+  void KnownUIDs(int32_t FolderID, std::vector<std::string>& L);
+  void KnownAccountUIDs(int32_t AccountID, std::vector<std::string>& L);
+  std::vector<int32_t> MessageIDsOfFolder(int32_t FolderID);  // oldest first
+  bool MessageIDKnown(int32_t AccountID, const std::string& MsgID);
+
+  // Stores the message with its attachments and search text as one unit and commits. No duplicate check.
+  int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
+  // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
+  static std::string MakeSearchText(const TMsgFull& M);
+  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left.
+  int32_t BuildSearchIndex(int32_t MaxCount);
+  // Stores M as a new draft (Rtf, when given, as its editor state), then deletes DraftID if > 0.
+  int32_t SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf = nullptr);
+  // Gives the folder's copy with this Message-ID that still waits for its server UID the UID NewUID.
+  bool AdoptPending(int32_t FolderID, const std::string& MsgID, const std::string& NewUID);
+
+  void SetRead(int32_t ID, bool Value);
+  void SetFlagged(int32_t ID, bool Value);
+  void SetAnswered(int32_t ID, bool Value);
+  void SetForwarded(int32_t ID, bool Value);
+  void SetLabel(int32_t ID, int32_t Value);
+  void MoveMessage(int32_t ID, int32_t NewFolderID, const std::string& NewUID);
+  void MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t NewFolderID, const std::string& NewUID);
+  void DeleteMessage(int32_t ID);
+  // The next two leave the commit to the caller, which runs them in loops.
+  void DeleteByUID(int32_t FolderID, const std::string& UID);
+  // A message still marked new stays unread whatever ARead says.
+  void UpdateFlagsByUID(int32_t FolderID, const std::string& UID, bool ARead, bool AFlagged, bool AAnswered);
+  void MarkFolderRead(int32_t FolderID);
+  void EmptyFolder(int32_t FolderID);
+
   // ---- contacts (uDB_Contacts.cpp) ----
+
+  // Weight 1 for an address the user wrote to, 0 for one only seen in received mail.
+  void AddContact(const std::string& Name, const std::string& Email, int32_t Weight);
+  // Up to Max entries '"Name" <addr>' (or the bare address), most used first.
+  void SearchContacts(const std::string& Text, std::vector<std::string>& L, int32_t Max);
+  TContactArray GetContacts(const std::string& Search);
+  // ID > 0 updates that row; else adds the address unless it is known.
+  void SaveContact(int32_t ID, const std::string& Name, const std::string& Email);
+  void DeleteContact(int32_t ID);
+  int32_t ContactCount();
+  static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
 
@@ -171,6 +225,9 @@ private:
   void Recycle(const std::string& SQL, sqlite3_stmt* Stmt);
   void Bind(sqlite3_stmt* Stmt, const TArgs& Args, bool Copy);
   void EnsureTransaction();
+  static TMsgSummary ReadSummary(const TQuery& Q);
+  void DeleteMessagesWhere(const std::string& Condition, const TArgs& Args);
+  void WriteSearchRow(int32_t ID, const std::string& Text);
   [[noreturn]] void Fail(const std::string& What);
 
   sqlite3* FConn = nullptr;

@@ -1,0 +1,218 @@
+// uDB_Messages.cpp — one message: reading, inserting, drafts, UID bookkeeping, flags, moves and deletion.
+#include "uDB.h"
+
+namespace {
+
+const char* const FullColumns =
+    "SELECT id, account_id, folder_id, uid, subject, from_name, from_addr, to_list, date, size, is_read, "
+    "is_flagged, is_answered, is_forwarded, label, priority, has_attach, snippet, is_new, message_id, "
+    "in_reply_to, refs, cc_list, bcc_list, reply_to, body_text, body_html FROM messages WHERE id=:p0";
+
+}  // namespace
+
+TMsgSummary TMailDB::ReadSummary(const TQuery& Q) {
+  TMsgSummary S;
+  S.ID = (int32_t)Q.AsInt("id");
+  S.AccountID = (int32_t)Q.AsInt("account_id");
+  S.FolderID = (int32_t)Q.AsInt("folder_id");
+  S.UID = Q.AsText("uid");
+  S.Subject = Q.AsText("subject");
+  S.FromName = Q.AsText("from_name");
+  S.FromAddr = Q.AsText("from_addr");
+  S.ToList = Q.AsText("to_list");
+  S.Date = Q.AsFloat("date");
+  S.Size = Q.AsInt("size");
+  S.IsRead = Q.AsInt("is_read") != 0;
+  S.IsFlagged = Q.AsInt("is_flagged") != 0;
+  S.IsAnswered = Q.AsInt("is_answered") != 0;
+  S.IsForwarded = Q.AsInt("is_forwarded") != 0;
+  S.LabelIdx = (int32_t)Q.AsInt("label");
+  S.Priority = (int32_t)Q.AsInt("priority");
+  S.HasAttach = Q.AsInt("has_attach") != 0;
+  S.Snippet = Q.AsText("snippet");
+  const int NewCol = Q.FieldIndex("is_new");
+  S.IsNew = NewCol >= 0 && Q.AsInt(NewCol) != 0;
+  return S;
+}
+
+bool TMailDB::GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData) {
+  M = TMsgFull();
+  {
+    auto Q = Open(FullColumns, {ID});
+    if (Q->Eof()) return false;
+    M.Summary = ReadSummary(*Q);
+    M.MessageID = Q->AsText("message_id");
+    M.InReplyTo = Q->AsText("in_reply_to");
+    M.References = Q->AsText("refs");
+    M.CcList = Q->AsText("cc_list");
+    M.BccList = Q->AsText("bcc_list");
+    M.ReplyTo = Q->AsText("reply_to");
+    M.BodyText = Q->AsText("body_text");
+    M.BodyHtml = Q->AsText("body_html");
+  }
+  auto A = Open(LoadAttachData
+                    ? "SELECT id, filename, mime, content_id, data FROM attachments WHERE message_id=:p0 ORDER BY id"
+                    : "SELECT id, filename, mime, content_id FROM attachments WHERE message_id=:p0 ORDER BY id",
+                {ID});
+  for (; !A->Eof(); A->Next()) {
+    TAttachment At;
+    At.ID = (int32_t)A->AsInt(0);
+    At.FileName = A->AsText(1);
+    At.MimeType = A->AsText(2);
+    At.ContentID = A->AsText(3);
+    if (LoadAttachData) At.Data = A->AsBlob(4);
+    M.Attachments.push_back(std::move(At));
+  }
+  return true;
+}
+
+std::string TMailDB::GetRaw(int32_t ID) {
+  auto Q = Open("SELECT raw FROM messages WHERE id=:p0", {ID});
+  return Q->AsBlob(0);
+}
+
+void TMailDB::KnownUIDs(int32_t FolderID, std::vector<std::string>& L) {
+  L.clear();
+  for (auto Q = Open("SELECT uid FROM messages WHERE folder_id=:p0", {FolderID}); !Q->Eof(); Q->Next())
+    L.push_back(Q->AsText(0));
+}
+
+void TMailDB::KnownAccountUIDs(int32_t AccountID, std::vector<std::string>& L) {
+  L.clear();
+  for (auto Q = Open("SELECT uid FROM messages WHERE account_id=:p0", {AccountID}); !Q->Eof(); Q->Next())
+    L.push_back(Q->AsText(0));
+}
+
+std::vector<int32_t> TMailDB::MessageIDsOfFolder(int32_t FolderID) {
+  std::vector<int32_t> R;
+  for (auto Q = Open("SELECT id FROM messages WHERE folder_id=:p0 ORDER BY date", {FolderID}); !Q->Eof(); Q->Next())
+    R.push_back((int32_t)Q->AsInt(0));
+  return R;
+}
+
+bool TMailDB::MessageIDKnown(int32_t AccountID, const std::string& MsgID) {
+  if (MsgID.empty()) return false;
+  return Scalar("SELECT 1 FROM messages WHERE account_id=:p0 AND message_id=:p1 LIMIT 1", {AccountID, MsgID}, 0) == 1;
+}
+
+void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
+  Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text});
+}
+
+int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
+  const TMsgSummary& S = M.Summary;
+  const std::string SearchText = MakeSearchText(M);
+  TWriteScope Scope(*this);
+  Exec("INSERT INTO messages(account_id, folder_id, uid, message_id, in_reply_to, refs, subject, from_name, "
+       "from_addr, to_list, cc_list, bcc_list, reply_to, date, size, is_read, is_flagged, is_answered, "
+       "is_forwarded, label, priority, has_attach, snippet, body_text, body_html, raw, is_new) "
+       "VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12, :p13, :p14, :p15, :p16, "
+       ":p17, :p18, :p19, :p20, :p21, :p22, :p23, :p24, :p25, :p26)",
+       {S.AccountID, S.FolderID, S.UID, M.MessageID, M.InReplyTo, M.References, S.Subject, S.FromName, S.FromAddr,
+        S.ToList, M.CcList, M.BccList, M.ReplyTo, S.Date, S.Size, S.IsRead, S.IsFlagged, S.IsAnswered,
+        S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
+        TBlob{Raw}, S.IsNew});
+  const int32_t ID = (int32_t)LastID();
+  for (const TAttachment& A : M.Attachments)
+    Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
+         "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
+         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlob{A.Data}});
+  WriteSearchRow(ID, SearchText);
+  Scope.Release();
+  Commit();
+  return ID;
+}
+
+int32_t TMailDB::SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf) {
+  // The new copy is stored before the old one goes, so a failure keeps the draft the user had.
+  TWriteScope Scope(*this);
+  const int32_t ID = InsertMessage(M, std::string());
+  if (Rtf) Exec("UPDATE messages SET draft_rtf=:p1 WHERE id=:p0", {ID, TBlob{*Rtf}});
+  if (DraftID > 0) DeleteMessagesWhere("id=:p0", {DraftID});
+  Scope.Release();
+  Commit();
+  return ID;
+}
+
+bool TMailDB::AdoptPending(int32_t FolderID, const std::string& MsgID, const std::string& NewUID) {
+  if (MsgID.empty()) return false;
+  const int64_t ID =
+      Scalar("SELECT id FROM messages WHERE folder_id=:p0 AND uid='' AND message_id=:p1 LIMIT 1", {FolderID, MsgID}, 0);
+  if (ID == 0) return false;
+  Exec("UPDATE messages SET uid=:p1 WHERE id=:p0", {ID, NewUID});
+  Commit();
+  return true;
+}
+
+void TMailDB::SetRead(int32_t ID, bool Value) {
+  Exec("UPDATE messages SET is_read=:p1, is_new=0 WHERE id=:p0", {ID, Value});
+  Commit();
+}
+
+void TMailDB::SetFlagged(int32_t ID, bool Value) {
+  Exec("UPDATE messages SET is_flagged=:p1 WHERE id=:p0", {ID, Value});
+  Commit();
+}
+
+void TMailDB::SetAnswered(int32_t ID, bool Value) {
+  Exec("UPDATE messages SET is_answered=:p1 WHERE id=:p0", {ID, Value});
+  Commit();
+}
+
+void TMailDB::SetForwarded(int32_t ID, bool Value) {
+  Exec("UPDATE messages SET is_forwarded=:p1 WHERE id=:p0", {ID, Value});
+  Commit();
+}
+
+void TMailDB::SetLabel(int32_t ID, int32_t Value) {
+  Exec("UPDATE messages SET label=:p1 WHERE id=:p0", {ID, Value});
+  Commit();
+}
+
+void TMailDB::MoveMessage(int32_t ID, int32_t NewFolderID, const std::string& NewUID) {
+  Exec("UPDATE messages SET folder_id=:p1, uid=:p2 WHERE id=:p0", {ID, NewFolderID, NewUID});
+  Commit();
+}
+
+void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t NewFolderID,
+                                   const std::string& NewUID) {
+  Exec("UPDATE messages SET account_id=:p1, folder_id=:p2, uid=:p3 WHERE id=:p0",
+       {ID, NewAccountID, NewFolderID, NewUID});
+  Commit();
+}
+
+// Deletes the messages matching Condition (constant SQL over the messages table, values bound from Args)
+// with their attachments and search rows, all or nothing.
+void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Args) {
+  TWriteScope Scope(*this);
+  Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
+  Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
+  Exec("DELETE FROM messages WHERE " + Condition, Args);
+  Scope.Release();
+}
+
+void TMailDB::DeleteMessage(int32_t ID) {
+  DeleteMessagesWhere("id=:p0", {ID});
+  Commit();
+}
+
+void TMailDB::DeleteByUID(int32_t FolderID, const std::string& UID) {
+  DeleteMessagesWhere("folder_id=:p0 AND uid=:p1", {FolderID, UID});
+}
+
+void TMailDB::UpdateFlagsByUID(int32_t FolderID, const std::string& UID, bool ARead, bool AFlagged,
+                               bool AAnswered) {
+  Exec("UPDATE messages SET is_read=CASE WHEN is_new=1 THEN 0 ELSE :p2 END, is_flagged=:p3, is_answered=:p4 "
+       "WHERE folder_id=:p0 AND uid=:p1",
+       {FolderID, UID, ARead, AFlagged, AAnswered});
+}
+
+void TMailDB::MarkFolderRead(int32_t FolderID) {
+  Exec("UPDATE messages SET is_read=1, is_new=0 WHERE folder_id=:p0", {FolderID});
+  Commit();
+}
+
+void TMailDB::EmptyFolder(int32_t FolderID) {
+  DeleteMessagesWhere("folder_id=:p0", {FolderID});
+  Commit();
+}

@@ -1,0 +1,159 @@
+// uDB_Search.cpp — the message list with its smart views, filters and search, and the search text per message.
+#include <algorithm>
+
+#include "uDB.h"
+
+namespace {
+
+constexpr size_t MaxWords = 8;
+constexpr size_t MaxListRows = 5000;  // the LIMIT below
+constexpr size_t RawFallbackBytes = 300000;
+constexpr int32_t SmartAllInbox = -1, SmartUnread = -2, SmartFlagged = -3;
+
+const char* const ListColumns =
+    "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
+    "m.size, m.is_read, m.is_flagged, m.is_answered, m.is_forwarded, m.label, m.priority, m.has_attach, "
+    "m.snippet, m.is_new FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+
+const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
+                                       "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
+                                       "m.body_text", "m.body_html"};
+
+bool IsBlank(char C) { return (unsigned char)C <= ' '; }
+
+std::string TrimLeft(const std::string& S) {
+  size_t B = 0;
+  while (B < S.size() && IsBlank(S[B])) ++B;
+  return S.substr(B);
+}
+
+std::string Trim(const std::string& S) {
+  std::string R = TrimLeft(S);
+  while (!R.empty() && IsBlank(R.back())) R.pop_back();
+  return R;
+}
+
+// Words of a search text: blank-separated, a double-quoted phrase counts as one word.
+std::vector<std::string> SplitSearchWords(const std::string& Search) {
+  std::vector<std::string> Words;
+  std::string S = Trim(Search);
+  while (!S.empty() && Words.size() < MaxWords) {
+    std::string Word;
+    if (S[0] == '"') {
+      const size_t Close = S.find('"', 1);
+      Word = Close == std::string::npos ? S.substr(1) : S.substr(1, Close - 1);
+      S = Close == std::string::npos ? std::string() : S.substr(Close + 1);
+    } else {
+      const size_t Space = S.find(' ');
+      Word = S.substr(0, Space);
+      S = Space == std::string::npos ? std::string() : S.substr(Space + 1);
+    }
+    S = TrimLeft(S);
+    Word = Trim(Word);
+    if (!Word.empty()) Words.push_back(Word);
+  }
+  return Words;
+}
+
+// A LIKE pattern that finds Word literally anywhere, with backslash as the escape character.
+std::string ContainsPattern(const std::string& Word) {
+  std::string P = "%";
+  for (char C : Word) {
+    if (C == '\\' || C == '%' || C == '_') P += '\\';
+    P += C;
+  }
+  return P + "%";
+}
+
+std::string WordCondition(const std::string& P, bool Deep) {
+  const std::string Like = " LIKE " + P + " ESCAPE '\\'";
+  std::string C;
+  for (const char* Col : SearchedColumns) C += (C.empty() ? "" : " OR ") + std::string(Col) + Like;
+  C += " OR EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like + ")";
+  C += " OR EXISTS(SELECT 1 FROM attachments a WHERE a.message_id=m.id AND a.filename" + Like + ")";
+  if (Deep)
+    C += " OR CAST(m.raw AS TEXT)" + Like +
+         " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
+         " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
+         Like + ")";
+  return " AND (" + C + ")";
+}
+
+std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
+  switch (Scope) {
+    case ssAll: return "1=1";
+    case ssAccount: return "m.account_id=:p1";
+    default: break;
+  }
+  switch (FolderID) {
+    case SmartFlagged: return "m.is_flagged<>0";
+    case SmartUnread: return "m.is_read=0 AND f.kind NOT IN (2,3,4,5)";
+    case SmartAllInbox: return "f.kind=1";
+    default: return "m.folder_id=:p0";
+  }
+}
+
+std::string FilterCondition(TListFilter Filter) {
+  switch (Filter) {
+    case lfUnread: return " AND m.is_read=0";
+    case lfFlagged: return " AND m.is_flagged<>0";
+    case lfAttach: return " AND m.has_attach<>0";
+    default: return "";
+  }
+}
+
+const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
+
+}  // namespace
+
+TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                         TSearchScope Scope, int32_t AccountID, bool Deep) {
+  const std::vector<std::string> Words = SplitSearchWords(Search);
+  if (Words.empty()) {
+    Scope = ssFolder;
+    Deep = false;
+  }
+  if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
+  if (Scope == ssFolder && FolderID == 0) return {};
+
+  TArgs Args{FolderID, AccountID};
+  for (const auto& W : Words) Args.emplace_back(ContainsPattern(W));
+  const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
+
+  auto Run = [&](const std::string& SQL) {
+    TMsgSummaryArray R;
+    for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    return R;
+  };
+
+  std::string Conditions;
+  for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(":p" + std::to_string(I + 2), Deep);
+  TMsgSummaryArray R = Run(ListColumns + Where + Conditions + Limit);
+  if (!R.empty() || Words.empty() || Deep) return R;
+
+  // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
+  std::string RawConditions = " AND m.raw IS NOT NULL";
+  for (size_t I = 0; I < Words.size(); ++I)
+    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE :p" +
+                     std::to_string(I + 2) + " ESCAPE '\\'";
+  return Run(ListColumns + Where + RawConditions + Limit);
+}
+
+int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
+  std::vector<int32_t> IDs;
+  for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
+                     "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
+                     {FIndexCursor, MaxCount});
+       !Q->Eof(); Q->Next())
+    IDs.push_back((int32_t)Q->AsInt(0));
+  if (IDs.empty()) return 0;
+  TWriteScope Scope(*this);
+  for (int32_t ID : IDs) {
+    TMsgFull M;
+    WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
+    FIndexCursor = ID;
+  }
+  Scope.Release();
+  Commit();
+  return (int32_t)IDs.size();
+}

@@ -1,0 +1,45 @@
+// uDB_SearchText.cpp — the searchable text of a message that its plain columns do not hold.
+#include <algorithm>
+#include <cctype>
+
+#include "uDB.h"
+
+namespace {
+
+constexpr size_t MaxSearchText = 400000;
+constexpr size_t MaxTextAttachment = 200000;
+
+std::string Lower(std::string S) {
+  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return (char)std::tolower(C); });
+  return S;
+}
+
+// ".txt" for "Report.TXT"; empty without a dot in the last path component.
+std::string LowerExtension(const std::string& FileName) {
+  const size_t Dot = FileName.rfind('.');
+  const size_t Slash = FileName.find_last_of("/\\");
+  if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot)) return {};
+  return Lower(FileName.substr(Dot));
+}
+
+bool IsTextExtension(const std::string& Ext) {
+  static const char* const Known[] = {".txt", ".csv", ".htm", ".html", ".ics", ".vcf",
+                                      ".xml", ".json", ".md",  ".log"};
+  return std::find(std::begin(Known), std::end(Known), Ext) != std::end(Known);
+}
+
+}  // namespace
+
+std::string TMailDB::MakeSearchText(const TMsgFull& M) {
+  std::string R;
+  for (const TAttachment& A : M.Attachments) {
+    if (R.size() >= MaxSearchText) break;
+    if (A.Data.empty()) continue;
+    const std::string MT = Lower(A.MimeType);
+    const std::string FN = LowerExtension(A.FileName);
+    if (MT.rfind("message/", 0) == 0 || FN == ".eml") continue;
+    if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) R += "\r\n" + A.Data.substr(0, MaxTextAttachment);
+  }
+  if (R.size() > MaxSearchText) R.resize(MaxSearchText);
+  return R;
+}
