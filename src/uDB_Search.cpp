@@ -141,6 +141,7 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   std::vector<int32_t> IDs;
+  if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
   for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
                      "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
                      {FIndexCursor, MaxCount});

@@ -503,6 +503,8 @@ TEST_F(MessagesTest, SearchIndexIsBuiltInBatchesAboveTheCursor) {
   DB.Commit();
   EXPECT_EQ(List(Inbox, "indexword3"), V{});
 
+  EXPECT_EQ(DB.BuildSearchIndex(0), 0);
+  EXPECT_EQ(DB.BuildSearchIndex(-1), 0);
   EXPECT_EQ(DB.BuildSearchIndex(2), 2);
   EXPECT_EQ(DB.FIndexCursor, IDs[2]);
   EXPECT_EQ(CommittedCount("SELECT COUNT(*) FROM msg_search"), 3);
