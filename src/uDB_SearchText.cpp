@@ -28,17 +28,22 @@ bool IsTextExtension(const std::string& Ext) {
   return std::find(std::begin(Known), std::end(Known), Ext) != std::end(Known);
 }
 
+// What one attachment adds to the search text: readable text only; other files are found by name.
+std::string AttachmentText(const TAttachment& A) {
+  const std::string MT = Lower(A.MimeType);
+  const std::string FN = LowerExtension(A.FileName);
+  if (MT.rfind("message/", 0) == 0 || FN == ".eml") return {};
+  if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) return "\r\n" + A.Data.substr(0, MaxTextAttachment);
+  return {};
+}
+
 }  // namespace
 
 std::string TMailDB::MakeSearchText(const TMsgFull& M) {
   std::string R;
   for (const TAttachment& A : M.Attachments) {
     if (R.size() >= MaxSearchText) break;
-    if (A.Data.empty()) continue;
-    const std::string MT = Lower(A.MimeType);
-    const std::string FN = LowerExtension(A.FileName);
-    if (MT.rfind("message/", 0) == 0 || FN == ".eml") continue;
-    if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) R += "\r\n" + A.Data.substr(0, MaxTextAttachment);
+    if (!A.Data.empty()) R += AttachmentText(A);
   }
   if (R.size() > MaxSearchText) R.resize(MaxSearchText);
   return R;

@@ -579,3 +579,31 @@ TEST(MessagesCrash, KilledWriterLeavesOnlyWholeMessages) {
   EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM attachments WHERE message_id NOT IN (SELECT id FROM messages)", {}, -1), 0);
   EXPECT_EQ(DB.Scalar("SELECT MAX(id)-COUNT(*) FROM messages", {}, -1), 0) << "no gap: messages land in order";
 }
+
+TEST(MessagesSearchText, ReadableAttachmentsOnlyWithinTheCaps) {
+  auto Text = [](std::vector<TAttachment> A) {
+    TMsgFull M;
+    M.Attachments = std::move(A);
+    return TMailDB::MakeSearchText(M);
+  };
+  struct {
+    const char* Name;
+    TAttachmentArray Atts;
+    std::string Want;
+  } Cases[] = {
+      {"text type", {{0, "a", "Text/Plain", "", "one"}}, "\r\none"},
+      {"known extension", {{0, "Data.CSV", "application/octet-stream", "", "a,b"}}, "\r\na,b"},
+      {"binary", {{0, "x.pdf", "application/pdf", "", "%PDF"}}, ""},
+      {"no data", {{0, "empty.txt", "text/plain", "", ""}}, ""},
+      {"extension of a folder", {{0, "dir.txt/file", "application/octet-stream", "", "no"}}, ""},
+      {"in order", {{0, "1.txt", "", "", "one"}, {0, "2.log", "", "", "two"}}, "\r\none\r\ntwo"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Text(C.Atts), C.Want) << C.Name;
+
+  const std::string Long(250000, 'x');
+  EXPECT_EQ(Text({{0, "l.txt", "text/plain", "", Long}}).size(), 2 + 200000u) << "one attachment gives 200000 bytes";
+  std::vector<TAttachment> Many(3, {0, "l.txt", "text/plain", "", Long});
+  EXPECT_EQ(Text(Many).size(), 400000u) << "the whole text is cut at 400000 bytes";
+  Many.push_back({0, "late.txt", "text/plain", "", "late"});
+  EXPECT_EQ(Text(Many).find("late"), std::string::npos) << "nothing is added once the cap is reached";
+}
