@@ -226,6 +226,8 @@ private:
   void Bind(sqlite3_stmt* Stmt, const TArgs& Args, bool Copy);
   void EnsureTransaction();
   static TMsgSummary ReadSummary(const TQuery& Q);
+  // The messages matching Condition (constant SQL on the messages table) with their attachments and
+  // search rows, in one savepoint.
   void DeleteMessagesWhere(const std::string& Condition, const TArgs& Args);
   void WriteSearchRow(int32_t ID, const std::string& Text);
   [[noreturn]] void Fail(const std::string& What);

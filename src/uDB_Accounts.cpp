@@ -53,14 +53,6 @@ TFolderInfo ReadFolder(const TQuery& Q) {
   return F;
 }
 
-// Deletes the attachments, search rows and messages matched by Where (":p0" bound to Arg).
-void DeleteMessagesWhere(TMailDB& DB, const std::string& Where, int32_t Arg) {
-  const std::string Ids = "(SELECT id FROM messages WHERE " + Where + ")";
-  DB.Exec("DELETE FROM attachments WHERE message_id IN " + Ids, {Arg});
-  DB.Exec("DELETE FROM msg_search WHERE message_id IN " + Ids, {Arg});
-  DB.Exec("DELETE FROM messages WHERE " + Where, {Arg});
-}
-
 void SaveAccountRow(TMailDB& DB, TAccount& A) {
   TWriteScope Scope(DB);
   const bool IsNew = A.ID < 1;
@@ -115,7 +107,7 @@ void TMailDB::SaveAccount(TAccount& A) {
 
 void TMailDB::DeleteAccount(int32_t ID) {
   TWriteScope Scope(*this);
-  DeleteMessagesWhere(*this, "account_id=:p0", ID);
+  DeleteMessagesWhere("account_id=:p0", {ID});
   Exec("DELETE FROM folders WHERE account_id=:p0", {ID});
   Exec("DELETE FROM accounts WHERE id=:p0", {ID});
   DropSecrets(AccountOwner(ID));
@@ -213,7 +205,7 @@ std::string TMailDB::AccountDelim(int32_t AccountID) {
 
 void TMailDB::DeleteFolder(int32_t ID) {
   TWriteScope Scope(*this);
-  DeleteMessagesWhere(*this, "folder_id=:p0", ID);
+  DeleteMessagesWhere("folder_id=:p0", {ID});
   Exec("DELETE FROM folders WHERE id=:p0", {ID});
   Commit();
   Scope.Release();

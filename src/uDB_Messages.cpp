@@ -181,8 +181,6 @@ void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t New
   Commit();
 }
 
-// Deletes the messages matching Condition (constant SQL over the messages table, values bound from Args)
-// with their attachments and search rows, all or nothing.
 void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Args) {
   TWriteScope Scope(*this);
   Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);

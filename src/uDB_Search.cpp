@@ -8,7 +8,6 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
-constexpr int32_t SmartAllInbox = -1, SmartUnread = -2, SmartFlagged = -3;
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
@@ -86,9 +85,9 @@ std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
     default: break;
   }
   switch (FolderID) {
-    case SmartFlagged: return "m.is_flagged<>0";
-    case SmartUnread: return "m.is_read=0 AND f.kind NOT IN (2,3,4,5)";
-    case SmartAllInbox: return "f.kind=1";
+    case SMART_FLAGGED: return "m.is_flagged<>0";
+    case SMART_UNREAD: return "m.is_read=0 AND f.kind NOT IN (2,3,4,5)";
+    case SMART_ALL_INBOX: return "f.kind=1";
     default: return "m.folder_id=:p0";
   }
 }

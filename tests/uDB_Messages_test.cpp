@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t AllInbox = -1, AllUnread = -2, AllFlagged = -3;
+constexpr int32_t AllInbox = SMART_ALL_INBOX, AllUnread = SMART_UNREAD, AllFlagged = SMART_FLAGGED;
 
 class MessagesTest : public ::testing::Test {
 protected:
