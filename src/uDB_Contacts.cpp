@@ -1,22 +1,8 @@
 // uDB_Contacts.cpp — the address book collected from mail: one row per lower-case address, ranked by use.
-#include <algorithm>
-#include <cctype>
-
 #include "uDB.h"
+#include "uDB_Text.h"
 
 namespace {
-
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (unsigned char)S[B] <= ' ') ++B;
-  while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
-  return S.substr(B, E - B);
-}
-
-std::string Lower(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return (char)std::tolower(C); });
-  return S;
-}
 
 bool IsPlausibleAddress(const std::string& E) {
   const size_t At = E.find('@');
@@ -36,13 +22,13 @@ bool TMailDB::IsAutomatedAddress(const std::string& E) {
 }
 
 void TMailDB::AddContact(const std::string& Name, const std::string& Email, int32_t Weight) {
-  const std::string E = Lower(Trim(Email));
+  const std::string E = LowerAscii(TrimBlanks(Email));
   if (E.empty() || !IsPlausibleAddress(E)) return;
   if (Weight == 0 && IsAutomatedAddress(E)) return;
   if (Scalar("SELECT 1 FROM accounts WHERE lower(email)=:p0 LIMIT 1", {E}, 0) == 1) return;
-  std::string N = Trim(Name);
+  std::string N = TrimBlanks(Name);
   if (N.size() >= 2 && N.front() == '"' && N.back() == '"') N = N.substr(1, N.size() - 2);
-  if (Lower(N) == E) N.clear();
+  if (LowerAscii(N) == E) N.clear();
 
   const TDateTime Now = NowDateTime();
   TWriteScope Scope(*this);
@@ -59,7 +45,7 @@ void TMailDB::SearchContacts(const std::string& Text, std::vector<std::string>& 
   L.clear();
   if (Max <= 0) return;
   auto Q = Open(std::string("SELECT name, email ") + ContactMatch + "ORDER BY use_count DESC, last_used DESC LIMIT :p1",
-                {Trim(Text), Max});
+                {TrimBlanks(Text), Max});
   for (; !Q->Eof(); Q->Next()) {
     const std::string Name = Q->AsText(0), Email = Q->AsText(1);
     L.push_back(Name.empty() ? Email : "\"" + Name + "\" <" + Email + ">");
@@ -71,7 +57,7 @@ TContactArray TMailDB::GetContacts(const std::string& Search) {
   auto Q = Open(std::string("SELECT id, name, email, use_count, last_used ") + ContactMatch +
                     "ORDER BY use_count DESC, CASE WHEN name IS NULL OR name='' THEN email ELSE name END "
                     "COLLATE NOCASE",
-                {Trim(Search)});
+                {TrimBlanks(Search)});
   for (; !Q->Eof(); Q->Next()) {
     TContact C;
     C.ID = (int32_t)Q->AsInt(0);
@@ -85,7 +71,7 @@ TContactArray TMailDB::GetContacts(const std::string& Search) {
 }
 
 void TMailDB::SaveContact(int32_t ID, const std::string& Name, const std::string& Email) {
-  const std::string N = Trim(Name), E = Lower(Trim(Email));
+  const std::string N = TrimBlanks(Name), E = LowerAscii(TrimBlanks(Email));
   if (ID > 0)
     Exec("UPDATE contacts SET name=:p1, email=:p2 WHERE id=:p0", {ID, N, E});
   else

@@ -12,6 +12,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "uDB.h"
+#include "uDB_Text.h"
 
 bool DataRestartRequested = false;
 
@@ -21,13 +22,6 @@ const char* const DBName = "tovanmail.db";
 const char* const Section = "data";
 const char* const Companions[] = {"-journal", "-wal", "-shm"};
 constexpr size_t ChunkSize = 4194304;
-
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (unsigned char)S[B] <= ' ') ++B;
-  while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
-  return S.substr(B, E - B);
-}
 
 // Anything at Path, also what is not a regular file (a companion must never be overlooked).
 bool PathExists(const std::string& Path) {
@@ -143,7 +137,7 @@ std::string DataIniFile() { return ConfigDir() + "datamap.ini"; }
 
 std::string ConfiguredDataDir() {
   if (!FileExists(DataIniFile())) return {};
-  const std::string Dir = Trim(TIniFile(DataIniFile()).ReadString(Section, "dir", ""));
+  const std::string Dir = TrimBlanks(TIniFile(DataIniFile()).ReadString(Section, "dir", ""));
   return Dir.empty() ? std::string() : IncludeTrailingPathDelimiter(Dir);
 }
 
@@ -216,7 +210,7 @@ bool ApplyPendingDataDir(TDataDirDialogs& UI) {
   std::string Pending, Mode;
   if (FileExists(DataIniFile())) {
     TIniFile Ini(DataIniFile());
-    Pending = Trim(Ini.ReadString(Section, "pending", ""));
+    Pending = TrimBlanks(Ini.ReadString(Section, "pending", ""));
     Mode = Ini.ReadString(Section, "mode", "move");
   }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "uDB.h"
+#include "uDB_Text.h"
 
 namespace {
 
@@ -18,24 +19,10 @@ const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr
                                        "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
                                        "m.body_text", "m.body_html"};
 
-bool IsBlank(char C) { return (unsigned char)C <= ' '; }
-
-std::string TrimLeft(const std::string& S) {
-  size_t B = 0;
-  while (B < S.size() && IsBlank(S[B])) ++B;
-  return S.substr(B);
-}
-
-std::string Trim(const std::string& S) {
-  std::string R = TrimLeft(S);
-  while (!R.empty() && IsBlank(R.back())) R.pop_back();
-  return R;
-}
-
 // Words of a search text: blank-separated, a double-quoted phrase counts as one word.
 std::vector<std::string> SplitSearchWords(const std::string& Search) {
   std::vector<std::string> Words;
-  std::string S = Trim(Search);
+  std::string S = TrimBlanks(Search);
   while (!S.empty() && Words.size() < MaxWords) {
     std::string Word;
     if (S[0] == '"') {
@@ -47,8 +34,8 @@ std::vector<std::string> SplitSearchWords(const std::string& Search) {
       Word = S.substr(0, Space);
       S = Space == std::string::npos ? std::string() : S.substr(Space + 1);
     }
-    S = TrimLeft(S);
-    Word = Trim(Word);
+    S = TrimLeftBlanks(S);
+    Word = TrimBlanks(Word);
     if (!Word.empty()) Words.push_back(Word);
   }
   return Words;

@@ -1,25 +1,20 @@
 // uDB_SearchText.cpp — the searchable text of a message that its plain columns do not hold.
 #include <algorithm>
-#include <cctype>
 
 #include "uDB.h"
+#include "uDB_Text.h"
 
 namespace {
 
 constexpr size_t MaxSearchText = 400000;
 constexpr size_t MaxTextAttachment = 200000;
 
-std::string Lower(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return (char)std::tolower(C); });
-  return S;
-}
-
 // ".txt" for "Report.TXT"; empty without a dot in the last path component.
 std::string LowerExtension(const std::string& FileName) {
   const size_t Dot = FileName.rfind('.');
   const size_t Slash = FileName.find_last_of("/\\");
   if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot)) return {};
-  return Lower(FileName.substr(Dot));
+  return LowerAscii(FileName.substr(Dot));
 }
 
 bool IsTextExtension(const std::string& Ext) {
@@ -30,7 +25,7 @@ bool IsTextExtension(const std::string& Ext) {
 
 // What one attachment adds to the search text: readable text only; other files are found by name.
 std::string AttachmentText(const TAttachment& A) {
-  const std::string MT = Lower(A.MimeType);
+  const std::string MT = LowerAscii(A.MimeType);
   const std::string FN = LowerExtension(A.FileName);
   if (MT.rfind("message/", 0) == 0 || FN == ".eml") return {};
   if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) return "\r\n" + A.Data.substr(0, MaxTextAttachment);
