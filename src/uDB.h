@@ -211,6 +211,8 @@ public:
   void SaveContact(int32_t ID, const std::string& Name, const std::string& Email);
   void DeleteContact(int32_t ID);
   int32_t ContactCount();
+  // Recipients of sent mail (weight 1) and senders of received mail (weight 0); the number added.
+  int32_t ImportContactsFromMail();
   static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run

@@ -1,6 +1,7 @@
 // uDB_Contacts.cpp — the address book collected from mail: one row per lower-case address, ranked by use.
 #include "uDB.h"
 #include "uDB_Text.h"
+#include "uMime.h"
 
 namespace {
 
@@ -86,3 +87,28 @@ void TMailDB::DeleteContact(int32_t ID) {
 }
 
 int32_t TMailDB::ContactCount() { return (int32_t)Scalar("SELECT COUNT(*) FROM contacts", {}, 0); }
+
+int32_t TMailDB::ImportContactsFromMail() {
+  const int32_t Before = ContactCount();
+  std::vector<std::string> SentTo, ReceivedFrom;
+  for (auto Q = Open("SELECT m.from_name, m.from_addr, m.to_list, m.cc_list, f.kind FROM messages m "
+                     "JOIN folders f ON f.id=m.folder_id");
+       !Q->Eof(); Q->Next()) {
+    const int64_t Kind = Q->AsInt(4);
+    if (Kind == fkSent) {
+      std::vector<std::string> L;
+      SplitAddresses(Q->AsText(2) + "," + Q->AsText(3), L);
+      SentTo.insert(SentTo.end(), L.begin(), L.end());
+    } else if (Kind != fkDrafts && Kind != fkTrash && Kind != fkSpam) {
+      const std::string Addr = Q->AsText(1);
+      if (!Addr.empty()) ReceivedFrom.push_back(FormatAddr(Q->AsText(0), Addr));
+    }
+  }
+  // One commit for the whole import rather than one per address.
+  TWriteScope Scope(*this);
+  for (const auto& E : SentTo) AddContact(NameOnly(E), AddrOnly(E), 1);
+  for (const auto& E : ReceivedFrom) AddContact(NameOnly(E), AddrOnly(E), 0);
+  Scope.Release();
+  Commit();
+  return ContactCount() - Before;
+}

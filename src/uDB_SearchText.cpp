@@ -3,11 +3,13 @@
 
 #include "uDB.h"
 #include "uDB_Text.h"
+#include "uMime.h"
 
 namespace {
 
 constexpr size_t MaxSearchText = 400000;
 constexpr size_t MaxTextAttachment = 200000;
+constexpr size_t MaxEmbeddedMessage = 3000000;
 
 // ".txt" for "Report.TXT"; empty without a dot in the last path component.
 std::string LowerExtension(const std::string& FileName) {
@@ -27,8 +29,19 @@ bool IsTextExtension(const std::string& Ext) {
 std::string AttachmentText(const TAttachment& A) {
   const std::string MT = LowerAscii(A.MimeType);
   const std::string FN = LowerExtension(A.FileName);
-  if (MT.rfind("message/", 0) == 0 || FN == ".eml") return {};
-  if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) return "\r\n" + A.Data.substr(0, MaxTextAttachment);
+  if (MT.rfind("message/", 0) == 0 || FN == ".eml") {
+    TMsgFull Inner;
+    ParseRawMail(A.Data.substr(0, MaxEmbeddedMessage), Inner);
+    const TMsgSummary& S = Inner.Summary;
+    std::string T = "\r\n" + S.Subject + "\r\n" + S.FromName + " " + S.FromAddr + " " + S.ToList + " " +
+                    Inner.CcList + "\r\n" + Inner.BodyText;
+    if (!Inner.BodyHtml.empty()) T += "\r\n" + HtmlToText(Inner.BodyHtml);
+    return T;
+  }
+  if (MT.rfind("text/", 0) == 0 || IsTextExtension(FN)) {
+    const std::string T = A.Data.substr(0, MaxTextAttachment);
+    return "\r\n" + (MT == "text/html" || FN == ".htm" || FN == ".html" ? HtmlToText(T) : T);
+  }
   return {};
 }
 
@@ -36,9 +49,21 @@ std::string AttachmentText(const TAttachment& A) {
 
 std::string TMailDB::MakeSearchText(const TMsgFull& M) {
   std::string R;
+  if (!M.BodyHtml.empty()) {
+    try {
+      R = HtmlToText(M.BodyHtml);
+    } catch (const std::exception&) {
+      R.clear();  // less to search, never an error
+    }
+  }
   for (const TAttachment& A : M.Attachments) {
     if (R.size() >= MaxSearchText) break;
-    if (!A.Data.empty()) R += AttachmentText(A);
+    if (A.Data.empty()) continue;
+    try {
+      R += AttachmentText(A);
+    } catch (const std::exception&) {
+      // an attachment that cannot be read adds nothing
+    }
   }
   if (R.size() > MaxSearchText) R.resize(MaxSearchText);
   return R;

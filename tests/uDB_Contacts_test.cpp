@@ -135,3 +135,39 @@ TEST_F(ContactsTest, ListingAndEditing) {
   EXPECT_EQ(Row("g.ray@example.com"), "-");
   EXPECT_EQ(DB.ContactCount(), 3);
 }
+
+TEST_F(ContactsTest, ImportFromMailWeighsSentAboveReceivedAndSkipsOtherKinds) {
+  DB.Exec("INSERT INTO folders(id, account_id, path, kind) VALUES(1, 1, 'INBOX', 1), (2, 1, 'Sent', 2), "
+          "(3, 1, 'Drafts', 3), (4, 1, 'Trash', 4), (5, 1, 'Junk', 5), (6, 1, 'Work', 0)");
+  auto Msg = [&](int Folder, const std::string& FromName, const std::string& From, const std::string& To,
+                 const std::string& Cc) {
+    DB.Exec("INSERT INTO messages(folder_id, from_name, from_addr, to_list, cc_list) VALUES(:p0, :p1, :p2, :p3, :p4)",
+            {Folder, FromName, From, To, Cc});
+  };
+  for (int I = 0; I < 3; ++I) Msg(2, "Me", "me@example.org", "\"Pat, Boss\" <Pat@Work.example>", "");
+  Msg(2, "Me", "me@example.org", "a@x.example; b@x.example", "\"C\" <c@x.example>");
+  for (int I = 0; I < 100; ++I) Msg(1, "Crowd", "crowd@lists.example", "me@example.org", "");
+  Msg(6, "Lee, Sam", "q@x.example", "", "");
+  Msg(1, "Shop", "noreply@shop.example", "", "");
+  Msg(3, "", "", "draft@x.example", "");
+  Msg(4, "Old", "trash@x.example", "", "");
+  Msg(5, "Spam", "spam@x.example", "", "");
+  Msg(99, "Gone", "nofolder@x.example", "", "");
+  Msg(1, "", "", "", "");
+  Msg(1, "Me", "ME@example.org", "", "");
+
+  EXPECT_EQ(DB.ImportContactsFromMail(), 6);
+  EXPECT_EQ(Row("pat@work.example"), "Pat, Boss|3");
+  EXPECT_EQ(Row("a@x.example"), "|1");
+  EXPECT_EQ(Row("c@x.example"), "C|1");
+  EXPECT_EQ(Row("crowd@lists.example"), "Crowd|0");
+  EXPECT_EQ(Row("q@x.example"), "Lee, Sam|0");
+  for (const char* E : {"noreply@shop.example", "draft@x.example", "trash@x.example", "spam@x.example",
+                        "nofolder@x.example", "me@example.org"})
+    EXPECT_EQ(Row(E), "-") << E;
+  std::vector<std::string> L;
+  DB.SearchContacts("example", L, 2);
+  EXPECT_EQ(L.at(0), "\"Pat, Boss\" <pat@work.example>");
+  EXPECT_EQ(DB.ImportContactsFromMail(), 0) << "nothing new the second time";
+  EXPECT_EQ(Row("pat@work.example"), "Pat, Boss|6");
+}

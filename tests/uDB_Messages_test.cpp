@@ -607,3 +607,23 @@ TEST(MessagesSearchText, ReadableAttachmentsOnlyWithinTheCaps) {
   Many.push_back({0, "late.txt", "text/plain", "", "late"});
   EXPECT_EQ(Text(Many).find("late"), std::string::npos) << "nothing is added once the cap is reached";
 }
+
+TEST(MessagesSearchText, HtmlBodyHtmlFilesAndAttachedMessagesAsText) {
+  TMsgFull M;
+  M.BodyText = "plain body";
+  M.BodyHtml = "<html><body><p>Hello <b>wide</b> world &amp; more</p></body></html>";
+  const std::string Forwarded =
+      "From: \"Fwd Sender\" <fwd@example.com>\r\nTo: fwd-to@example.com\r\nCc: fwd-cc@example.com\r\n"
+      "Subject: Forwarded subject\r\nMIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain\r\n\r\ninner plain\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+      "<p>inner <i>html</i></p>\r\n--b--\r\n";
+  M.Attachments = {{0, "page.HTML", "application/octet-stream", "", "<div>file <span>page</span></div>"},
+                   {0, "fwd", "message/rfc822", "", Forwarded},
+                   {0, "junk.eml", "application/octet-stream", "", std::string("\0\xff\x01 not mail", 12)}};
+  const std::string T = TMailDB::MakeSearchText(M);
+  for (const char* Want : {"Hello wide world & more", "file page", "Forwarded subject", "Fwd Sender fwd@example.com",
+                           "fwd-to@example.com", "fwd-cc@example.com", "inner plain", "inner html"})
+    EXPECT_NE(T.find(Want), std::string::npos) << Want << " in " << T;
+  EXPECT_EQ(T.find("plain body"), std::string::npos) << "the plain body is searched in its own column";
+  EXPECT_EQ(T.find('<'), std::string::npos) << T;
+}
