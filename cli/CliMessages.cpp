@@ -1,9 +1,19 @@
-// cli/CliMessages.cpp — search: the message list of the store, as the main window asks for it.
+// cli/CliMessages.cpp — import: files, Maildirs and mboxes into a folder; search: the message list
+// of the store, as the main window asks for it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "cli/Cli.h"
 #include "uDB.h"
+#include "uMime.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,6 +84,146 @@ int Search(const TCliArgs& Args) {
   return 0;
 }
 
+// A UID that marks a copy that exists only here: "L", the time to the millisecond, and a sequence number.
+std::string LocalUID(int N) {
+  const TDateParts P = DecodeDateTime(NowDateTime());
+  char Buf[64];
+  std::snprintf(Buf, sizeof Buf, "L%04d%02d%02d%02d%02d%02d%03d-%d", P.Year, P.Month, P.Day, P.Hour, P.Minute,
+                P.Second, P.MilliSecond, N);
+  return Buf;
+}
+
+std::string ReadWholeFile(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  if (!In && !In.eof()) throw std::runtime_error("cannot read " + P.string());
+  return S.str();
+}
+
+// Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
+// after an empty line; one level of ">From " quoting is undone.
+void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take) {
+  std::string Cur, Line;
+  bool InMessage = false, PrevBlank = true;
+  auto Flush = [&] {
+    if (!InMessage) return;
+    if (Cur.size() >= 2 && Cur.compare(Cur.size() - 2, 2, "\n\n") == 0) Cur.pop_back();  // the separating line
+    else if (Cur.size() >= 4 && Cur.compare(Cur.size() - 4, 4, "\r\n\r\n") == 0) Cur.resize(Cur.size() - 2);
+    Take(std::move(Cur));
+    Cur.clear();
+  };
+  while (std::getline(In, Line)) {
+    const bool HadNewline = !In.eof();
+    if (PrevBlank && Line.rfind("From ", 0) == 0) {
+      Flush();
+      InMessage = true;
+      PrevBlank = false;
+      continue;
+    }
+    PrevBlank = Line.empty() || Line == "\r";
+    if (!InMessage) continue;
+    size_t Q = 0;
+    while (Q < Line.size() && Line[Q] == '>') ++Q;
+    if (Q > 0 && Line.compare(Q, 5, "From ") == 0) Line.erase(0, 1);
+    Cur += Line;
+    if (HadNewline) Cur += '\n';
+  }
+  Flush();
+}
+
+struct TImportItem {
+  std::string Raw;
+  std::string MaildirFlags;  // the letters after ":2," of a Maildir file name
+};
+
+// Maildir: the files of cur/ and new/; another folder: each of its files; a file: an mbox or one message.
+bool CollectMessages(const fs::path& Source, const std::function<void(TImportItem)>& Take, std::string& Error) {
+  std::error_code Ec;
+  if (fs::is_directory(Source, Ec)) {
+    const bool Maildir = fs::is_directory(Source / "cur", Ec) || fs::is_directory(Source / "new", Ec);
+    std::vector<fs::path> Files;
+    for (const fs::path& D : Maildir ? std::vector<fs::path>{Source / "cur", Source / "new"} : std::vector{Source}) {
+      if (!fs::is_directory(D, Ec)) continue;
+      for (const auto& E : fs::directory_iterator(D, Ec))
+        if (E.is_regular_file(Ec)) Files.push_back(E.path());
+    }
+    std::sort(Files.begin(), Files.end());
+    for (const auto& F : Files) {
+      const std::string Name = F.filename().string();
+      const size_t Info = Name.rfind(":2,");
+      Take({ReadWholeFile(F), Maildir && Info != std::string::npos ? Name.substr(Info + 3) : ""});
+    }
+    return true;
+  }
+  if (!fs::is_regular_file(Source, Ec)) {
+    Error = Source.string() + ": no such file or folder";
+    return false;
+  }
+  std::ifstream In(Source, std::ios::binary);
+  char Head[5] = {};
+  In.read(Head, 5);
+  if (In.gcount() == 5 && std::memcmp(Head, "From ", 5) == 0) {
+    In.seekg(0);
+    ReadMbox(In, [&](std::string Raw) { Take({std::move(Raw), ""}); });
+  } else {
+    Take({ReadWholeFile(Source), ""});
+  }
+  if (In.bad()) {
+    Error = "cannot read " + Source.string();
+    return false;
+  }
+  return true;
+}
+
+int Import(const TCliArgs& Args) {
+  TCliOptions O;
+  std::string Error;
+  int32_t AccountID = 0;
+  if (!ParseCliOptions(Args, {"--account", "--folder"}, {}, O, Error) || O.Positional.size() < 2 ||
+      !ParseInt(O.Get("--account"), AccountID) || AccountID <= 0 || O.Get("--folder").empty()) {
+    if (!Error.empty()) std::fprintf(stderr, "tovanmail-cli import: %s\n", Error.c_str());
+    return CliUsage();
+  }
+  TMailDB DB(O.Positional[0]);
+  if (DB.Scalar("SELECT COUNT(*) FROM accounts WHERE id=:p0", {AccountID}, 0) == 0) {
+    std::fprintf(stderr, "tovanmail-cli import: no account %d in %s\n", AccountID, O.Positional[0].c_str());
+    return 1;
+  }
+  const std::string Path = O.Get("--folder");
+  int32_t FolderID = (int32_t)DB.Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
+                                        {AccountID, Path}, 0);
+  if (FolderID == 0) {
+    const size_t Slash = Path.find_last_of('/');
+    FolderID = DB.EnsureFolder(AccountID, Path, Slash == std::string::npos ? Path : Path.substr(Slash + 1),
+                               Path == "INBOX" ? fkInbox : fkNormal, "/");
+  }
+  int Count = 0;
+  const auto Start = std::chrono::steady_clock::now();
+  auto Store = [&](TImportItem Item) {
+    TMsgFull M;
+    ParseRawMail(Item.Raw, M);
+    M.Summary.AccountID = AccountID;
+    M.Summary.FolderID = FolderID;
+    M.Summary.UID = LocalUID(++Count);
+    M.Summary.IsRead = Item.MaildirFlags.find('S') != std::string::npos;
+    M.Summary.IsFlagged = Item.MaildirFlags.find('F') != std::string::npos;
+    M.Summary.IsAnswered = Item.MaildirFlags.find('R') != std::string::npos;
+    DB.InsertMessage(M, Item.Raw);
+  };
+  for (size_t I = 1; I < O.Positional.size(); ++I)
+    if (!CollectMessages(O.Positional[I], Store, Error)) {
+      std::fprintf(stderr, "tovanmail-cli import: %s (%d messages stored before)\n", Error.c_str(), Count);
+      return 1;
+    }
+  const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  std::printf("%d\n", Count);
+  std::fprintf(stderr, "%d messages into folder %d in %.3f ms\n", Count, FolderID, Ms);
+  return 0;
+}
+
+TCliRegistration RegisterImport(
+    {"import", "import DB --account ID --folder PATH FILE-OR-MAILDIR-OR-MBOX...", Import});
 TCliRegistration RegisterSearch(
     {"search",
      "search DB [--folder-id ID] [--account ID] [--scope folder|account|all] [--filter all|unread|flagged|attach] "

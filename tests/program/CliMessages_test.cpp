@@ -1,6 +1,9 @@
 // tovanmail-cli search on a small store: its flags, its output and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "uDB.h"
 
@@ -72,4 +75,58 @@ TEST_F(CliSearchTest, WrongUsageIsRefused) {
     EXPECT_TRUE(R.Out.empty());
   }
   EXPECT_EQ(RunProgram(Cli(), {"search"}).ExitCode, 2);
+}
+
+TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  {
+    TMailDB DB(File);
+    DB.Exec("INSERT INTO accounts(name, email) VALUES('me', 'me@example.org')");
+    DB.Commit();
+  }
+  auto Message = [](const std::string& Subject, const std::string& Body) {
+    return "From: Ann <ann@example.com>\r\nTo: me@example.org\r\nSubject: " + Subject +
+           "\r\nMessage-ID: <" + Subject + "@example.com>\r\nDate: Tue, 3 Jun 2025 10:12:13 +0200\r\n\r\n" + Body +
+           "\r\n";
+  };
+  const std::string Maildir = Dir.File("md");
+  for (const char* Sub : {"/cur", "/new", "/tmp"}) std::filesystem::create_directories(Maildir + Sub);
+  WriteFile(Maildir + "/cur/1.host:2,FS", Message("seen-flagged", "one"));
+  WriteFile(Maildir + "/new/2.host", Message("fresh", "two"));
+  WriteFile(Dir.File("box.mbox"), "From ann@example.com Tue Jun  3 10:12:13 2025\n" +
+                                      std::string("Subject: mbox-first\n\nhello\n>From here on\n\n") +
+                                      "From bob@example.com Tue Jun  3 10:12:14 2025\nSubject: mbox-second\n\nbye\n");
+  WriteFile(Dir.File("single.eml"), Message("single", "=?utf-8?q?x?= plain"));
+
+  TRunResult R = RunProgram(Cli(), {"import", File, "--account", "1", "--folder", "Archive/2025", Maildir,
+                                    Dir.File("box.mbox"), Dir.File("single.eml")});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(R.Out, "5\n");
+  {
+    TMailDB DB(File);
+    EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM folders WHERE account_id=1 AND path='Archive/2025' AND name='2025'",
+                        {}, 0), 1);
+    EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM messages WHERE uid LIKE 'L%' AND folder_id=(SELECT id FROM folders "
+                        "WHERE path='Archive/2025')", {}, 0), 5);
+    EXPECT_EQ(DB.Scalar("SELECT is_read*10+is_flagged FROM messages WHERE subject='seen-flagged'", {}, -1), 11);
+    EXPECT_EQ(DB.Scalar("SELECT is_read FROM messages WHERE subject='fresh'", {}, -1), 0);
+    auto Q = DB.Open("SELECT raw FROM messages WHERE subject='mbox-first'");
+    EXPECT_EQ(Q->AsBlob(0), "Subject: mbox-first\n\nhello\nFrom here on\n");
+  }
+  R = RunProgram(Cli(), {"search", File, "--scope", "all", "mbox"});
+  EXPECT_EQ(std::count(R.Out.begin(), R.Out.end(), '\n'), 2) << R.Out;
+
+  // A second import into the now existing folder adds to it.
+  R = RunProgram(Cli(), {"import", File, "--account", "1", "--folder", "Archive/2025", Dir.File("single.eml")});
+  EXPECT_EQ(R.Out, "1\n") << R.Err;
+  for (const std::vector<std::string>& Bad : std::vector<std::vector<std::string>>{
+           {"import", File, "--account", "1", "--folder", "X", Dir.File("missing.eml")},
+           {"import", File, "--account", "7", "--folder", "X", Dir.File("single.eml")}})
+    EXPECT_EQ(RunProgram(Cli(), Bad).ExitCode, 1);
+  for (const std::vector<std::string>& Usage : std::vector<std::vector<std::string>>{
+           {"import", File, "--folder", "X", Dir.File("single.eml")},
+           {"import", File, "--account", "1", Dir.File("single.eml")},
+           {"import", File, "--account", "1", "--folder", "X"}})
+    EXPECT_EQ(RunProgram(Cli(), Usage).ExitCode, 2);
 }
