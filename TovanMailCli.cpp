@@ -1,5 +1,7 @@
 // TovanMailCli.cpp — tovanmail-cli: the mail engine for scripts, tests and benchmarks.
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,6 +41,15 @@ std::vector<std::string> TCliOptions::All(const std::string& Name) const {
 bool TCliOptions::Has(const std::string& Name) const {
   if (std::find(Switches.begin(), Switches.end(), Name) != Switches.end()) return true;
   return std::any_of(Values.begin(), Values.end(), [&](const auto& KV) { return KV.first == Name; });
+}
+
+bool ParseCliInt(const std::string& S, int64_t Min, int64_t Max, int32_t& Out) {
+  errno = 0;
+  char* End = nullptr;
+  const long long V = std::strtoll(S.c_str(), &End, 10);
+  if (S.empty() || *End != '\0' || errno == ERANGE || V < Min || V > Max) return false;
+  Out = (int32_t)V;
+  return true;
 }
 
 bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& ValueFlags,

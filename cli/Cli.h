@@ -1,5 +1,6 @@
 // cli/Cli.h — subcommands of tovanmail-cli. Each topic's source registers its own.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,5 +30,8 @@ struct TCliOptions {
   std::vector<std::string> All(const std::string& Name) const;
   bool Has(const std::string& Name) const;  // a switch or a value was given
 };
+// A decimal number within [Min, Max], the whole of S; false for anything else.
+bool ParseCliInt(const std::string& S, int64_t Min, int64_t Max, int32_t& Out);
+
 bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& ValueFlags,
                      const std::vector<std::string>& SwitchFlags, TCliOptions& Out, std::string& Error);

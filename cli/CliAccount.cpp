@@ -17,13 +17,7 @@ int Usage(const std::string& Error) {
   return CliUsage();
 }
 
-bool ParsePort(const std::string& S, int32_t& Port) {
-  char* End = nullptr;
-  const long V = std::strtol(S.c_str(), &End, 10);
-  if (S.empty() || *End != '\0' || V < 1 || V > 65535) return false;
-  Port = (int32_t)V;
-  return true;
-}
+bool ParsePort(const std::string& S, int32_t& Port) { return ParseCliInt(S, 1, 65535, Port); }
 
 int Add(const TCliArgs& Args) {
   TCliOptions O;
@@ -97,15 +91,14 @@ int List(const TCliArgs& Args) {
 
 int Delete(const TCliArgs& Args) {
   if (Args.size() != 2) return Usage("give the database file and the account id");
-  char* End = nullptr;
-  const long ID = std::strtol(Args[1].c_str(), &End, 10);
-  if (Args[1].empty() || *End != '\0' || ID < 1) return Usage("the account id is a positive number");
+  int32_t ID = 0;
+  if (!ParseCliInt(Args[1], 1, INT32_MAX, ID)) return Usage("the account id is a positive number");
   TMailDB DB(Args[0]);
-  if (DB.Scalar("SELECT COUNT(*) FROM accounts WHERE id=:p0", {(int64_t)ID}, 0) == 0) {
-    std::fprintf(stderr, "tovanmail-cli account: no account %ld\n", ID);
+  if (DB.Scalar("SELECT COUNT(*) FROM accounts WHERE id=:p0", {ID}, 0) == 0) {
+    std::fprintf(stderr, "tovanmail-cli account: no account %d\n", ID);
     return 1;
   }
-  DB.DeleteAccount((int32_t)ID);
+  DB.DeleteAccount(ID);
   return 0;
 }
 

@@ -17,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ParseInt(const std::string& S, int32_t& Out) {
-  try {
-    size_t End = 0;
-    const long V = std::stol(S, &End);
-    if (End != S.size() || V < INT32_MIN || V > INT32_MAX) return false;
-    Out = (int32_t)V;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 template <typename T>
 bool ParseChoice(const std::string& S, const std::vector<std::pair<const char*, T>>& Choices, T& Out) {
   for (const auto& [Name, Value] : Choices)
@@ -59,8 +47,8 @@ int Search(const TCliArgs& Args) {
   int32_t FolderID = 0, AccountID = 0;
   TSearchScope Scope = ssFolder;
   TListFilter Filter = lfAll;
-  if (O.Positional.empty() || !ParseInt(O.Get("--folder-id", "0"), FolderID) ||
-      !ParseInt(O.Get("--account", "0"), AccountID) ||
+  if (O.Positional.empty() || !ParseCliInt(O.Get("--folder-id", "0"), INT32_MIN, INT32_MAX, FolderID) ||
+      !ParseCliInt(O.Get("--account", "0"), INT32_MIN, INT32_MAX, AccountID) ||
       !ParseChoice<TSearchScope>(O.Get("--scope", "folder"),
                                  {{"folder", ssFolder}, {"account", ssAccount}, {"all", ssAll}}, Scope) ||
       !ParseChoice<TListFilter>(O.Get("--filter", "all"),
@@ -181,7 +169,7 @@ int Import(const TCliArgs& Args) {
   std::string Error;
   int32_t AccountID = 0;
   if (!ParseCliOptions(Args, {"--account", "--folder"}, {}, O, Error) || O.Positional.size() < 2 ||
-      !ParseInt(O.Get("--account"), AccountID) || AccountID <= 0 || O.Get("--folder").empty()) {
+      !ParseCliInt(O.Get("--account"), 1, INT32_MAX, AccountID) || O.Get("--folder").empty()) {
     if (!Error.empty()) std::fprintf(stderr, "tovanmail-cli import: %s\n", Error.c_str());
     return CliUsage();
   }
