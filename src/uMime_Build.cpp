@@ -221,20 +221,9 @@ std::string B64Lines(const std::string& Data) {
 
 std::string Rfc822Date(TDateTime D) {
   const TDateParts P = DecodeDateTime(D);
-  struct tm Tm {};
-  Tm.tm_year = P.Year - 1900;
-  Tm.tm_mon = P.Month - 1;
-  Tm.tm_mday = P.Day;
-  Tm.tm_hour = P.Hour;
-  Tm.tm_min = P.Minute;
-  Tm.tm_sec = P.Second;
-  Tm.tm_isdst = -1;
-  mktime(&Tm);  // fills the weekday and the zone offset in force on that date
-  const long Off = Tm.tm_gmtoff / 60;
   char B[64];
-  std::snprintf(B, sizeof B, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", Days[DayOfWeekIndex(D)], P.Day,
-                Months[P.Month - 1], P.Year, P.Hour, P.Minute, P.Second, Off < 0 ? '-' : '+', labs(Off) / 60,
-                labs(Off) % 60);
+  std::snprintf(B, sizeof B, "%s, %d %s %04d %02d:%02d:%02d %s", Days[DayOfWeekIndex(D)], P.Day, Months[P.Month - 1],
+                P.Year, P.Hour, P.Minute, P.Second, UtcOffsetText(D).c_str());
   return B;
 }
 

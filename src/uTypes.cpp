@@ -138,6 +138,28 @@ int DayOfWeekIndex(TDateTime D) {
   return (int)(((Day + 6) % 7 + 7) % 7);
 }
 
+int32_t UtcOffsetMinutes(TDateTime D) {
+  const TDateParts P = DecodeDateTime(D);
+  std::tm T{};
+  T.tm_year = P.Year - 1900;
+  T.tm_mon = P.Month - 1;
+  T.tm_mday = P.Day;
+  T.tm_hour = P.Hour;
+  T.tm_min = P.Minute;
+  T.tm_sec = P.Second;
+  T.tm_isdst = -1;  // the zone's own rule for that date decides
+  std::mktime(&T);
+  return static_cast<int32_t>(T.tm_gmtoff / 60);
+}
+
+std::string UtcOffsetText(TDateTime D) {
+  const int32_t Off = UtcOffsetMinutes(D);
+  const int32_t A = Off < 0 ? -Off : Off;
+  char B[16];
+  std::snprintf(B, sizeof B, "%c%02d%02d", Off < 0 ? '-' : '+', (A / 60) % 100, A % 60);
+  return B;
+}
+
 TDateTime UnixToDateTime(int64_t UnixSeconds) {
   time_t T = (time_t)UnixSeconds;
   struct tm Tm {};

@@ -154,6 +154,10 @@ TDateParts DecodeDateTime(TDateTime D);
 int DayOfWeekIndex(TDateTime D);  // 0 = Sunday .. 6 = Saturday
 TDateTime NowDateTime();
 TDateTime UnixToDateTime(int64_t UnixSeconds);  // to local time
+// The local zone's offset from UTC in minutes in force at D (summer or winter time of that date).
+int32_t UtcOffsetMinutes(TDateTime D);
+// "+hhmm" or "-hhmm" of UtcOffsetMinutes(D), as mail and IMAP dates write it.
+std::string UtcOffsetText(TDateTime D);
 
 // Fills "%d" and "%s" in Fmt with Args in order ("%%" is a percent sign); a missing argument leaves
 // the placeholder as it is. For the program's own translated texts with numbers and names.
