@@ -177,6 +177,26 @@ std::string TImapClient::Run(const std::vector<TPart>& Parts) {
 
 std::string TImapClient::Command(const std::string& Line) { return Run({{Line, false}}); }
 
+std::string TImapClient::SendCommand(const std::string& Line) {
+  if (!FSock.Connected()) {
+    if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
+    return {};
+  }
+  if (HasLineBreakOrNul(Line)) {
+    Fail("A command may not contain a line break");
+    return {};
+  }
+  const std::string Tag = NextTag();
+  return FSock.SendBytes(Tag + " " + Line + "\r\n") ? Tag : std::string();
+}
+
+std::string TImapClient::ReadTagged(const std::string& Tag) {
+  FullResult.clear();
+  ResultString.clear();
+  if (Tag.empty()) return {};
+  return ReadUntilTagged(Tag);
+}
+
 std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
   std::string Literal;
   size_t Size = 0;
@@ -198,6 +218,17 @@ void TImapClient::AddArgument(std::vector<TPart>& Parts, std::string& Line, cons
   Parts.push_back({Line, false});
   Parts.push_back({Arg, true});
   Line.clear();
+}
+
+std::string TImapClient::CommandWithArg(const std::string& Before, const std::string& Arg,
+                                        const std::string& After, const std::string& Literal) {
+  std::vector<TPart> Parts;
+  std::string Line = Before;
+  AddArgument(Parts, Line, Arg);
+  Line += After;
+  Parts.push_back({Line, false});
+  if (!Literal.empty()) Parts.push_back({Literal, true});
+  return Run(Parts);
 }
 
 bool TImapClient::SelectFolder(const std::string& Path) {

@@ -28,6 +28,15 @@ public:
   // Sends Line followed by a literal made of Lines, each ended by CR LF (with LITERAL+ when
   // offered, else after the server's continuation request).
   std::string UploadCommand(const std::string& Line, const std::vector<std::string>& Lines);
+  // Pipelining: sends a plain command line without waiting and returns its tag (empty when it
+  // could not be sent); ReadTagged then reads its answer as Command would. Answers come in the
+  // order the commands went out, so each tag is read in turn.
+  std::string SendCommand(const std::string& Line);
+  std::string ReadTagged(const std::string& Tag);
+  // Sends Before + Arg + After as one command, Arg quoted or, where it cannot be quoted, as a
+  // literal; a non-empty Literal follows After as the command's last argument (APPEND).
+  std::string CommandWithArg(const std::string& Before, const std::string& Arg, const std::string& After,
+                             const std::string& Literal = {});
 
   // SELECT by server path (quoted, or a literal where needed). The untagged answers stay in
   // FullResult; the usual figures are read out of them (-1 when the server sent none).

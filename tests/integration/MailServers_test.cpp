@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "ServerState.h"
 #include "TestSupport.h"
 #include "platform/net/ImapClient.h"
 #include "platform/net/Pop3Client.h"
@@ -16,21 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The fixture's state file beside this test program: NAME=VALUE lines from tests/servers/start.sh.
-std::map<std::string, std::string> ServerState() {
-  std::map<std::string, std::string> M;
-  std::ifstream In(fs::read_symlink("/proc/self/exe").parent_path() / "servers.env");
-  std::string Line;
-  while (std::getline(In, Line)) {
-    size_t Eq = Line.find('=');
-    if (Eq == std::string::npos) continue;
-    std::string V = Line.substr(Eq + 1);
-    if (V.size() >= 2 && V.front() == '"') V = V.substr(1, V.size() - 2);
-    M[Line.substr(0, Eq)] = V;
-  }
-  return M;
-}
 
 class MailServers : public ::testing::Test {
 protected:

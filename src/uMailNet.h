@@ -1,0 +1,181 @@
+// uMailNet.h — mail transport: IMAP session commands, folder synchronisation and POP3 retrieval
+// on a worker thread.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/ImapClient.h"
+#include "platform/net/Pop3Client.h"
+#include "platform/net/SmtpClient.h"
+#include "platform/thread/Worker.h"
+#include "uTypes.h"
+
+// A login or connection failure; the text says which server and what it answered.
+class TWriteScope;
+
+class EMailNetError : public std::runtime_error {
+public:
+  explicit EMailNetError(const std::string& Msg) : std::runtime_error(Msg) {}
+};
+
+// ---- IMAP session (uMailNet_Imap.cpp) ----
+
+// One message of a FETCH answer: its UID and the first literal it carried, byte for byte.
+struct TFetchedItem {
+  uint32_t Uid = 0;
+  std::string Literal;
+};
+
+class TTovanImap : public TImapClient {
+public:
+  // The message's raw bytes exactly as the server holds them; \Seen is not set. False when the
+  // server has no such message (no literal for this UID in the answer).
+  bool FetchPeek(uint32_t UID, std::string& Raw);
+  // One "UID FETCH set (Items)" for many messages: every answer carrying a literal, in the
+  // server's order. Items must ask for one literal per message (BODY.PEEK[...]).
+  bool FetchLiterals(const std::string& UidSet, const std::string& Items, std::vector<TFetchedItem>& Out);
+  // The same in two halves, so the next batch can travel while this one is stored: SendFetch
+  // returns the command's tag (empty when it could not be sent), CollectLiterals reads its answer.
+  std::string SendFetch(const std::string& UidSet, const std::string& Items);
+  bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out);
+  // "flags|delimiter|path" per mailbox of LIST "" "*"; the path as the server spells it.
+  bool ListFull(std::vector<std::string>& List);
+  bool FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen);
+  bool UIDSearchAll(std::vector<std::string>& List);
+  // "uid=flags" for every message of the selected folder.
+  bool UIDFetchFlags(std::vector<std::string>& List);
+  // UIDs is a set of digits, commas and colons; anything else is refused without a command.
+  bool UIDStore(const std::string& UIDs, const std::string& What);
+  bool UIDCopy(const std::string& UIDs, const std::string& Folder);
+  bool Expunge();
+  bool AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
+                const std::vector<std::string>& Lines);
+  // RFC822.SIZE of each of UIDs in the selected folder, as "uid=size" entries.
+  bool FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out);
+};
+
+// Logged-in clients for the account's incoming (IMAP or POP3) and outgoing servers. Throw
+// EMailNetError with the server's answer when the login fails.
+std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec);
+std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec);
+std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec);
+
+// An IMAP quoted string: backslashes doubled, quotes escaped, in double quotes.
+std::string QuoteImap(const std::string& S);
+// " [socket error]" when the client's socket recorded one, else empty.
+std::string SockErr(const TMailClient* Sock);
+std::string FolderDisp(const std::string& Name, TFolderKind Kind);
+// Compares two entries as numbers (text that is not a number counts as 0): -1, 0 or 1.
+int32_t CompareUidNum(const std::vector<std::string>& List, size_t I1, size_t I2);
+// The IMAP internal date of D ("05-Mar-2024 09:07:03 +0100"), with the zone offset in force at D.
+std::string ImapDate(TDateTime D);
+TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A);
+// Logs in to the incoming server and out again; Msg says how it went.
+bool TestIncoming(const TAccount& A, std::string& Msg);
+
+// A UID set in its short form: ascending, runs written "a:b" ("3:7,9").
+std::string UidSetText(std::vector<uint32_t> UIDs);
+// A UID as the wire carries it: digits only, 1..4294967295. False for anything else.
+bool ParseUid(const std::string& S, uint32_t& Uid);
+// Splits a ListFull entry into its three parts.
+void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& Delim, std::string& Path);
+
+// ---- synchronisation (uMailNet_Sync.cpp, uMailNet_Pop3.cpp) ----
+
+enum TSyncMode : int32_t { smQuick, smAll, smFolder };
+
+using TStatusEvent = std::function<void(const std::string& Text, int32_t Progress)>;
+using TNotifyEvent = std::function<void(void* Sender)>;
+
+class TSyncThread : public TWorkerThread {
+public:
+  TSyncThread(const TAccountArray& Accounts, int32_t MaxFirst, bool SyncFlags, int32_t Timeout);
+  ~TSyncThread() override;
+  void SetMode(TSyncMode Mode, int32_t OnlyAccountId, const std::string& OnlyPath);
+
+  TSyncMode Mode() const { return FMode; }
+  const std::string& OnlyPath() const { return FOnlyPath; }
+  int32_t NewCount() const { return FNewCount; }
+  const std::string& NewSummary() const { return FNewSummary; }
+  const std::vector<std::string>& NewPerAccount() const { return FNewPerAcc; }  // "account id=count"
+  const std::vector<std::string>& Errors() const { return FErrors; }
+
+  TStatusEvent OnStatus;
+  TNotifyEvent OnDone;
+  TNotifyEvent OnFolderDone;
+
+  // Most messages one UID FETCH asks for, and most bytes it may bring in (by RFC822.SIZE).
+  static constexpr size_t FetchBatchCount = 50;
+  static constexpr int64_t FetchBatchBytes = 8 << 20;
+
+protected:
+  void Execute() override;
+
+private:
+  void SyncIMAP();
+  void SyncPOP3();
+  void SyncImapFolder(TTovanImap& Imap);
+  bool QuickSkip(TTovanImap& Imap);
+  bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
+  void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
+  void StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown);
+  void SetStatus(const std::string& Text, int32_t Progress);
+  void FolderDone();
+  void GuardDate();
+
+  // Steps run on the user-interface thread.
+  void DoEnsureFolder();
+  void DoLoadKnown();
+  void DoLocalStats();
+  void DoRemoveGone();
+  void DoApplyFlags();
+  void DoAdopt();
+  void DoStore();
+  void DoRekey();
+  void CloseCommitWindow();
+
+  TAccountArray FAccounts;
+  int32_t FMaxFirst;
+  TSyncMode FMode = smAll;
+  int32_t FOnlyAccountId = 0;
+  std::string FOnlyPath;
+  bool FSyncFlags;
+  int32_t FTimeout;
+  std::string FStatusText;
+  int32_t FProgress = -1;
+  TAccount FAcc;
+  int32_t FFolderId = 0;
+  std::string FFolderPath;
+  std::string FFolderName;
+  std::string FDelim;
+  TFolderKind FFolderKind = fkNormal;
+  std::vector<std::string> FKnown;
+  std::vector<std::string> FFlags;
+  std::vector<std::string> FGone;
+  TMsgFull FMsg;
+  std::string FRaw;
+  int32_t FNewCount = 0;
+  std::string FNewSummary;
+  int64_t FLocMsgs = 0, FLocUnread = 0, FLocMaxUid = 0;
+  std::vector<std::string> FNewPerAcc;
+  bool FAdopted = false, FFresh = false, FFirstSync = false;
+  std::vector<std::string> FErrors;
+  int32_t FAccNew = 0;  // new messages of the account being synchronised
+  std::unordered_map<uint32_t, std::string> FFlagsByUid;  // FFlags for look-up while storing
+  int64_t FUidValidity = -1;
+  std::string FStoredUidValidity;
+  std::vector<std::pair<std::string, uint32_t>> FRekey;  // Message-ID -> UID after a rebuild
+  // Messages stored from IMAP become durable together at each OnFolderDone rather than one by
+  // one: the store's commit is its costliest step. Opened and closed on the user-interface thread.
+  std::unique_ptr<TWriteScope> FCommitWindow;
+  std::vector<std::string> FPopSeen;  // POP3: unique ids already retrieved, kept past local deletion
+};
+
+// Appends "yyyy-mm-dd hh:nn:ss | Text" to sync.log in the configuration folder, starting the
+// file afresh past 2 MiB. Failures are ignored: the log is a diagnostic aid only.
+void SyncLog(const std::string& Text);

@@ -1,0 +1,446 @@
+// uMailNet_Imap.cpp — the IMAP session commands, the login factories and the text helpers of
+// the transport.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+
+#include "uLang.h"
+#include "uMailNet.h"
+#include "uMime.h"
+
+namespace {
+
+std::string LowerAscii(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return S;
+}
+
+bool StartsNoCase(const std::string& S, const char* Prefix) {
+  for (size_t I = 0; Prefix[I]; ++I)
+    if (I >= S.size() || std::toupper(static_cast<unsigned char>(S[I])) != std::toupper(static_cast<unsigned char>(Prefix[I])))
+      return false;
+  return true;
+}
+
+size_t FindNoCase(const std::string& S, const std::string& What, size_t From = 0) {
+  auto It = std::search(S.begin() + static_cast<std::ptrdiff_t>(std::min(From, S.size())), S.end(), What.begin(),
+                        What.end(), [](char A, char B) {
+                          return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
+                        });
+  return It == S.end() ? std::string::npos : static_cast<size_t>(It - S.begin());
+}
+
+std::string Trim(const std::string& S) {
+  size_t B = S.find_first_not_of(" \t\r\n");
+  if (B == std::string::npos) return {};
+  size_t E = S.find_last_not_of(" \t\r\n");
+  return S.substr(B, E - B + 1);
+}
+
+// Which items of a FullResult are literals: the item right after a line announcing one.
+std::vector<bool> LiteralItems(const std::vector<std::string>& R) {
+  std::vector<bool> Lit(R.size(), false);
+  for (size_t I = 1; I < R.size(); ++I) Lit[I] = !Lit[I - 1] && TImapClient::LiteralSize(R[I - 1]) >= 0;
+  return Lit;
+}
+
+// Calls Fn for every response line of the last command that is not a literal, up to the tagged line.
+template <class F>
+void ForEachLine(const std::vector<std::string>& R, F Fn) {
+  const std::vector<bool> Lit = LiteralItems(R);
+  for (size_t I = 0; I + 1 < R.size(); ++I)
+    if (!Lit[I]) Fn(R[I]);
+}
+
+// The number right after Key in S (searched without regard to case), or -1.
+int64_t NumberAfter(const std::string& S, const std::string& Key, size_t From) {
+  size_t P = FindNoCase(S, Key, From);
+  if (P == std::string::npos) return -1;
+  P += Key.size();
+  int64_t V = -1;
+  auto Res = std::from_chars(S.data() + P, S.data() + S.size(), V);
+  return Res.ec == std::errc() && V >= 0 ? V : -1;
+}
+
+// The digits of S from Pos on, as a UID; 0 when there are none or they do not fit.
+uint32_t UidAt(const std::string& S, size_t Pos) {
+  uint64_t V = 0;
+  auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
+  return Res.ec == std::errc() && V <= UINT32_MAX ? static_cast<uint32_t>(V) : 0;
+}
+
+bool IsUidSet(const std::string& S) {
+  return !S.empty() && S.find_first_not_of("0123456789,:") == std::string::npos;
+}
+
+// Backslash escapes of an IMAP quoted string, read from left to right.
+std::string Unquote(const std::string& S) {
+  std::string Out;
+  size_t End = S.size() >= 2 && S.back() == '"' ? S.size() - 1 : S.size();
+  for (size_t I = 1; I < End; ++I) {
+    if (S[I] == '\\' && I + 1 < End && (S[I + 1] == '"' || S[I + 1] == '\\')) ++I;
+    Out += S[I];
+  }
+  return Out;
+}
+
+// One LIST line (without "* LIST ") and, for a literal name, the item after it.
+bool ParseListLine(const std::string& Line, const std::string* NextItem, bool& UsedNext, std::string& Entry) {
+  UsedNext = false;
+  size_t Open = Line.find('('), Close = Line.find(')');
+  if (Open == std::string::npos || Close == std::string::npos || Close < Open) return false;
+  const std::string Flags = Line.substr(Open + 1, Close - Open - 1);
+  const std::string Rest = Trim(Line.substr(Close + 1));
+  std::string Delim, Name;
+  if (StartsNoCase(Rest, "NIL")) {
+    Name = Trim(Rest.substr(3));
+  } else {
+    if (Rest.size() < 3) return false;
+    Delim = Rest[1] == '\\' ? Rest.substr(2, 1) : Rest.substr(1, 1);
+    size_t Q = Rest.find('"', 2);
+    if (Q == std::string::npos) return false;
+    Name = Trim(Rest.substr(Q + 1));
+  }
+  if (!Name.empty() && Name[0] == '"') {
+    Name = Unquote(Name);
+  } else if (!Name.empty() && Name[0] == '{' && TImapClient::LiteralSize(Name) >= 0 && NextItem) {
+    Name = Trim(*NextItem);
+    UsedNext = true;
+  }
+  if (Name.empty()) return false;
+  Entry = Flags + "|" + Delim + "|" + Name;
+  return true;
+}
+
+const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Applies the account's security and time-out to a client.
+void Configure(TMailClient& C, const std::string& Host, int32_t Port, TSecurity Sec, int32_t TimeoutSec) {
+  C.TargetHost = Host;
+  if (Port > 0) C.TargetPort = std::to_string(Port);
+  C.Timeout = TimeoutSec * 1000;
+  C.FullTls = Sec == secSSL;
+  C.AutoTls = Sec == secSTARTTLS;
+}
+
+std::string LoginFailure(const char* What, const std::string& Host, const TMailClient& C) {
+  return TR(What) + Host + TR(" mislukt: ") + Trim(C.ResultString) + SockErr(&C);
+}
+
+}  // namespace
+
+// ---- text helpers ----
+
+std::string QuoteImap(const std::string& S) {
+  std::string Out = "\"";
+  for (char C : S) {
+    if (C == '\\' || C == '"') Out += '\\';
+    Out += C;
+  }
+  return Out + "\"";
+}
+
+std::string SockErr(const TMailClient* Sock) {
+  if (!Sock || Sock->Sock().LastError() == 0) return {};
+  return " [" + Sock->Sock().LastErrorText() + "]";
+}
+
+std::string FolderDisp(const std::string& Name, TFolderKind Kind) {
+  if (Kind == fkNormal || Kind < 0 || Kind >= FolderKindCount) return Name;
+  return TR(FolderKindNames[Kind]);
+}
+
+int32_t CompareUidNum(const std::vector<std::string>& List, size_t I1, size_t I2) {
+  auto Num = [&](size_t I) {
+    int64_t V = 0;
+    const std::string& S = List[I];
+    auto Res = std::from_chars(S.data(), S.data() + S.size(), V);
+    return Res.ec == std::errc() && Res.ptr == S.data() + S.size() ? V : 0;
+  };
+  const int64_t A = Num(I1), B = Num(I2);
+  return A < B ? -1 : A > B ? 1 : 0;
+}
+
+std::string ImapDate(TDateTime D) {
+  const TDateParts P = DecodeDateTime(D);
+  char Buf[48];
+  std::snprintf(Buf, sizeof Buf, "%.2d-%s-%.4d %.2d:%.2d:%.2d %s", P.Day, Months[(P.Month + 11) % 12], P.Year, P.Hour,
+                P.Minute, P.Second, UtcOffsetText(D).c_str());
+  return Buf;
+}
+
+bool ParseUid(const std::string& S, uint32_t& Uid) {
+  if (S.empty() || S.size() > 10 || S.find_first_not_of("0123456789") != std::string::npos) return false;
+  const uint64_t V = std::stoull(S);
+  if (V == 0 || V > UINT32_MAX) return false;
+  Uid = static_cast<uint32_t>(V);
+  return true;
+}
+
+std::string UidSetText(std::vector<uint32_t> UIDs) {
+  std::sort(UIDs.begin(), UIDs.end());
+  UIDs.erase(std::unique(UIDs.begin(), UIDs.end()), UIDs.end());
+  std::string Out;
+  for (size_t I = 0; I < UIDs.size();) {
+    size_t J = I;
+    while (J + 1 < UIDs.size() && UIDs[J + 1] == UIDs[J] + 1) ++J;
+    if (!Out.empty()) Out += ',';
+    Out += std::to_string(UIDs[I]);
+    if (J > I) Out += ':' + std::to_string(UIDs[J]);
+    I = J + 1;
+  }
+  return Out;
+}
+
+void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& Delim, std::string& Path) {
+  size_t A = Entry.find('|');
+  size_t B = A == std::string::npos ? std::string::npos : Entry.find('|', A + 1);
+  if (B == std::string::npos) {
+    Flags.clear();
+    Delim.clear();
+    Path = Entry;
+    return;
+  }
+  Flags = Entry.substr(0, A);
+  Delim = Entry.substr(A + 1, B - A - 1);
+  Path = Entry.substr(B + 1);
+}
+
+TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A) {
+  const std::string LPath = LowerAscii(Path);
+  auto Configured = [&](const std::string& F) { return !F.empty() && LowerAscii(F) == LPath; };
+  if (Configured(A.SentFolder)) return fkSent;
+  if (Configured(A.DraftsFolder)) return fkDrafts;
+  if (Configured(A.TrashFolder)) return fkTrash;
+  if (LPath == "inbox") return fkInbox;
+  const std::string LFlags = LowerAscii(Flags);
+  static const std::pair<const char*, TFolderKind> FlagKinds[] = {
+      {"\\sent", fkSent}, {"\\drafts", fkDrafts}, {"\\trash", fkTrash}, {"\\junk", fkSpam}, {"\\archive", fkArchive}};
+  for (const auto& [Flag, Kind] : FlagKinds)
+    if (LFlags.find(Flag) != std::string::npos) return Kind;
+  // The server's name is modified UTF-7: "Envoy&AOk-s" is compared as "envoyés".
+  const size_t Cut = LPath.find_last_of("/.");
+  const std::string Last = LowerAscii(ImapUTF7Decode(Cut == std::string::npos ? Path : Path.substr(Cut + 1)));
+  static const std::pair<TFolderKind, std::vector<std::string>> Names[] = {
+      {fkSent, {"sent", "sent items", "sent messages", "sent mail", "verzonden", "verzonden items", "envoy\xc3\xa9s"}},
+      {fkDrafts, {"drafts", "concepten", "draft", "brouillons"}},
+      {fkTrash, {"trash", "deleted items", "deleted messages", "prullenbak", "verwijderde items", "bin", "corbeille"}},
+      {fkSpam, {"junk", "spam", "junk e-mail", "ongewenste e-mail", "bulk mail"}},
+      {fkArchive, {"archive", "archief", "archives"}}};
+  for (const auto& [Kind, List] : Names)
+    if (std::find(List.begin(), List.end(), Last) != List.end()) return Kind;
+  return fkNormal;
+}
+
+// ---- session commands ----
+
+std::string TTovanImap::SendFetch(const std::string& UidSet, const std::string& Items) {
+  if (!IsUidSet(UidSet) && UidSet != "1:*") return {};
+  return SendCommand("UID FETCH " + UidSet + " (" + Items + ")");
+}
+
+bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Items, std::vector<TFetchedItem>& Out) {
+  return CollectLiterals(SendFetch(UidSet, Items), Out);
+}
+
+bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out) {
+  Out.clear();
+  if (ReadTagged(Tag) != "OK") return false;
+  const std::vector<bool> Lit = LiteralItems(FullResult);
+  const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
+  TFetchedItem Cur;
+  bool InFetch = false, HaveLiteral = false;
+  auto Finish = [&] {
+    if (InFetch && HaveLiteral && Cur.Uid) Out.push_back(std::move(Cur));
+    Cur = TFetchedItem();
+    InFetch = HaveLiteral = false;
+  };
+  for (size_t I = 0; I < Last; ++I) {
+    std::string& Item = FullResult[I];
+    if (Lit[I]) {
+      if (InFetch && !HaveLiteral) {
+        Cur.Literal = std::move(Item);
+        HaveLiteral = true;
+      }
+      continue;
+    }
+    if (StartsNoCase(Item, "* ")) {
+      Finish();
+      size_t F = FindNoCase(Item, " FETCH (");
+      if (F == std::string::npos) continue;
+      InFetch = true;
+    }
+    if (!InFetch || Cur.Uid) continue;
+    // The UID item may come before or after the literal.
+    for (size_t P = FindNoCase(Item, "UID "); P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
+      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
+      if ((Cur.Uid = UidAt(Item, P + 4)) != 0) break;
+    }
+  }
+  Finish();
+  return true;
+}
+
+bool TTovanImap::FetchPeek(uint32_t UID, std::string& Raw) {
+  Raw.clear();
+  std::vector<TFetchedItem> Items;
+  if (!FetchLiterals(std::to_string(UID), "BODY.PEEK[]", Items)) return false;
+  for (auto& It : Items)
+    if (It.Uid == UID) {
+      Raw = std::move(It.Literal);
+      return true;
+    }
+  return false;
+}
+
+bool TTovanImap::FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out) {
+  Out.clear();
+  if (!IsUidSet(UidSet)) return false;
+  if (Command("UID FETCH " + UidSet + " (RFC822.SIZE)") != "OK") return false;
+  ForEachLine(FullResult, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
+    size_t P = FindNoCase(L, "UID ");
+    const int64_t Size = NumberAfter(L, "RFC822.SIZE ", 0);
+    if (P == std::string::npos || Size < 0) return;
+    if (uint32_t U = UidAt(L, P + 4)) Out.emplace_back(U, Size);
+  });
+  return true;
+}
+
+bool TTovanImap::ListFull(std::vector<std::string>& List) {
+  List.clear();
+  if (Command("LIST \"\" \"*\"") != "OK") return false;
+  const std::vector<bool> Lit = LiteralItems(FullResult);
+  for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
+    if (Lit[I] || !StartsNoCase(FullResult[I], "* LIST ")) continue;
+    const std::string* Next = I + 1 < FullResult.size() - 1 && Lit[I + 1] ? &FullResult[I + 1] : nullptr;
+    bool UsedNext = false;
+    std::string Entry;
+    if (ParseListLine(FullResult[I].substr(7), Next, UsedNext, Entry)) List.push_back(std::move(Entry));
+    if (UsedNext) ++I;
+  }
+  return true;
+}
+
+bool TTovanImap::FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen) {
+  Msgs = UidNext = Unseen = -1;
+  if (CommandWithArg("STATUS ", Path, " (MESSAGES UIDNEXT UNSEEN)") != "OK") return false;
+  ForEachLine(FullResult, [&](const std::string& L) {
+    // The figures are in the last parentheses; the mailbox name before them may hold anything.
+    size_t Open = L.rfind('(');
+    if (!StartsNoCase(L, "* STATUS") || Open == std::string::npos) return;
+    Msgs = NumberAfter(L, "MESSAGES ", Open);
+    UidNext = NumberAfter(L, "UIDNEXT ", Open);
+    Unseen = NumberAfter(L, "UNSEEN ", Open);
+  });
+  return Msgs >= 0;
+}
+
+bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
+  List.clear();
+  if (Command("UID SEARCH ALL") != "OK") return false;
+  ForEachLine(FullResult, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* SEARCH")) return;
+    size_t P = 9;
+    while (P < L.size()) {
+      size_t Q = L.find(' ', P);
+      if (Q == std::string::npos) Q = L.size();
+      std::string W = L.substr(P, Q - P);
+      uint32_t U;
+      if (ParseUid(W, U)) List.push_back(std::move(W));
+      P = Q + 1;
+    }
+  });
+  return true;
+}
+
+bool TTovanImap::UIDFetchFlags(std::vector<std::string>& List) {
+  List.clear();
+  if (Command("UID FETCH 1:* (UID FLAGS)") != "OK") return false;
+  ForEachLine(FullResult, [&](const std::string& L) {
+    size_t P = FindNoCase(L, "UID ");
+    const uint32_t U = P == std::string::npos ? 0 : UidAt(L, P + 4);
+    if (!U) return;
+    std::string Flags;
+    size_t F = FindNoCase(L, "FLAGS (");
+    if (F != std::string::npos) {
+      size_t E = L.find(')', F + 7);
+      Flags = L.substr(F + 7, E == std::string::npos ? std::string::npos : E - F - 7);
+    }
+    List.push_back(std::to_string(U) + "=" + Flags);
+  });
+  return true;
+}
+
+bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
+  if (!IsUidSet(UIDs)) return false;
+  return Command("UID STORE " + UIDs + " " + What) == "OK";
+}
+
+bool TTovanImap::UIDCopy(const std::string& UIDs, const std::string& Folder) {
+  if (!IsUidSet(UIDs)) return false;
+  return CommandWithArg("UID COPY " + UIDs + " ", Folder, "") == "OK";
+}
+
+bool TTovanImap::Expunge() { return Command("EXPUNGE") == "OK"; }
+
+bool TTovanImap::AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
+                          const std::vector<std::string>& Lines) {
+  std::string After;
+  if (!Flags.empty()) After += " (" + Flags + ")";
+  if (!Date.empty()) After += " " + QuoteImap(Date);
+  After += " ";
+  std::string Literal;
+  for (const auto& L : Lines) Literal += L + "\r\n";
+  if (Literal.empty()) Literal = "\r\n";  // IMAP has no empty message
+  return CommandWithArg("APPEND ", Folder, After, Literal) == "OK";
+}
+
+// ---- login factories ----
+
+std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
+  auto C = std::make_unique<TTovanImap>();
+  Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
+  C->UserName = A.InUser;
+  C->Password = A.InPass;
+  C->Uid = true;
+  if (!C->Login()) throw EMailNetError(LoginFailure("IMAP-aanmelding bij ", A.InHost, *C));
+  return C;
+}
+
+std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec) {
+  auto C = std::make_unique<TPop3Client>();
+  Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
+  C->UserName = A.InUser;
+  C->Password = A.InPass;
+  if (!C->Login()) throw EMailNetError(LoginFailure("POP3-aanmelding bij ", A.InHost, *C));
+  return C;
+}
+
+std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec) {
+  auto C = std::make_unique<TSmtpClient>();
+  Configure(*C, A.SmtpHost, A.SmtpPort, A.SmtpSecurity, TimeoutSec);
+  if (A.SmtpAuth) {
+    const bool Own = !A.SmtpUser.empty();
+    C->UserName = Own ? A.SmtpUser : A.InUser;
+    C->Password = Own ? A.SmtpPass : A.InPass;
+  }
+  if (!C->Login()) throw EMailNetError(LoginFailure("SMTP-aanmelding bij ", A.SmtpHost, *C));
+  return C;
+}
+
+bool TestIncoming(const TAccount& A, std::string& Msg) {
+  try {
+    if (A.InProto == ipPOP3) {
+      NewPOP3(A, 15)->Logout();
+    } else {
+      NewIMAP(A, 15)->Logout();
+    }
+    Msg = TR("Inkomende server: OK");
+    return true;
+  } catch (const std::exception& E) {
+    Msg = E.what();
+    return false;
+  }
+}

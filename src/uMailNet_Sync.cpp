@@ -1,0 +1,460 @@
+// uMailNet_Sync.cpp — the synchronisation worker: the run over the accounts, the IMAP folders,
+// the store steps on the user-interface thread and the diagnostic log.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/sys/Folders.h"
+#include "uDB.h"
+#include "uLang.h"
+#include "uMailNet.h"
+#include "uMime.h"
+#include "uSettings.h"
+
+namespace {
+
+std::string LowerAscii(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return S;
+}
+
+bool Contains(const std::string& S, const char* What) { return S.find(What) != std::string::npos; }
+
+const char* YesNo(bool B) { return B ? "ja" : "nee"; }
+
+std::string TwoDigits(int V) {
+  char B[8];
+  std::snprintf(B, sizeof B, "%02d", V);
+  return B;
+}
+
+// The part of Path after the last Delim, decoded; the whole path without a delimiter in it.
+std::string LastSegment(const std::string& Path, const std::string& Delim) {
+  size_t P = Delim.empty() ? std::string::npos : Path.rfind(Delim[0]);
+  return ImapUTF7Decode(P == std::string::npos ? Path : Path.substr(P + 1));
+}
+
+bool CollectContactsOn() { return Settings ? Settings->CollectContacts : TAppSettings().CollectContacts; }
+
+std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
+
+}  // namespace
+
+void SyncLog(const std::string& Text) {
+  // The file stays open between lines (one run writes one per message); a line is flushed at once.
+  static std::mutex Lock;
+  static FILE* F = nullptr;
+  static std::string OpenFile;
+  std::lock_guard<std::mutex> G(Lock);
+  try {
+    const std::string File = ConfigDir() + "sync.log";
+    if (F && OpenFile != File) {
+      std::fclose(F);
+      F = nullptr;
+    }
+    struct stat St{};
+    if (stat(File.c_str(), &St) == 0 && St.st_size > 2097152) {
+      if (F) std::fclose(F);
+      F = nullptr;
+      std::remove(File.c_str());
+    } else if (F && stat(File.c_str(), &St) != 0) {
+      std::fclose(F);  // removed meanwhile: start a new one
+      F = nullptr;
+    }
+    if (!F) F = std::fopen(File.c_str(), "a");
+    if (!F) return;  // the log is a diagnostic aid; a run never fails because of it
+    OpenFile = File;
+    const TDateParts P = DecodeDateTime(NowDateTime());
+    std::fprintf(F, "%04d-%02d-%02d %02d:%02d:%02d | %s\n", P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second,
+                 Text.c_str());
+    std::fflush(F);
+  } catch (...) {
+  }
+}
+
+TSyncThread::TSyncThread(const TAccountArray& Accounts, int32_t MaxFirst, bool SyncFlags, int32_t Timeout)
+    : FAccounts(Accounts), FMaxFirst(MaxFirst < 1 ? 100000 : MaxFirst), FSyncFlags(SyncFlags), FTimeout(Timeout) {}
+
+TSyncThread::~TSyncThread() = default;
+
+void TSyncThread::SetMode(TSyncMode Mode, int32_t OnlyAccountId, const std::string& OnlyPath) {
+  FMode = Mode;
+  FOnlyAccountId = OnlyAccountId;
+  FOnlyPath = OnlyPath;
+}
+
+void TSyncThread::SetStatus(const std::string& Text, int32_t Progress) {
+  FStatusText = Text;
+  FProgress = Progress;
+  if (OnStatus) Synchronize([this] { OnStatus(FStatusText, FProgress); });
+}
+
+void TSyncThread::FolderDone() {
+  Synchronize([this] {
+    CloseCommitWindow();
+    if (OnFolderDone) OnFolderDone(this);
+  });
+}
+
+void TSyncThread::CloseCommitWindow() {
+  if (!FCommitWindow) return;
+  std::unique_ptr<TWriteScope> W = std::move(FCommitWindow);
+  W->Release();
+}
+
+void TSyncThread::Execute() {
+  for (const TAccount& A : FAccounts) {
+    if (Terminated()) break;
+    if (!A.Enabled || A.InHost.empty()) continue;
+    if (FMode == smFolder && (A.ID != FOnlyAccountId || A.InProto != ipIMAP)) continue;
+    FAcc = A;
+    FAccNew = 0;
+    try {
+      if (A.InProto == ipIMAP) {
+        SyncIMAP();
+      } else {
+        SyncPOP3();
+      }
+    } catch (const std::exception& E) {
+      FErrors.push_back(E.what());
+    }
+    try {
+      Synchronize([this] { CloseCommitWindow(); });  // what was stored stays, also after a failure
+    } catch (const std::exception& E) {
+      FErrors.push_back(E.what());
+    }
+  }
+  if (FErrors.empty()) {
+    const TDateParts P = DecodeDateTime(NowDateTime());
+    SetStatus(TR("Synchronisatie voltooid om ") + TwoDigits(P.Hour) + ":" + TwoDigits(P.Minute), -1);
+  } else {
+    SetStatus(TR("Fout: ") + FErrors.front(), -1);
+  }
+  if (OnDone) Synchronize([this] { OnDone(this); });
+}
+
+void TSyncThread::SyncIMAP() {
+  SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
+  std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
+  std::vector<std::string> List;
+  if (!Imap->ListFull(List)) List = {"||INBOX"};
+  for (const std::string& Entry : List) {
+    // A terminated run closes the connection without LOGOUT and reports nothing for the account.
+    if (Terminated()) return;
+    std::string Flags, Delim, Path;
+    SplitListEntry(Entry, Flags, Delim, Path);
+    const std::string LFlags = LowerAscii(Flags);
+    if (Contains(LFlags, "\\noselect") || Contains(LFlags, "\\nonexistent") || Contains(LFlags, "\\all") ||
+        Contains(LFlags, "\\important"))
+      continue;
+    FFolderKind = DetectFolderKind(Flags, Path, FAcc);
+    FFolderName = FFolderKind == fkNormal ? LastSegment(Path, Delim) : FolderKindNames[FFolderKind];
+    FFolderPath = Path;
+    FDelim = Delim;
+    if (FMode == smFolder && Path != FOnlyPath) continue;
+    Synchronize([this] { DoEnsureFolder(); });
+    if (FMode == smQuick && FFolderKind != fkInbox && FFolderKind != fkSent && FFolderKind != fkDrafts) {
+      if (FFolderKind == fkTrash || FFolderKind == fkSpam) continue;
+      if (QuickSkip(*Imap)) continue;
+    }
+    SyncImapFolder(*Imap);
+  }
+  if (Terminated()) return;
+  Imap->Logout();
+  if (FAccNew > 0) FNewPerAcc.push_back(std::to_string(FAcc.ID) + "=" + std::to_string(FAccNew));
+}
+
+// Quick mode: a folder whose STATUS agrees with the store's own figures is left alone.
+bool TSyncThread::QuickSkip(TTovanImap& Imap) {
+  int64_t Msgs, UidNext, Unseen;
+  if (!Imap.FolderStatus(FFolderPath, Msgs, UidNext, Unseen)) return true;
+  Synchronize([this] { DoLocalStats(); });
+  return FLocMsgs == Msgs && (UidNext < 0 || FLocMaxUid >= UidNext - 1) && (Unseen < 0 || FLocUnread == Unseen);
+}
+
+void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
+  SetStatus(FAcc.Name + ": " + FolderDisp(FFolderName, FFolderKind) + TR(" controleren…"), -1);
+  if (!Imap.SelectFolder(FFolderPath)) return;
+  // Stored UIDs of a rebuilt folder name other messages: nothing is deleted or re-flagged by them.
+  if (!CheckUidValidity(Imap) || Terminated()) return;
+  std::vector<std::string> Server;
+  if (!Imap.UIDSearchAll(Server)) return;
+  Synchronize([this] { DoLoadKnown(); });
+
+  std::unordered_set<uint32_t> ServerSet, KnownSet;
+  ServerSet.reserve(Server.size());
+  for (const auto& S : Server) ServerSet.insert(static_cast<uint32_t>(std::stoul(S)));
+  uint32_t MaxKnown = 0;
+  FGone.clear();
+  for (const auto& K : FKnown) {
+    uint32_t U = 0;
+    const bool Numeric = ParseUid(K, U);
+    if (Numeric) {
+      KnownSet.insert(U);
+      MaxKnown = std::max(MaxKnown, U);
+    }
+    if (K.empty() || K[0] == 'L') continue;
+    if (!Numeric || !ServerSet.count(U)) FGone.push_back(K);
+  }
+  if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
+
+  FFlags.clear();
+  if (FSyncFlags || FKnown.size() < Server.size()) Imap.UIDFetchFlags(FFlags);
+  if (FSyncFlags && !FKnown.empty()) Synchronize([this] { DoApplyFlags(); });
+  FFlagsByUid.clear();
+  for (const auto& E : FFlags) {
+    const size_t Eq = E.find('=');
+    uint32_t U;
+    if (Eq != std::string::npos && ParseUid(E.substr(0, Eq), U)) FFlagsByUid[U] = E.substr(Eq + 1);
+  }
+
+  std::vector<uint32_t> New;
+  for (const auto& S : Server) {
+    const uint32_t U = static_cast<uint32_t>(std::stoul(S));
+    if (!KnownSet.count(U)) New.push_back(U);
+  }
+  std::sort(New.begin(), New.end());
+  New.erase(std::unique(New.begin(), New.end()), New.end());
+  if (FKnown.empty() && New.size() > static_cast<size_t>(FMaxFirst))
+    New.erase(New.begin(), New.end() - FMaxFirst);
+  FetchNew(Imap, New, MaxKnown);
+  if (Terminated()) return;
+  FolderDone();
+}
+
+// A folder the server rebuilt (new UIDVALIDITY): the stored messages take their new UIDs by
+// Message-ID, keeping their local state; those the server no longer has go as vanished.
+bool TSyncThread::CheckUidValidity(TTovanImap& Imap) {
+  FUidValidity = Imap.SelectedUidValidity;
+  if (FUidValidity < 0) return true;
+  FRekey.clear();
+  Synchronize([this] { FStoredUidValidity = MailDB->GetSetting(UidValidityKey(FFolderId), ""); });
+  if (FStoredUidValidity == std::to_string(FUidValidity)) return true;
+  if (!FStoredUidValidity.empty()) {
+    std::vector<TFetchedItem> Items;
+    if (!Imap.FetchLiterals("1:*", "UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)]", Items)) return false;
+    for (auto& It : Items) {
+      TMsgFull Head;
+      ParseRawMail(It.Literal, Head);
+      if (!Head.MessageID.empty()) FRekey.emplace_back(std::move(Head.MessageID), It.Uid);
+    }
+    SyncLog(FAcc.Name + " | " + FFolderName + " | UIDVALIDITY " + FStoredUidValidity + " -> " +
+            std::to_string(FUidValidity) + " | " + std::to_string(FRekey.size()) + " Message-ID's");
+  }
+  Synchronize([this] { DoRekey(); });
+  return true;
+}
+
+void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown) {
+  if (NewUids.empty()) return;
+  // The sizes bound each batch's memory; without them every message is fetched on its own.
+  std::unordered_map<uint32_t, int64_t> Sizes;
+  std::vector<std::pair<uint32_t, int64_t>> SizeList;
+  const bool HaveSizes = NewUids.size() > 1 && Imap.FetchSizes(UidSetText(NewUids), SizeList);
+  for (const auto& [U, S] : SizeList) Sizes[U] = S;
+
+  const size_t Count = NewUids.size();
+  size_t Next = Count;  // NewUids[Next-1] is the highest not yet asked for
+  auto TakeBatch = [&] {
+    std::vector<uint32_t> Batch;
+    int64_t Bytes = 0;
+    while (Next > 0 && (Batch.empty() || (HaveSizes && Batch.size() < FetchBatchCount))) {
+      const uint32_t U = NewUids[Next - 1];
+      auto It = Sizes.find(U);
+      const int64_t Size = It == Sizes.end() ? 0 : It->second;
+      if (!Batch.empty() && Bytes + Size > FetchBatchBytes) break;
+      Batch.push_back(U);
+      Bytes += Size;
+      --Next;
+    }
+    return Batch;
+  };
+  // One batch travels while the one before it is stored; a batch is asked for only once the
+  // answer before it was read, so at most two are held at any time.
+  std::vector<uint32_t> Batch = TakeBatch();
+  std::string Tag = Imap.SendFetch(UidSetText(Batch), "BODY.PEEK[]");
+  std::vector<TFetchedItem> Items;
+  std::unordered_map<uint32_t, std::string> Bodies;
+  size_t N = 0;
+  while (!Batch.empty()) {
+    Bodies.clear();
+    if (Imap.CollectLiterals(Tag, Items)) {
+      for (auto& It : Items) Bodies.emplace(It.Uid, std::move(It.Literal));
+      Items.clear();
+    } else if (Batch.size() > 1) {
+      // One refused batch must not cost the others: each goes on its own.
+      for (uint32_t U : Batch) {
+        std::string Raw;
+        if (Imap.FetchPeek(U, Raw)) Bodies.emplace(U, std::move(Raw));
+      }
+    }
+    std::vector<uint32_t> Following = Terminated() ? std::vector<uint32_t>() : TakeBatch();
+    Tag = Following.empty() ? std::string() : Imap.SendFetch(UidSetText(Following), "BODY.PEEK[]");
+    for (uint32_t U : Batch) {  // highest first, as fetched one by one
+      if (Terminated()) return;  // the connection is dropped with whatever is still in flight
+      ++N;
+      FStatusText = Format(TR("%s: %s – bericht %d van %d"), {FAcc.Name, FolderDisp(FFolderName, FFolderKind),
+                                                              static_cast<int64_t>(N), static_cast<int64_t>(Count)});
+      FProgress = static_cast<int32_t>(N * 100 / Count);
+      auto B = Bodies.find(U);
+      if (B == Bodies.end()) {  // fetched again on the next run
+        SetStatus(FStatusText, FProgress);
+        continue;
+      }
+      StoreFetched(U, B->second, N, MaxKnown);
+      B->second = std::string();
+    }
+    Batch = std::move(Following);
+  }
+}
+
+void TSyncThread::GuardDate() {
+  const TDateTime Now = NowDateTime();
+  if (FMsg.Summary.Date < 1.0 || FMsg.Summary.Date > Now + 1) FMsg.Summary.Date = Now;
+}
+
+void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown) {
+  FRaw = std::move(Raw);
+  FMsg = TMsgFull();
+  ParseRawMail(FRaw, FMsg);
+  const std::string UidText = std::to_string(Uid);
+  FMsg.Summary.AccountID = FAcc.ID;
+  FMsg.Summary.FolderID = FFolderId;
+  FMsg.Summary.UID = UidText;
+  const std::string Flags = LowerAscii(FFlagsByUid.count(Uid) ? FFlagsByUid[Uid] : std::string());
+  FMsg.Summary.IsRead = Contains(Flags, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
+  FMsg.Summary.IsFlagged = Contains(Flags, "\\flagged");
+  FMsg.Summary.IsAnswered = Contains(Flags, "\\answered");
+  GuardDate();
+  FFirstSync = FKnown.empty();
+  // Older mail filled in below what the store already held is never announced as new.
+  const bool Backfill = MaxKnown > 0 && Uid < MaxKnown;
+  const bool Incoming = FFolderKind == fkNormal || FFolderKind == fkInbox;
+  // One hand-over per message: its status line, the adoption and, unless adopted, the store.
+  bool New = false;
+  Synchronize([&] {
+    if (OnStatus) OnStatus(FStatusText, FProgress);
+    DoAdopt();
+    if (FAdopted) return;
+    New = FFresh && !Backfill && Incoming && FMsg.Summary.Date > NowDateTime() - 3;
+    FMsg.Summary.IsNew = New;
+    if (New) FMsg.Summary.IsRead = false;
+    DoStore();
+  });
+  const std::string& Subject = FMsg.Summary.Subject;
+  if (FAdopted) {
+    SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | gekoppeld aan verplaatst bericht | " + Subject);
+    return;
+  }
+  SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
+          YesNo(New) + " | gelezen: " + YesNo(FMsg.Summary.IsRead) + " | " + Subject);
+  if (Incoming && !FMsg.Summary.IsRead && !Backfill) {
+    ++FNewCount;
+    ++FAccNew;
+    FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " + Subject;
+  }
+  if (N % 20 == 0) FolderDone();
+}
+
+// ---- steps on the user-interface thread ----
+
+void TSyncThread::DoEnsureFolder() {
+  FFolderId = MailDB->EnsureFolder(FAcc.ID, FFolderPath, FFolderName, FFolderKind, FDelim);
+}
+
+void TSyncThread::DoLoadKnown() {
+  if (FAcc.InProto == ipPOP3) {
+    MailDB->KnownAccountUIDs(FAcc.ID, FKnown);
+  } else {
+    MailDB->KnownUIDs(FFolderId, FKnown);
+  }
+}
+
+void TSyncThread::DoLocalStats() {
+  const std::string Server = " FROM messages WHERE folder_id=:p0 AND uid<>'' AND uid NOT LIKE 'L%'";
+  FLocMsgs = MailDB->Scalar("SELECT COUNT(*)" + Server, {FFolderId}, 0);
+  FLocUnread = MailDB->Scalar("SELECT COUNT(*)" + Server + " AND is_read=0", {FFolderId}, 0);
+  FLocMaxUid = MailDB->Scalar("SELECT COALESCE(MAX(CAST(uid AS INTEGER)), 0)" + Server, {FFolderId}, 0);
+}
+
+void TSyncThread::DoRemoveGone() {
+  for (const auto& U : FGone) MailDB->DeleteByUID(FFolderId, U);
+  MailDB->Commit();
+}
+
+void TSyncThread::DoApplyFlags() {
+  // Only rows whose flags differ are written; the result is that of updating every one.
+  struct TStored {
+    bool Read, Flagged, Answered, New, Twice;
+  };
+  std::unordered_map<std::string, TStored> Stored;
+  for (auto Q = MailDB->Open("SELECT uid, is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0",
+                             {FFolderId});
+       !Q->Eof(); Q->Next()) {
+    auto [It, Added] = Stored.try_emplace(Q->AsText(0));
+    It->second = {Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, Q->AsInt(4) != 0, !Added};
+  }
+  for (const auto& E : FFlags) {
+    const size_t Eq = E.find('=');
+    const std::string Uid = E.substr(0, Eq);
+    auto It = Stored.find(Uid);
+    if (It == Stored.end()) continue;
+    const std::string F = LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1));
+    const bool Read = Contains(F, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
+    const bool Flagged = Contains(F, "\\flagged"), Answered = Contains(F, "\\answered");
+    const TStored& S = It->second;
+    if (!S.Twice && S.Read == (Read && !S.New) && S.Flagged == Flagged && S.Answered == Answered) continue;
+    MailDB->UpdateFlagsByUID(FFolderId, Uid, Read, Flagged, Answered);
+  }
+  MailDB->Commit();
+}
+
+void TSyncThread::DoAdopt() {
+  FAdopted = MailDB->AdoptPending(FFolderId, FMsg.MessageID, FMsg.Summary.UID);
+  FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, FMsg.MessageID);
+}
+
+void TSyncThread::DoStore() {
+  if (!FCommitWindow && FAcc.InProto == ipIMAP) FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
+  MailDB->InsertMessage(FMsg, FRaw);
+  if (!CollectContactsOn()) return;
+  if (FFolderKind == fkSent) {
+    std::vector<std::string> L;
+    SplitAddresses(FMsg.Summary.ToList + "," + FMsg.CcList, L);
+    for (const auto& E : L)
+      if (!AddrOnly(E).empty()) MailDB->AddContact(NameOnly(E), AddrOnly(E), 1);
+  } else if (FFolderKind != fkDrafts && FFolderKind != fkTrash && FFolderKind != fkSpam) {
+    if (!FMsg.Summary.FromAddr.empty()) MailDB->AddContact(FMsg.Summary.FromName, FMsg.Summary.FromAddr, 0);
+  }
+}
+
+void TSyncThread::DoRekey() {
+  if (!FStoredUidValidity.empty()) {
+    std::unordered_multimap<std::string, uint32_t> ByMsgId(FRekey.begin(), FRekey.end());
+    std::vector<std::pair<int32_t, std::string>> Rows;
+    for (auto Q = MailDB->Open("SELECT id, message_id FROM messages WHERE folder_id=:p0 AND uid<>'' AND "
+                               "uid NOT LIKE 'L%' ORDER BY id",
+                               {FFolderId});
+         !Q->Eof(); Q->Next())
+      Rows.emplace_back(static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1));
+    TWriteScope Scope(*MailDB);
+    for (const auto& [Id, MsgId] : Rows) {
+      auto It = MsgId.empty() ? ByMsgId.end() : ByMsgId.find(MsgId);
+      if (It == ByMsgId.end()) {
+        MailDB->DeleteMessage(Id);
+        continue;
+      }
+      MailDB->MoveMessage(Id, FFolderId, std::to_string(It->second));
+      ByMsgId.erase(It);
+    }
+    MailDB->SetSetting(UidValidityKey(FFolderId), std::to_string(FUidValidity));
+    Scope.Release();
+  } else {
+    MailDB->SetSetting(UidValidityKey(FFolderId), std::to_string(FUidValidity));
+  }
+  MailDB->Commit();
+}

@@ -1,0 +1,91 @@
+// uMailNet_test.cpp — the transport's text helpers: quoting, UID sets, dates and folder kinds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "TestSupport.h"
+#include "uMailNet.h"
+
+TEST(MailNetText, QuoteImapEscapesBackslashesThenQuotes) {
+  struct { const char* In; const char* Want; } Cases[] = {
+      {"INBOX", "\"INBOX\""}, {"Say \"hi\"", "\"Say \\\"hi\\\"\""}, {"a\\b", "\"a\\\\b\""}, {"", "\"\""}};
+  for (const auto& C : Cases) EXPECT_EQ(QuoteImap(C.In), C.Want) << C.In;
+}
+
+TEST(MailNetText, UidsAreUnsigned32BitAndSetsAreShort) {
+  struct { const char* In; bool Ok; uint32_t Want; } Cases[] = {
+      {"1", true, 1}, {"4294967295", true, 4294967295u}, {"4294967296", false, 0}, {"2147483648", true, 2147483648u},
+      {"0", false, 0}, {"-5", false, 0}, {"", false, 0}, {"12a", false, 0}, {"L12", false, 0}};
+  for (const auto& C : Cases) {
+    uint32_t U = 0;
+    EXPECT_EQ(ParseUid(C.In, U), C.Ok) << C.In;
+    if (C.Ok) {
+      EXPECT_EQ(U, C.Want) << C.In;
+    }
+  }
+  EXPECT_EQ(UidSetText({9, 3, 4, 5, 7, 4294967295u, 4294967294u}), "3:5,7,9,4294967294:4294967295");
+  EXPECT_EQ(UidSetText({}), "");
+  std::vector<std::string> L = {"10", "9", "x", "4294967296"};
+  EXPECT_EQ(CompareUidNum(L, 0, 1), 1);
+  EXPECT_EQ(CompareUidNum(L, 1, 0), -1);
+  EXPECT_EQ(CompareUidNum(L, 2, 2), 0);
+  EXPECT_EQ(CompareUidNum(L, 3, 0), 1);  // 64-bit: beyond 32 bits still orders
+}
+
+TEST(MailNetText, ImapDateUsesTheOffsetInForceOnThatDay) {
+  TEnvGuard Tz("TZ", "Europe/Amsterdam");
+  tzset();
+  EXPECT_EQ(ImapDate(EncodeDateTime({2024, 3, 5, 9, 7, 3, 0})), "05-Mar-2024 09:07:03 +0100");
+  EXPECT_EQ(ImapDate(EncodeDateTime({2024, 7, 15, 23, 59, 59, 0})), "15-Jul-2024 23:59:59 +0200");
+  TEnvGuard Ny("TZ", "America/St_Johns");
+  tzset();
+  EXPECT_EQ(ImapDate(EncodeDateTime({2023, 12, 1, 0, 0, 0, 0})), "01-Dec-2023 00:00:00 -0330");
+}
+
+TEST(MailNetText, FolderKinds) {
+  TAccount A;
+  A.SentFolder = "Archive/Out";
+  struct { const char* Flags; const char* Path; TFolderKind Want; } Cases[] = {
+      {"\\Trash", "archive/out", fkSent},  // the account's own choice wins over the server's flag
+      {"", "INBOX", fkInbox},         {"", "inBox", fkInbox},
+      {"\\HasNoChildren \\Sent", "Gesendet", fkSent},
+      {"\\Junk", "Werbung", fkSpam}, {"\\Archive", "Alt", fkArchive},
+      {"", "INBOX.Sent", fkSent},    {"", "INBOX/Sent", fkSent},
+      {"", "Envoy&AOk-s", fkSent},   {"", "Dossiers/Brouillons", fkDrafts},
+      {"", "Deleted Items", fkTrash}, {"", "Bulk Mail", fkSpam},
+      {"", "Archief", fkArchive},    {"", "Sentimental", fkNormal},
+      {"", "Inbox/Projects", fkNormal}};
+  for (const auto& C : Cases) EXPECT_EQ(DetectFolderKind(C.Flags, C.Path, A), C.Want) << C.Path;
+  A.SentFolder.clear();
+  A.DraftsFolder = "Mine";
+  A.TrashFolder = "Bin2";
+  EXPECT_EQ(DetectFolderKind("", "mine", A), fkDrafts);
+  EXPECT_EQ(DetectFolderKind("", "BIN2", A), fkTrash);
+}
+
+TEST(MailNetText, ListEntriesAndDisplayNames) {
+  std::string F, D, P;
+  SplitListEntry("\\HasNoChildren \\Sent|/|Sent|Items", F, D, P);
+  EXPECT_EQ(F, "\\HasNoChildren \\Sent");
+  EXPECT_EQ(D, "/");
+  EXPECT_EQ(P, "Sent|Items");
+  SplitListEntry("||INBOX", F, D, P);
+  EXPECT_EQ(P, "INBOX");
+  EXPECT_TRUE(D.empty());
+  EXPECT_EQ(FolderDisp("Projecten", fkNormal), "Projecten");
+  EXPECT_EQ(FolderDisp("whatever", fkInbox), "Postvak IN");
+}
+
+TEST(MailNetText, SyncLogStartsAfreshPastTwoMebibytes) {
+  TTempDir Home;
+  UseIsolatedHome(Home.Path());
+  SyncLog("first");
+  const std::string File = Home.Path() + "/data/TovanMailPro/sync.log";
+  std::string Text = ReadFile(File);
+  ASSERT_EQ(Text.size(), 19u + 3 + 5 + 1) << Text;
+  EXPECT_EQ(Text.substr(19), " | first\n");
+  WriteFile(File, std::string(2097153, 'x'));
+  SyncLog("second");
+  EXPECT_EQ(ReadFile(File).substr(19), " | second\n");
+}
