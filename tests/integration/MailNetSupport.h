@@ -2,6 +2,7 @@
 // messages written straight into a user's Maildir, a store and a synchronisation run.
 #pragma once
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,21 @@ protected:
     T->WaitFor();
     delete T;
     return R;
+  }
+
+  // Messages another connection sees: what the store has committed, not only what it holds.
+  int64_t CommittedMessages() {
+    sqlite3* C = nullptr;
+    int64_t N = -1;
+    if (sqlite3_open_v2(Dir.File("tovanmail.db").c_str(), &C, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* St = nullptr;
+      if (sqlite3_prepare_v2(C, "SELECT COUNT(*) FROM messages", -1, &St, nullptr) == SQLITE_OK &&
+          sqlite3_step(St) == SQLITE_ROW)
+        N = sqlite3_column_int64(St, 0);
+      sqlite3_finalize(St);
+    }
+    sqlite3_close(C);
+    return N;
   }
 
   int64_t Count(const std::string& Where, const TArgs& Args = {}) {

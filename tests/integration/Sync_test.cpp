@@ -64,6 +64,7 @@ TEST_F(SyncRun, FirstRunTakesTheNewestMaxFirstThenFillsInQuietly) {
   EXPECT_EQ(R.NewCount, 500);  // unread mail of a first run counts
   EXPECT_EQ(Count("is_new=1"), 0);
   EXPECT_EQ(R.PerAccount, (std::vector<std::string>{std::to_string(A.ID) + "=500"}));
+  EXPECT_EQ(CommittedMessages(), 500);
   EXPECT_GE(R.FolderDone, 500 / 20);
   EXPECT_NE(std::find(R.Statuses.begin(), R.Statuses.end(),
                       Format(TR("%s: %s \xe2\x80\x93 bericht %d van %d"), {A.Name, "Postvak IN", 500, 500})),
@@ -263,6 +264,7 @@ TEST_F(SyncRun, TerminationStopsBetweenMessages) {
   const int64_t Stored = Count("folder_id=:p0", {Folder(A, "INBOX")});
   EXPECT_GE(Stored, 29);
   EXPECT_LE(Stored, 30);
+  EXPECT_EQ(CommittedMessages(), Stored) << "what was stored before the stop is durable";
   EXPECT_TRUE(R.PerAccount.empty()) << "a terminated account reports no new mail";
   EXPECT_EQ(Count("account_id<>:p0", {A.ID}), 0) << "the next account is not started";
   EXPECT_EQ(R.Statuses.back().rfind(TR("Synchronisatie voltooid om "), 0), 0u);
