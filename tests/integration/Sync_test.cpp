@@ -2,6 +2,7 @@
 // the store then holds and on what Dovecot says it sent.
 #include <regex>
 
+#include "FakeServer.h"
 #include "MailNetSupport.h"
 #include "uLang.h"
 #include "uMime.h"
@@ -268,4 +269,45 @@ TEST_F(SyncRun, TerminationStopsBetweenMessages) {
   EXPECT_TRUE(R.PerAccount.empty()) << "a terminated account reports no new mail";
   EXPECT_EQ(Count("account_id<>:p0", {A.ID}), 0) << "the next account is not started";
   EXPECT_EQ(R.Statuses.back().rfind(TR("Synchronisatie voltooid om "), 0), 0u);
+}
+
+// A server that refuses the batched FETCH and has lost one message: the others are still fetched
+// one by one, newest first; the lost one is passed over for the next run.
+TEST_F(SyncRun, RefusedBatchFallsBackToSingleMessagesAgainstAScriptedPeer) {
+  auto Msg = [](const std::string& N) { return "Subject: msg " + N + "\r\nMessage-ID: <" + N + "@t>\r\n\r\nbody\r\n"; };
+  auto Fetched = [&](const std::string& N) {
+    return "* " + N + " FETCH (UID " + N + " BODY[] {" + std::to_string(Msg(N).size()) + "}\r\n" + Msg(N) + ")\r\n";
+  };
+  TFakeServer Server({Send("* OK ready\r\n"), Expect(), Send("* CAPABILITY IMAP4rev1\r\n$TAG OK done\r\n"), Expect(),
+                      Send("$TAG OK [CAPABILITY IMAP4rev1] in\r\n"), Expect(),
+                      Send("* LIST () \"/\" INBOX\r\n$TAG OK listed\r\n"), Expect(),
+                      Send("* 3 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n$TAG OK [READ-WRITE] selected\r\n"), Expect(),
+                      Send("* SEARCH 1 2 3\r\n$TAG OK searched\r\n"), Expect(),
+                      Send("* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n"
+                           "* 3 FETCH (UID 3 FLAGS (\\Seen))\r\n$TAG OK flags\r\n"),
+                      Expect(),
+                      Send("* 1 FETCH (UID 1 RFC822.SIZE 40)\r\n* 2 FETCH (UID 2 RFC822.SIZE 40)\r\n"
+                           "* 3 FETCH (UID 3 RFC822.SIZE 40)\r\n$TAG OK sizes\r\n"),
+                      Expect(), Send("$TAG NO [SERVERBUG] not in one go\r\n"),
+                      Expect(), Send(Fetched("3") + "$TAG OK\r\n"),
+                      Expect(), Send("$TAG OK nothing for 2\r\n"),
+                      Expect(), Send(Fetched("1") + "$TAG OK\r\n"),
+                      Expect(), Send("* BYE\r\n$TAG OK bye\r\n")});
+  TAccount A;
+  A.Name = "Scripted";
+  A.InHost = "127.0.0.1";
+  A.InPort = std::stoi(Server.Port());
+  A.InUser = "u";
+  A.InPass = "p";
+  A.Enabled = true;
+  DB->SaveAccount(A);
+  auto R = RunSync({A});
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  std::vector<std::string> Subjects;
+  for (auto Q = DB->Open("SELECT subject, is_read FROM messages ORDER BY id"); !Q->Eof(); Q->Next())
+    Subjects.push_back(Q->AsText(0) + (Q->AsInt(1) ? " (read)" : ""));
+  EXPECT_EQ(Subjects, (std::vector<std::string>{"msg 3 (read)", "msg 1"}));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:3 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 2 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("LOGOUT"));
 }
