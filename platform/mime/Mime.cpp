@@ -7,11 +7,16 @@
 
 #include "uTypes.h"
 
+void EnsureGMime() {
+  static std::once_flag Once;
+  std::call_once(Once, [] { g_mime_init(); });
+}
+
 namespace {
 
 GMimeParserOptions* ParserOptions() {
   static GMimeParserOptions* Options = [] {
-    g_mime_init();
+    EnsureGMime();
     GMimeParserOptions* O = g_mime_parser_options_new();
     // Mail as it is really written: encoded words inside words, unquoted specials in parameters.
     g_mime_parser_options_set_rfc2047_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);

@@ -71,5 +71,8 @@ std::string MimeEmailDesc(const std::string& S);
 
 bool IsValidUtf8(const std::string& S);
 
+// Initialises the MIME library once for the process, whichever thread comes first.
+void EnsureGMime();
+
 // S with every byte that is not part of a valid UTF-8 sequence read as windows-1252.
 std::string LenientUtf8(const std::string& S);

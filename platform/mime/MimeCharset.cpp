@@ -59,8 +59,7 @@ std::string IconvName(const std::string& L) {
   };
   auto It = Supersets.find(L);
   if (It != Supersets.end()) return It->second;
-  static const bool Ready = (g_mime_init(), true);
-  (void)Ready;
+  EnsureGMime();
   const char* Canonical = g_mime_charset_iconv_name(L.c_str());
   return Canonical ? Canonical : L;
 }

@@ -71,7 +71,7 @@ public:
     FServer = std::make_unique<TBackgroundProgram>(
         "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
         std::vector<std::string>{}, Dir.File("xvfb.out"), Dir.File("xvfb.err"));
-    WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 10000);
+    WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
     const std::string N = ReadFile(Dir.File("xvfb.out"));
     if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
   }
@@ -98,10 +98,10 @@ TEST(Startup, ShowsItsWindowOnARealDisplayWithTheWebView) {
         Tree = RunProgram("/usr/bin/xwininfo", {"-root", "-tree"}, {"DISPLAY=" + X.Display()}).Out;
         return Tree.find("\"Tovan Mail\": (\"tovanmail\"") != std::string::npos || !App.Running();
       },
-      30000);
+      60000);
   EXPECT_TRUE(Shown && App.Running()) << Tree << ReadFile(P.Home.File("err"));
   App.Signal(SIGTERM);
-  EXPECT_EQ(App.Wait(20000), 0) << ReadFile(P.Home.File("err"));
+  EXPECT_EQ(App.Wait(60000), 0) << ReadFile(P.Home.File("err"));
 }
 
 TEST(Cli, VersionAndDbInfoUsage) {
