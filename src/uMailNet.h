@@ -179,3 +179,163 @@ private:
 // Appends "yyyy-mm-dd hh:nn:ss | Text" to sync.log in the configuration folder, starting the
 // file afresh past 2 MiB. Failures are ignored: the log is a diagnostic aid only.
 void SyncLog(const std::string& Text);
+
+// ---- sending (uMailNet_Send.cpp) ----
+
+// Delivers one finished message through the account's SMTP server and, for an IMAP account that
+// keeps sent mail on the server, files a copy in AppendFolder. OnDone fires once at the end on
+// the user-interface thread; OK, Error, Lines and Tag are read there.
+class TSendThread : public TWorkerThread {
+public:
+  TSendThread(const TAccount& Acc, std::vector<std::string> Lines, std::vector<std::string> Rcpt,
+              const std::string& AppendFolder, int32_t Timeout);
+
+  bool OK() const { return FOK; }
+  const std::string& Error() const { return FError; }
+  const std::vector<std::string>& Lines() const { return FLines; }
+  int64_t Tag = 0;
+  TNotifyEvent OnDone;
+
+protected:
+  void Execute() override;
+
+private:
+  void Deliver();
+  void FileSentCopy();
+
+  TAccount FAcc;
+  std::vector<std::string> FLines;
+  std::vector<std::string> FRcpt;
+  std::string FAppendFolder;
+  int32_t FTimeout;
+  bool FOK = false;
+  std::string FError;
+};
+
+// Logs in to the outgoing server and out again; Msg says how it went.
+bool TestSMTP(const TAccount& A, std::string& Msg);
+
+// ---- server operations, uploads and cross-account moves (uMailNet_Ops.cpp) ----
+
+enum TImapOp : int32_t { opSetSeen, opClearSeen, opSetFlag, opClearFlag, opSetAnswered, opDelete, opMove, opAppend };
+
+// One operation on UIDs (digits and commas) of one folder. Failures are reported once through
+// OnStatus, beginning with "Serveractie mislukt: ".
+class TImapOpThread : public TWorkerThread {
+public:
+  TImapOpThread(const TAccount& Acc, const std::string& Folder, const std::string& UIDs, TImapOp Op,
+                const std::string& Target, const std::vector<std::string>* Data, int32_t Timeout);
+
+  const std::string& Error() const { return FError; }
+  TStatusEvent OnStatus;
+
+protected:
+  void Execute() override;
+
+private:
+  void Run(TTovanImap& Imap);
+
+  TAccount FAcc;
+  std::string FFolder;
+  std::string FTarget;
+  std::string FUIDs;
+  TImapOp FOp;
+  std::vector<std::string> FData;
+  std::string FError;
+  int32_t FTimeout;
+};
+
+struct TUploadJob {
+  std::string ServerPath;
+  std::vector<int32_t> MsgIds;  // store ids
+};
+using TUploadJobs = std::vector<TUploadJob>;
+
+// Copies stored messages into server folders of one account, made when missing.
+class TUploadThread : public TWorkerThread {
+public:
+  TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs);
+
+  int32_t Failed() const { return FFailed; }
+  int32_t Done() const { return FDone; }
+  int32_t Total() const { return FTotal; }
+  const std::string& Error() const { return FError; }
+  TStatusEvent OnStatus;
+  TNotifyEvent OnDone;
+
+protected:
+  void Execute() override;
+
+private:
+  void DoLoad();  // user-interface thread: FCurId's lines, flags and date from the store
+  void Upload(TTovanImap& Imap);
+  void ReportProgress();
+
+  TAccount FAcc;
+  TUploadJobs FJobs;
+  int32_t FCurId = 0;
+  std::vector<std::string> FLines;
+  std::string FFlags;
+  std::string FDate;
+  int32_t FDone = 0, FTotal = 0, FFailed = 0;
+  std::string FError;
+  std::string FStatusText;
+  int32_t FProgress = -1;
+};
+
+struct TCrossMoveItem {
+  TAccount SrcAcc;
+  std::string SrcFolder;
+  std::string SrcUid;
+  bool DoDelete = false;
+  TAccount TgtAcc;
+  std::string TgtFolder;
+  bool DoAppend = false;
+  std::string Raw;
+  std::string Flags;  // IMAP flag names separated by blanks
+  TDateTime Date = 0;
+};
+using TCrossMoveItems = std::vector<TCrossMoveItem>;
+
+// Moves or copies messages between accounts over one connection per account.
+class TCrossMoveThread : public TWorkerThread {
+public:
+  explicit TCrossMoveThread(const TCrossMoveItems& Items);
+
+  int32_t Failed() const { return FFailed; }
+  int32_t Done() const { return FDone; }
+  const std::string& Error() const { return FError; }
+  TStatusEvent OnStatus;
+  TNotifyEvent OnDone;
+
+protected:
+  void Execute() override;
+
+private:
+  bool MoveOne(const TCrossMoveItem& It);
+  TTovanImap& Connection(const TAccount& A);
+
+  TCrossMoveItems FItems;
+  int32_t FFailed = 0, FDone = 0;
+  std::string FError;
+  std::string FStatusText;
+  std::unordered_map<int32_t, std::unique_ptr<TTovanImap>> FConns;
+  std::unordered_map<int32_t, std::string> FLoginErrors;  // accounts whose login failed in this run
+};
+
+// Marks UIDs \Deleted and removes exactly those: UID EXPUNGE where the server offers UIDPLUS,
+// plain EXPUNGE only where it does not.
+bool RemoveUids(TTovanImap& Imap, const std::string& UIDs);
+// Moves UIDs of the selected folder to Target: UID MOVE where offered, else copy and RemoveUids.
+// False when nothing was moved.
+bool MoveUids(TTovanImap& Imap, const std::string& UIDs, const std::string& Target);
+// One UID or several separated by commas, nothing else.
+bool IsUidList(const std::string& S);
+
+// A folder command: the verb, then its arguments (each sent quoted, or as a literal where needed).
+using TImapCmd = std::vector<std::string>;
+// Logs in, sends Cmds in order; false with the server's reason when the first is refused.
+bool ImapRun(const TAccount& A, const std::vector<TImapCmd>& Cmds, std::string& Msg);
+bool IMAPCreateFolder(const TAccount& A, const std::string& Path, std::string& Msg);
+bool IMAPRenameFolder(const TAccount& A, const std::string& OldPath, const std::string& NewPath, std::string& Msg);
+bool IMAPDeleteFolder(const TAccount& A, const std::string& Path, std::string& Msg);
