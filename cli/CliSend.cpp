@@ -1,12 +1,9 @@
 // cli/CliSend.cpp — send: builds one message and sends it through the account's SMTP server, its
 // copy filed in the server's Sent folder as the account asks.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "cli/Cli.h"
+#include "platform/sys/Folders.h"
 #include "uDB.h"
 #include "uMailNet.h"
 #include "uMime.h"
@@ -22,17 +19,6 @@ int Usage(const std::string& Error) {
 int Fail(const std::string& Error) {
   std::fprintf(stderr, "tovanmail-cli send: %s\n", Error.c_str());
   return 1;
-}
-
-bool ReadRegularFile(const std::string& Path, std::string& Data) {
-  struct stat St{};
-  if (stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) return false;
-  std::ostringstream S;
-  S << In.rdbuf();
-  Data = S.str();
-  return true;
 }
 
 std::string JoinList(const std::vector<std::string>& Parts) {

@@ -1,12 +1,10 @@
 // uMime_Build.cpp — writing messages for sending: header block, text and HTML parts, attachments.
-#include <sys/stat.h>
 #include <time.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/sys/Base64.h"
+#include "platform/sys/Folders.h"
 #include "uMime.h"
 
 namespace {
@@ -97,17 +95,6 @@ std::vector<std::string> SplitLines(const std::string& S) {
   for (size_t E; (E = S.find("\r\n", P)) != std::string::npos; P = E + 2) L.push_back(S.substr(P, E - P));
   if (P < S.size()) L.push_back(S.substr(P));
   return L;
-}
-
-bool ReadWholeFile(const std::string& Path, std::string& Data) {
-  struct stat St {};
-  if (stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) return false;
-  std::ostringstream S;
-  S << In.rdbuf();
-  Data = S.str();
-  return true;
 }
 
 const char* const Days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -277,7 +264,7 @@ std::vector<std::string> BuildMessage(const TAccount& Acc, const std::string& To
   if (Files)
     for (const auto& Path : *Files) {
       TAttachment A;
-      if (!ReadWholeFile(Path, A.Data)) continue;  // a file that vanished is left out
+      if (!ReadRegularFile(Path, A.Data)) continue;  // a file that vanished is left out
       A.FileName = Path.substr(Path.rfind('/') + 1);
       A.MimeType = GuessMime(Path);
       Atts.push_back(std::move(A));

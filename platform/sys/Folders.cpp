@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -95,4 +97,15 @@ std::string CreatePrivateTempFile(const std::string& Prefix, const std::string& 
   if (Fd < 0) throw std::runtime_error("Cannot create a temporary file in " + RuntimeDir());
   ::close(Fd);
   return Templ;
+}
+
+bool ReadRegularFile(const std::string& Path, std::string& Data) {
+  struct stat St{};
+  if (stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  std::ostringstream S;
+  S << In.rdbuf();
+  Data = S.str();
+  return true;
 }

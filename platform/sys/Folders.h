@@ -29,3 +29,5 @@ std::string CreatePrivateTempFile(const std::string& Prefix, const std::string& 
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 std::string IncludeTrailingPathDelimiter(const std::string& Dir);
+// The whole of a regular file; false when Path is no regular file or cannot be read.
+bool ReadRegularFile(const std::string& Path, std::string& Data);
