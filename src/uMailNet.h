@@ -251,17 +251,31 @@ struct TUploadJob {
 };
 using TUploadJobs = std::vector<TUploadJob>;
 
-// Copies stored messages into server folders of one account, made when missing.
-class TUploadThread : public TWorkerThread {
+// What the upload and the cross-account move share: counts of done and failed messages, the last
+// error, and status lines and the end reported on the user-interface thread.
+class TBatchWorker : public TWorkerThread {
 public:
-  TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs);
-
   int32_t Failed() const { return FFailed; }
   int32_t Done() const { return FDone; }
-  int32_t Total() const { return FTotal; }
   const std::string& Error() const { return FError; }
   TStatusEvent OnStatus;
   TNotifyEvent OnDone;
+
+protected:
+  void ReportStatus(const std::string& Text, int32_t Progress);
+  void ReportDone();
+
+  int32_t FDone = 0, FFailed = 0;
+  std::string FError;
+  std::string FStatusText;
+  int32_t FProgress = -1;
+};
+
+// Copies stored messages into server folders of one account, made when missing.
+class TUploadThread : public TBatchWorker {
+public:
+  TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs);
+  int32_t Total() const { return FTotal; }
 
 protected:
   void Execute() override;
@@ -269,7 +283,6 @@ protected:
 private:
   void DoLoad();  // user-interface thread: FCurId's lines, flags and date from the store
   void Upload(TTovanImap& Imap);
-  void ReportProgress();
 
   TAccount FAcc;
   TUploadJobs FJobs;
@@ -277,10 +290,7 @@ private:
   std::vector<std::string> FLines;
   std::string FFlags;
   std::string FDate;
-  int32_t FDone = 0, FTotal = 0, FFailed = 0;
-  std::string FError;
-  std::string FStatusText;
-  int32_t FProgress = -1;
+  int32_t FTotal = 0;
 };
 
 struct TCrossMoveItem {
@@ -298,15 +308,9 @@ struct TCrossMoveItem {
 using TCrossMoveItems = std::vector<TCrossMoveItem>;
 
 // Moves or copies messages between accounts over one connection per account.
-class TCrossMoveThread : public TWorkerThread {
+class TCrossMoveThread : public TBatchWorker {
 public:
   explicit TCrossMoveThread(const TCrossMoveItems& Items);
-
-  int32_t Failed() const { return FFailed; }
-  int32_t Done() const { return FDone; }
-  const std::string& Error() const { return FError; }
-  TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
 
 protected:
   void Execute() override;
@@ -316,9 +320,6 @@ private:
   TTovanImap& Connection(const TAccount& A);
 
   TCrossMoveItems FItems;
-  int32_t FFailed = 0, FDone = 0;
-  std::string FError;
-  std::string FStatusText;
   std::unordered_map<int32_t, std::unique_ptr<TTovanImap>> FConns;
   std::unordered_map<int32_t, std::string> FLoginErrors;  // accounts whose login failed in this run
 };

@@ -163,6 +163,18 @@ void TImapOpThread::Run(TTovanImap& Imap) {
   }
 }
 
+// ---- batches ----
+
+void TBatchWorker::ReportStatus(const std::string& Text, int32_t Progress) {
+  FStatusText = Text;
+  FProgress = Progress;
+  if (OnStatus) Synchronize([this] { OnStatus(FStatusText, FProgress); });
+}
+
+void TBatchWorker::ReportDone() {
+  if (OnDone) Synchronize([this] { OnDone(this); });
+}
+
 // ---- uploads ----
 
 TUploadThread::TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs) : FAcc(Acc), FJobs(Jobs) {
@@ -178,7 +190,7 @@ void TUploadThread::Execute() {
     FError = E.what();
     FFailed += FTotal - FDone;
   }
-  if (OnDone) Synchronize([this] { OnDone(this); });
+  ReportDone();
 }
 
 void TUploadThread::Upload(TTovanImap& Imap) {
@@ -196,15 +208,11 @@ void TUploadThread::Upload(TTovanImap& Imap) {
         FError = ServerReply(Imap);
       }
       ++FDone;
-      if (FDone % 5 == 0 || FDone == FTotal) ReportProgress();
+      if (FDone % 5 == 0 || FDone == FTotal)
+        ReportStatus(Format(TR("Uploaden naar de server: %d van %d"), {FDone, FTotal}),
+                     FTotal < 1 ? 100 : static_cast<int32_t>(int64_t(FDone) * 100 / FTotal));
     }
   }
-}
-
-void TUploadThread::ReportProgress() {
-  FStatusText = Format(TR("Uploaden naar de server: %d van %d"), {FDone, FTotal});
-  FProgress = FTotal < 1 ? 100 : static_cast<int32_t>(int64_t(FDone) * 100 / FTotal);
-  if (OnStatus) Synchronize([this] { OnStatus(FStatusText, FProgress); });
 }
 
 void TUploadThread::DoLoad() {
@@ -266,12 +274,11 @@ void TCrossMoveThread::Execute() {
     if (Terminated()) break;
     if (MoveOne(FItems[static_cast<size_t>(I)])) ++FDone;
     else ++FFailed;
-    FStatusText = Format(TR("Verplaatsen naar ander account: %d van %d"), {I + 1, Count});
-    if (OnStatus) Synchronize([this] { OnStatus(FStatusText, -1); });
+    ReportStatus(Format(TR("Verplaatsen naar ander account: %d van %d"), {I + 1, Count}), -1);
   }
   for (auto& C : FConns) C.second->Logout();
   FConns.clear();
-  if (OnDone) Synchronize([this] { OnDone(this); });
+  ReportDone();
 }
 
 // ---- folder commands ----
