@@ -6,8 +6,12 @@
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "uMime.h"
+#include "uMime_Strings.h"
 
 namespace {
+
+using mimestr::Lower;
+using mimestr::Trim;
 
 const char* const FallbackDomain = "tovanmail.local";
 
@@ -22,18 +26,6 @@ std::string Hex8(uint32_t V) {
   char B[16];
   std::snprintf(B, sizeof B, "%08X", V);
   return B;
-}
-
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (unsigned char)S[B] <= ' ') ++B;
-  while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
-  return S.substr(B, E - B);
-}
-
-std::string Lower(std::string S) {
-  for (char& C : S) C = (char)tolower((unsigned char)C);
-  return S;
 }
 
 // Header values the program writes never carry a line break of their own.
