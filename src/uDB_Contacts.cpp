@@ -23,11 +23,11 @@ bool TMailDB::IsAutomatedAddress(const std::string& E) {
 }
 
 void TMailDB::AddContact(const std::string& Name, const std::string& Email, int32_t Weight) {
-  const std::string E = LowerAscii(TrimBlanks(Email));
+  const std::string E = LowerAscii(Trim(Email));
   if (E.empty() || !IsPlausibleAddress(E)) return;
   if (Weight == 0 && IsAutomatedAddress(E)) return;
   if (Scalar("SELECT 1 FROM accounts WHERE lower(email)=:p0 LIMIT 1", {E}, 0) == 1) return;
-  std::string N = TrimBlanks(Name);
+  std::string N = Trim(Name);
   if (N.size() >= 2 && N.front() == '"' && N.back() == '"') N = N.substr(1, N.size() - 2);
   if (LowerAscii(N) == E) N.clear();
 
@@ -46,7 +46,7 @@ void TMailDB::SearchContacts(const std::string& Text, std::vector<std::string>& 
   L.clear();
   if (Max <= 0) return;
   auto Q = Open(std::string("SELECT name, email ") + ContactMatch + "ORDER BY use_count DESC, last_used DESC LIMIT :p1",
-                {TrimBlanks(Text), Max});
+                {Trim(Text), Max});
   for (; !Q->Eof(); Q->Next()) {
     const std::string Name = Q->AsText(0), Email = Q->AsText(1);
     L.push_back(Name.empty() ? Email : "\"" + Name + "\" <" + Email + ">");
@@ -58,7 +58,7 @@ TContactArray TMailDB::GetContacts(const std::string& Search) {
   auto Q = Open(std::string("SELECT id, name, email, use_count, last_used ") + ContactMatch +
                     "ORDER BY use_count DESC, CASE WHEN name IS NULL OR name='' THEN email ELSE name END "
                     "COLLATE NOCASE",
-                {TrimBlanks(Search)});
+                {Trim(Search)});
   for (; !Q->Eof(); Q->Next()) {
     TContact C;
     C.ID = (int32_t)Q->AsInt(0);
@@ -72,7 +72,7 @@ TContactArray TMailDB::GetContacts(const std::string& Search) {
 }
 
 void TMailDB::SaveContact(int32_t ID, const std::string& Name, const std::string& Email) {
-  const std::string N = TrimBlanks(Name), E = LowerAscii(TrimBlanks(Email));
+  const std::string N = Trim(Name), E = LowerAscii(Trim(Email));
   if (ID > 0)
     Exec("UPDATE contacts SET name=:p1, email=:p2 WHERE id=:p0", {ID, N, E});
   else

@@ -137,7 +137,7 @@ std::string DataIniFile() { return ConfigDir() + "datamap.ini"; }
 
 std::string ConfiguredDataDir() {
   if (!FileExists(DataIniFile())) return {};
-  const std::string Dir = TrimBlanks(TIniFile(DataIniFile()).ReadString(Section, "dir", ""));
+  const std::string Dir = Trim(TIniFile(DataIniFile()).ReadString(Section, "dir", ""));
   return Dir.empty() ? std::string() : IncludeTrailingPathDelimiter(Dir);
 }
 
@@ -210,7 +210,7 @@ bool ApplyPendingDataDir(TDataDirDialogs& UI) {
   std::string Pending, Mode;
   if (FileExists(DataIniFile())) {
     TIniFile Ini(DataIniFile());
-    Pending = TrimBlanks(Ini.ReadString(Section, "pending", ""));
+    Pending = Trim(Ini.ReadString(Section, "pending", ""));
     Mode = Ini.ReadString(Section, "mode", "move");
   }
 

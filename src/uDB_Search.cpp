@@ -22,7 +22,7 @@ const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr
 // Words of a search text: blank-separated, a double-quoted phrase counts as one word.
 std::vector<std::string> SplitSearchWords(const std::string& Search) {
   std::vector<std::string> Words;
-  std::string S = TrimBlanks(Search);
+  std::string S = Trim(Search);
   while (!S.empty() && Words.size() < MaxWords) {
     std::string Word;
     if (S[0] == '"') {
@@ -35,7 +35,7 @@ std::vector<std::string> SplitSearchWords(const std::string& Search) {
       S = Space == std::string::npos ? std::string() : S.substr(Space + 1);
     }
     S = TrimLeftBlanks(S);
-    Word = TrimBlanks(Word);
+    Word = Trim(Word);
     if (!Word.empty()) Words.push_back(Word);
   }
   return Words;

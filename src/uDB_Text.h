@@ -2,19 +2,14 @@
 #pragma once
 #include <string>
 
+#include "uTypes.h"  // Trim
+
 inline bool IsBlankByte(char C) { return (unsigned char)C <= ' '; }
 
 inline std::string TrimLeftBlanks(const std::string& S) {
   size_t B = 0;
   while (B < S.size() && IsBlankByte(S[B])) ++B;
   return S.substr(B);
-}
-
-inline std::string TrimBlanks(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && IsBlankByte(S[B])) ++B;
-  while (E > B && IsBlankByte(S[E - 1])) --E;
-  return S.substr(B, E - B);
 }
 
 // ASCII letters only, as SQLite's lower() and LIKE fold them.

@@ -9,6 +9,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Locale.h"
 #include "uDB.h"
+#include "uTypes.h"
 
 // assets/lang/translations.tsv, embedded at build time: one row per key, Dutch, French, English and
 // German separated by tabs, rows ended by LF.
@@ -71,13 +72,6 @@ const TTrIndex& TrIndex() {
   return Index;
 }
 
-std::string Trimmed(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && std::isspace((unsigned char)S[B])) ++B;
-  while (E > B && std::isspace((unsigned char)S[E - 1])) --E;
-  return S.substr(B, E - B);
-}
-
 std::string StoredLanguage() { return MailDB ? MailDB->GetSetting(SettingKey, "") : std::string(); }
 
 void (*LclInstaller)() = nullptr;
@@ -130,7 +124,7 @@ std::string LangCode() {
 }
 
 int32_t CodeToIdx(const std::string& C) {
-  std::string Code = Trimmed(C);
+  std::string Code = Trim(C);
   for (char& Ch : Code) Ch = (char)std::tolower((unsigned char)Ch);
   static const char* const InstallerNames[LANG_COUNT] = {"dutch", "french", "english", "german"};
   for (int32_t I = 0; I < LANG_COUNT; ++I)
@@ -172,7 +166,7 @@ void InitLanguage() {
   if (Idx == -1) Idx = SystemLangIdx();
   CurLangIdx = Idx;
   // The first start fixes its choice, so a later change of locale does not switch the language.
-  if (MailDB && Trimmed(Stored).empty()) MailDB->SetSetting(SettingKey, LangCodes[Idx]);
+  if (MailDB && Trim(Stored).empty()) MailDB->SetSetting(SettingKey, LangCodes[Idx]);
   (void)TrIndex();
   TranslateLcl();
 }

@@ -8,6 +8,7 @@
 #include "uLang.h"
 #include "uMailNet.h"
 #include "uMime.h"
+#include "uTypes.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ size_t FindNoCase(const std::string& S, const std::string& What, size_t From = 0
                           return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
                         });
   return It == S.end() ? std::string::npos : static_cast<size_t>(It - S.begin());
-}
-
-std::string Trim(const std::string& S) {
-  size_t B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  size_t E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
 }
 
 // Which items of a FullResult are literals: the item right after a line announcing one.

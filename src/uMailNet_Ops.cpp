@@ -6,15 +6,9 @@
 #include "uLang.h"
 #include "uMailNet.h"
 #include "uMime.h"
+#include "uTypes.h"
 
 namespace {
-
-std::string Trim(const std::string& S) {
-  size_t B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  size_t E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
-}
 
 // The server's trimmed answer to the last command, or the socket's error when none came.
 std::string ServerReply(const TTovanImap& Imap) {

@@ -7,14 +7,9 @@
 #include "uLang.h"
 #include "uMailNet.h"
 #include "uMime.h"
+#include "uTypes.h"
 
 namespace {
-
-std::string Trim(const std::string& S) {
-  size_t B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  return S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
-}
 
 // The unique ids retrieved before, one per line: a message the user deleted or moved locally and
 // left on the server is not downloaded again.

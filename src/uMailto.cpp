@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/sys/Folders.h"
+#include "uTypes.h"
 
 std::string StartupMailto;
 
@@ -27,13 +28,6 @@ constexpr auto AppendRetryDelay = std::chrono::milliseconds(50);
 constexpr auto AcquireRetryDelay = std::chrono::milliseconds(250);
 
 int InstanceLockFd = -1;  // held until the process ends; the kernel releases it then
-
-std::string TrimWhite(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (unsigned char)S[B] <= ' ') ++B;
-  while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
-  return S.substr(B, E - B);
-}
 
 std::string Unquoted(std::string S) {
   if (!S.empty() && S.front() == '"') S.erase(0, 1);
@@ -155,7 +149,7 @@ std::string OneLine(const std::string& S) {
 }
 
 void AddTo(std::string& Dest, const std::string& V) {
-  const std::string T = TrimWhite(V);
+  const std::string T = Trim(V);
   if (T.empty()) return;
   if (!Dest.empty()) Dest += ", ";
   Dest += T;
@@ -208,7 +202,7 @@ int HexValue(char C) {
 }  // namespace
 
 bool IsMailtoParam(const std::string& S) {
-  std::string T = TrimWhite(S);
+  std::string T = Trim(S);
   if (!T.empty() && T[0] == '"') T.erase(0, 1);
   return T.size() >= 7 && strncasecmp(T.c_str(), "mailto:", 7) == 0;
 }
@@ -247,7 +241,7 @@ bool AcquireSingleInstance(int WaitMs) {
   }
 }
 
-bool QueueMailto(const std::string& URL) { return AppendLine(OneLine(Unquoted(TrimWhite(URL)))); }
+bool QueueMailto(const std::string& URL) { return AppendLine(OneLine(Unquoted(Trim(URL)))); }
 
 bool QueueShowRequest() { return AppendLine(SHOW_LINE); }
 
@@ -295,7 +289,7 @@ bool TakeQueuedMailto(std::vector<std::string>& L, bool& WantShow) {
   while (Pos < Data.size()) {
     size_t End = Data.find('\n', Pos);
     if (End == std::string::npos) End = Data.size();
-    const std::string Line = TrimWhite(Data.substr(Pos, End - Pos));
+    const std::string Line = Trim(Data.substr(Pos, End - Pos));
     Pos = End + 1;
     if (strcasecmp(Line.c_str(), SHOW_LINE) == 0)
       WantShow = true;
@@ -326,7 +320,7 @@ void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std
   ABcc.clear();
   ASubject.clear();
   ABody.clear();
-  std::string S = Unquoted(TrimWhite(URL));
+  std::string S = Unquoted(Trim(URL));
   if (S.size() >= 7 && strncasecmp(S.c_str(), "mailto:", 7) == 0) S.erase(0, 7);
   const size_t Q = S.find('?');
   const std::string Query = Q == std::string::npos ? "" : S.substr(Q + 1);
@@ -339,7 +333,7 @@ void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std
     Pos = End + 1;
     const size_t Eq = Piece.find('=');
     if (Eq == std::string::npos) continue;
-    std::string Key = TrimWhite(Piece.substr(0, Eq));
+    std::string Key = Trim(Piece.substr(0, Eq));
     for (char& C : Key) C = (char)tolower((unsigned char)C);
     const std::string Value = PctDecode(Piece.substr(Eq + 1));
     if (Key == "to")

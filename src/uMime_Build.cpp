@@ -11,7 +11,6 @@
 namespace {
 
 using mimestr::Lower;
-using mimestr::Trim;
 
 const char* const FallbackDomain = "tovanmail.local";
 

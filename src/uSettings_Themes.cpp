@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "uSettings.h"
+#include "uTypes.h"
 
 namespace {
 
@@ -60,13 +61,6 @@ int HexDigit(char C) {
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
-}
-
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (unsigned char)S[B] <= ' ') ++B;
-  while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
-  return S.substr(B, E - B);
 }
 
 }  // namespace

@@ -36,13 +36,14 @@ std::string BaseFromEnv(const char* Var, const char* Default) {
 
 bool IsWS(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
-std::string Trim(const std::string& S) {
+// What SplitWS leaves between the leading and trailing white space.
+std::string CoreOf(const std::string& S) {
   std::string L, C, T;
   SplitWS(S, L, C, T);
   return C;
 }
 
-bool IsBlank(const std::string& S) { return Trim(S).empty(); }
+bool IsBlank(const std::string& S) { return CoreOf(S).empty(); }
 
 // The first N code points of S.
 std::string FirstChars(const std::string& S, size_t N) {
@@ -95,10 +96,10 @@ std::vector<std::string> SplitAnswer(std::string A) {
   while (true) {
     const size_t Cut = A.find("\n\n", P);
     if (Cut == std::string::npos) {
-      Pieces.push_back(Trim(A.substr(P)));
+      Pieces.push_back(CoreOf(A.substr(P)));
       break;
     }
-    Pieces.push_back(Trim(A.substr(P, Cut - P)));
+    Pieces.push_back(CoreOf(A.substr(P, Cut - P)));
     P = Cut + 2;
     while (P < A.size() && A[P] == '\n') ++P;
   }
@@ -127,7 +128,7 @@ bool GoogleList(const std::vector<std::string>& Cores, const std::string& Lang, 
       for (size_t K = I; K < End; ++K) {
         std::string One;
         if (!Cores[K].empty() && !GoogleTranslate(Cores[K], Lang, One, Err)) return false;
-        Pieces.push_back(Trim(One));
+        Pieces.push_back(CoreOf(One));
       }
     }
     Results.insert(Results.end(), Pieces.begin(), Pieces.end());
@@ -229,7 +230,7 @@ bool GoogleTranslate(const std::string& Text, const std::string& Lang, std::stri
 
 bool DeepLRequest(const std::vector<std::string>& Texts, const std::string& TargetLang, int Formality,
                   std::vector<std::string>& Results, std::string& Err) {
-  const std::string Key = Trim(TranslateConfigSource().Key);
+  const std::string Key = CoreOf(TranslateConfigSource().Key);
   if (Key.empty()) {
     Err = TR("Er is geen DeepL-sleutel ingesteld (Instellingen › Opstellen › Vertalen).");
     return false;

@@ -40,7 +40,7 @@ TColor AvatarColor(const std::string& Key) {
   return Palette[H % 12];
 }
 
-static std::string TrimBlanks(const std::string& S) {
+std::string Trim(const std::string& S) {
   size_t B = 0, E = S.size();
   while (B < E && (unsigned char)S[B] <= ' ') ++B;
   while (E > B && (unsigned char)S[E - 1] <= ' ') --E;
@@ -48,13 +48,13 @@ static std::string TrimBlanks(const std::string& S) {
 }
 
 std::string Initials(const std::string& Name, const std::string& Addr) {
-  std::string S = TrimBlanks(Name);
+  std::string S = Trim(Name);
   if (S.empty()) S = Addr;
   if (S.empty()) return "?";
   std::string R = UpperFirstCodePoint(S);
   size_t P = S.find(' ');
   if (P != std::string::npos && P > 0 && P + 1 < S.size()) {
-    std::string Rest = TrimBlanks(S.substr(P + 1));
+    std::string Rest = Trim(S.substr(P + 1));
     if (!Rest.empty()) R += UpperFirstCodePoint(Rest);
   }
   return R;

@@ -129,6 +129,9 @@ extern const char* const FolderKindGlyph[FolderKindCount];
 constexpr int LabelCount = 7;
 extern const char* const LabelNames[LabelCount];
 
+// S without leading and trailing blanks and control characters (bytes up to the space).
+std::string Trim(const std::string& S);
+
 TColor LabelColor(int32_t Idx);
 TColor AvatarColor(const std::string& Key);
 std::string Initials(const std::string& Name, const std::string& Addr);

@@ -38,13 +38,6 @@ std::string MemStreamBytes(GMimeStream* Stream) {
   return Bytes && Bytes->len ? std::string(reinterpret_cast<const char*>(Bytes->data), Bytes->len) : std::string();
 }
 
-std::string Trim(const std::string& S) {
-  size_t B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos) return {};
-  size_t E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
-}
-
 }  // namespace
 
 // ---- TMimePart ----
