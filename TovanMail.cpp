@@ -15,9 +15,9 @@
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
-#include "uMain_DataDir.h"
+#include "uDB_DataDirForm.h"
 #include "uSettings.h"
-#include "uTheme_Lcl.h"
+#include "uLang_Qt.h"
 #include "uTypes.h"
 
 namespace {

@@ -14,8 +14,8 @@ function(tovan_embed_files out_cpp prefix)
   add_custom_command(
     OUTPUT ${out_cpp}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out_cpp} -DPREFIX=${prefix} "-DFILES=${files}"
-            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedScript.cmake
-    DEPENDS ${existing} ${CMAKE_SOURCE_DIR}/cmake/EmbedScript.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedScript.cmake
+    DEPENDS ${existing} ${PROJECT_SOURCE_DIR}/cmake/EmbedScript.cmake
     COMMENT "Embedding ${prefix} assets"
     VERBATIM)
 endfunction()

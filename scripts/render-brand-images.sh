@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the footer images into assets/branding/ from the footer texts in src/uBranding.cpp.
+# Draws the footer images into assets/branding/ from the footer texts in src/core/uBranding/uBranding.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <set>
 
-#include "mime/CorpusTables.h"
+#include "CorpusTables.h"
 #include "platform/mime/Mime.h"
 #include "platform/regex/Regex.h"
 #include "uMime.h"

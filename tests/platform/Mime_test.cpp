@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <set>
 
-#include "mime/CorpusTables.h"
+#include "CorpusTables.h"
 #include "platform/mime/Mime.h"
 #include "uTypes.h"
 

@@ -112,7 +112,7 @@ TEST(IniFile, ToleratesHandWrittenFiles) {
 TEST(Process, SelfExeIsResolved) {
   const std::string Exe = SelfExePath();
   EXPECT_EQ(Exe.front(), '/');
-  EXPECT_NE(Exe.find("platform_sys_test"), std::string::npos);
+  EXPECT_NE(Exe.find("platform_Sys_test"), std::string::npos);
 }
 
 TEST(Utf8, ConversionsAndInvalidInput) {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "uLang.h"
-#include "uTheme_Lcl.h"
+#include "uLang_Qt.h"
 
 namespace {
 

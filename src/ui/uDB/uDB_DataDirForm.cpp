@@ -1,5 +1,5 @@
-// uMain_DataDir.cpp — message boxes and the progress window shown while the data folder moves.
-#include "uMain_DataDir.h"
+// uDB_DataDirForm.cpp — message boxes and the progress window shown while the data folder moves.
+#include "uDB_DataDirForm.h"
 
 #include <QApplication>
 #include <QDialog>

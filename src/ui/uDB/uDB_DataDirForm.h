@@ -1,4 +1,4 @@
-// uMain_DataDir.h — the start-up windows of a data-folder relocation.
+// uDB_DataDirForm.h — the start-up windows of a data-folder relocation.
 #pragma once
 #include <memory>
 

@@ -1,5 +1,5 @@
-// uTheme_Lcl.cpp — a translator that answers Qt's requests for its standard texts from uLang.
-#include "uTheme_Lcl.h"
+// uLang_Qt.cpp — a translator that answers Qt's requests for its standard texts from uLang.
+#include "uLang_Qt.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,4 +1,4 @@
-// uTheme_Lcl.h — Qt's own button captions and dialog titles in the interface language.
+// uLang_Qt.h — Qt's own button captions and dialog titles in the interface language.
 #pragma once
 
 // Lets TranslateLcl install the translator that gives Qt's standard buttons (Yes, No, OK, Cancel,

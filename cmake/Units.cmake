@@ -1,0 +1,27 @@
+# tovan_collect_units(LAYER SOURCES_VAR INCLUDES_VAR): every unit folder of src/LAYER/, its sources
+# and the folders to put on the include path. A stray source outside a unit folder, or a unit
+# folder without a source or header, stops the configuration instead of being left out quietly.
+function(tovan_collect_units layer sources_var includes_var)
+  set(root ${PROJECT_SOURCE_DIR}/src/${layer})
+  file(GLOB strays CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
+       ${root}/*.cpp ${root}/*.h)
+  if(strays)
+    message(FATAL_ERROR "Sources outside a unit folder (move them to src/core/<unit>/ or src/ui/<unit>/): ${strays}")
+  endif()
+  file(GLOB units LIST_DIRECTORIES true CONFIGURE_DEPENDS ${root}/*)
+  set(sources)
+  set(includes)
+  foreach(dir IN LISTS units)
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    file(GLOB_RECURSE unit_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    if(NOT unit_files)
+      message(FATAL_ERROR "Unit folder without sources: ${dir}")
+    endif()
+    list(APPEND sources ${unit_files})
+    list(APPEND includes ${dir})
+  endforeach()
+  set(${sources_var} ${sources} PARENT_SCOPE)
+  set(${includes_var} ${includes} PARENT_SCOPE)
+endfunction()
