@@ -161,6 +161,25 @@ TEST(FlatButton, CaptionAndTabUnderlineTakeTheKindsTextColour) {
   EXPECT_FALSE(HasColor(Paint(Link), Q(C.Accent2), 8)) << "disabled text is Subtext";
 }
 
+// White stays on the usual accents; a light accent (Kobalt's yellow) gets the theme's dark colour.
+TEST(FlatButton, TextOnStrongFillsStaysReadable) {
+  struct {
+    const char* Preset;
+    bool White;
+  } Cases[] = {{"Nachtblauw", true}, {"Licht", true}, {"Kobalt", false}, {"Espresso", false}};
+  for (const auto& K : Cases) {
+    TThemeGuard G(K.Preset);
+    const TThemeColors& C = Settings->Colors;
+    QWidget Form;
+    TFlatButton* B = NewButton(&Form, "Verzenden", "", fbAccent, nullptr, 0, 0, 140, 34);
+    B->SetBadge("12");
+    const QImage Img = Paint(*B);
+    EXPECT_EQ(TextOnFill(C.Accent), K.White ? clWhite : C.Background) << K.Preset;
+    EXPECT_EQ(HasColor(Img, Qt::white, 40), K.White || TextOnFill(C.Accent2) == clWhite) << K.Preset;
+    EXPECT_EQ(TextOnFill(C.Danger), clWhite) << K.Preset;
+  }
+}
+
 TEST(FlatButton, AThemeSwitchRepaintsWithTheNewColoursWithoutRebuilding) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
@@ -614,12 +633,8 @@ TEST(Theme, TagColoursAndLightnessFollowThePreset) {
 // Every glyph string the windows draw has a glyph in the glyph font's families: none is a box.
 TEST(Fonts, EveryGlyphTheProgramDrawsRenders) {
   TThemeGuard G("Nachtblauw");
-  const char* Glyphs[] = {
-      "✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩", "⚠", "✏", "➤",
-      "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐", "🛡", "☀", "🌙", "🖨", "⋯", "📎",
-      "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷", "≡", "☰", "+", "➜", "─", "•", "⚑", "❤", "⭐",
-  };
-  for (const char* S : Glyphs) EXPECT_TRUE(GlyphsRender(QString::fromUtf8(S))) << S;
+  EXPECT_GE(ProgramGlyphs().size(), 50);
+  for (const QString& S : ProgramGlyphs()) EXPECT_TRUE(GlyphsRender(S)) << S.toStdString();
   EXPECT_FALSE(GlyphsRender(QString(QChar(0xE000)))) << "a private-use character has no glyph: the check can fail";
   const QStringList F = GlyphFont(12).families();
   EXPECT_TRUE(F.contains("Noto Color Emoji"));

@@ -1,6 +1,7 @@
 // uTheme.cpp — colours, tags, docking, fonts, drawing helpers and the factories of the kit.
 #include "uTheme.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
@@ -120,10 +121,16 @@ TColor TagTextColor(int T) {
   }
 }
 
-bool ThemeIsLight() {
-  const TColor B = KitColors().Background;
-  const int R = B & 0xFF, G = (B >> 8) & 0xFF, Bl = (B >> 16) & 0xFF;
-  return (299 * R + 587 * G + 114 * Bl) / 1000 > 150;
+int Brightness(TColor C) {
+  const int R = C & 0xFF, G = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
+  return (299 * R + 587 * G + 114 * B) / 1000;
+}
+
+bool ThemeIsLight() { return Brightness(KitColors().Background) > 150; }
+
+TColor TextOnFill(TColor Fill) {
+  if (Brightness(Fill) <= 165) return clWhite;
+  return ThemeIsLight() ? KitColors().Text : KitColors().Background;
 }
 
 QString NoAmp(const QString& S) {
@@ -355,6 +362,19 @@ bool GlyphsRender(const QString& S) {
   return true;
 }
 
+const QStringList& ProgramGlyphs() {
+  static const QStringList Glyphs = [] {
+    QStringList L;
+    for (const char* G : {"✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩",
+                          "⚠", "✏", "➤", "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐",
+                          "🛡", "☀", "🌙", "🖨", "⋯", "📎", "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷",
+                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐"})
+      L << QString::fromUtf8(G);
+    return L;
+  }();
+  return Glyphs;
+}
+
 void FixFont(QFont& F) {
   if (F.pointSize() < 1 && F.pixelSize() < 1) F.setPointSize(std::max(1, KitSettings().FontSize));
   if (IsDefaultName(F.family())) {
@@ -448,9 +468,22 @@ TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
   return P;
 }
 
-QLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
-  auto* L = new QLabel(AParent);
-  L->setTextFormat(Qt::PlainText);  // captions carry mail data: never markup
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {
+  setTextFormat(Qt::PlainText);  // captions carry mail data: never markup
+}
+
+void TLabel::SetCaption(const TUiText& S) {
+  setText(S);
+  if (AutoSize) adjustSize();
+}
+
+void TLabel::changeEvent(QEvent* E) {
+  QLabel::changeEvent(E);
+  if (E->type() == QEvent::FontChange && AutoSize) adjustSize();
+}
+
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
+  auto* L = new TLabel(AParent);
   L->setText(Cap);
   SetTag(L, ATag);
   L->setAutoFillBackground(false);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -111,6 +112,8 @@ QFont GlyphFont(int SizePt);
 QStringList GlyphFamilies();
 // True when some family of GlyphFont has every character of S (variation selectors aside).
 bool GlyphsRender(const QString& S);
+// Every glyph string the windows draw in the glyph font (toolbar, folders, viewer, composer, dialogs).
+const QStringList& ProgramGlyphs();
 
 // ---- Drawing helpers --------------------------------------------------------------------------
 
@@ -129,6 +132,10 @@ void DrawTextIn(QPainter& CV, const QRect& R, const QString& S, THAlign HAlign, 
 TColor TagColor(int T);        // the panel colour of a tag role
 TColor TagTextColor(int T);    // the label font colour of a tag role
 bool ThemeIsLight();           // perceived brightness of Colors.Background above 150
+int Brightness(TColor C);      // (299 red + 587 green + 114 blue) / 1000
+// The text colour on a strong fill (accent, danger, badge): white, or for a light fill (a yellow or
+// peach accent) the theme's dark colour, so the caption stays readable.
+TColor TextOnFill(TColor Fill);
 QString NoAmp(const QString& S);  // S without any "&"
 int BaseSize(const QFont& F);  // F's size in points when above 0, else Settings.FontSize
 void FixFont(QFont& F);        // a size below 1 becomes FontSize; an empty or "default" family FontName
@@ -273,7 +280,6 @@ protected:
   void changeEvent(QEvent* E) override;
   QSize sizeHint() const override;
 
-private:
   QString FCaption;
   bool FChecked = false, FHover = false, FPressed = false;
 };
@@ -335,9 +341,20 @@ void ThemeMenuItem(QAction* Item);  // the item's sub-menu, when it has one
 // A panel owned by and docked in AParent with colour role ATag; height (top, bottom) or width
 // (left, right) ASize.
 TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag);
+// A plain-text label that keeps fitting its text when its font changes (a theme's new font size);
+// after setText, call adjustSize (or use SetCaption, which does).
+class TLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TLabel(QWidget* Parent = nullptr);
+  void SetCaption(const TUiText& S);
+  bool AutoSize = true;
+
+protected:
+  void changeEvent(QEvent* E) override;
+};
 // A transparent plain-text label at (X, Y), coloured by the label column of ATag's role.
-class QLabel;
-QLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
 // A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H);

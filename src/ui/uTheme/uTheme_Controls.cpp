@@ -128,7 +128,7 @@ TButtonLook LookOf(const TFlatButton* B) {
       break;
     case fbAccent:
       L.Fill = P ? Lighter(C.Accent, -12) : H ? Lighter(C.Accent, 12) : C.Accent;
-      L.Text = clWhite;
+      L.Text = TextOnFill(C.Accent);
       break;
     case fbGhost:
     case fbNav:
@@ -145,7 +145,7 @@ TButtonLook LookOf(const TFlatButton* B) {
       break;
     case fbDanger:
       L.Fill = H ? Lighter(C.Danger, 12) : C.Danger;
-      L.Text = clWhite;
+      L.Text = TextOnFill(C.Danger);
       break;
     case fbTab:
       L.Fill = H ? C.Hover : L.Bg;
@@ -225,7 +225,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
     const int Top = (CR.bottom() + 1 - 20) / 2;
     FillRound(CV, QRect(Right - W - 8, Top, W, 20), 18, C.Accent2, clNone);
     CV.setFont(BF);
-    CV.setPen(Qt::white);
+    UsePen(CV, TextOnFill(C.Accent2));
     DrawTextIn(CV, QRect(Right - W - 8, 0, W, height()), FBadge, taCenter, false, true);
   }
   if (FDropDown) {
