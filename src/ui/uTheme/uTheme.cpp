@@ -323,8 +323,14 @@ QFont UiFont(const std::string& Name, int SizePt) {
 }
 
 QStringList GlyphFamilies() {
-  QStringList L;
-  const QString Icon = QString::fromStdString(KitSettings().IconFontName);
+  // Resolved once per icon font name: which families are installed does not change while we run.
+  static std::string For;
+  static QStringList Cached;
+  if (!Cached.isEmpty() && For == KitSettings().IconFontName) return Cached;
+  For = KitSettings().IconFontName;
+  QStringList& L = Cached;
+  L.clear();
+  const QString Icon = QString::fromStdString(For);
   if (!Icon.isEmpty() && FamilyInstalled(Icon)) L << Icon;
   // Monochrome symbol fonts first, so glyphs take the colour they are drawn in.
   for (const char* F : {"Noto Sans Symbols2", "Noto Sans Symbols", "Symbola"})

@@ -199,8 +199,10 @@ void TFlatButton::PaintTo(QPainter& CV) {
   const QFont GF = ButtonGlyphFont(this);
   const int GW = FGlyph.isEmpty() ? 0 : TextWidth(GF, FGlyph);
   const bool LinkHover = FKind == fbLink && FHover;
-  const QFont CF = CaptionFont(this, FKind == fbAccent || (FKind == fbNav && FDown), LinkHover);
-  const int CW = FCaption.isEmpty() ? 0 : TextWidth(CaptionFont(this, FKind == fbAccent, LinkHover), FCaption);
+  const bool BoldNav = FKind == fbNav && FDown;
+  const QFont CF = CaptionFont(this, FKind == fbAccent || BoldNav, LinkHover);
+  // The width is measured without the down navigation entry's bold, so a latched entry keeps its place.
+  const int CW = FCaption.isEmpty() ? 0 : TextWidth(BoldNav ? CaptionFont(this, false, LinkHover) : CF, FCaption);
   const int Total = GW + CW + (GW > 0 && CW > 0 ? 8 : 0);
   const int Right = CR.right() + 1 - ArrowWidth();
   int X = FAlignLeft || FKind == fbNav ? 12 : (Right - Total) / 2;
