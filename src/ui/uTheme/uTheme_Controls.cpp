@@ -206,6 +206,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
   const int Total = GW + CW + (GW > 0 && CW > 0 ? 8 : 0);
   const int Right = CR.right() + 1 - ArrowWidth();
   int X = FAlignLeft || FKind == fbNav ? 12 : (Right - Total) / 2;
+  if (X < 4) X = 4;  // content wider than the button starts inside it and ends in an ellipsis
 
   if (!FGlyph.isEmpty()) {
     CV.setFont(GF);
