@@ -33,19 +33,12 @@ struct TThemeGuard {
 
 QColor Q(TColor C) { return ToQColor(C); }
 
-QImage Paint(TFlatButton& B) {
-  QImage Img(B.size(), QImage::Format_RGB32);
+template <class TControl>
+QImage Paint(TControl& C) {
+  QImage Img(C.size(), QImage::Format_RGB32);
   Img.fill(Qt::black);
   QPainter P(&Img);
-  B.PaintTo(P);
-  return Img;
-}
-
-QImage Paint(TToggleSwitch& S) {
-  QImage Img(S.size(), QImage::Format_RGB32);
-  Img.fill(Qt::black);
-  QPainter P(&Img);
-  S.PaintTo(P);
+  C.PaintTo(P);
   return Img;
 }
 

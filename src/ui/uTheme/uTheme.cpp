@@ -143,28 +143,20 @@ int BaseSize(const QFont& F) { return F.pointSize() > 0 ? F.pointSize() : KitSet
 
 QPalette ThemePalette() {
   const TThemeColors& C = KitColors();
+  const std::pair<QPalette::ColorRole, TColor> Roles[] = {
+      {QPalette::Window, C.Background},     {QPalette::WindowText, C.Text},
+      {QPalette::Base, C.InputBack},        {QPalette::AlternateBase, C.ListBack},
+      {QPalette::Text, C.Text},             {QPalette::Button, C.Hover},
+      {QPalette::ButtonText, C.Text},       {QPalette::BrightText, clWhite},
+      {QPalette::Highlight, C.Selection},   {QPalette::HighlightedText, C.Text},
+      {QPalette::ToolTipBase, C.Toolbar},   {QPalette::ToolTipText, C.Text},
+      {QPalette::PlaceholderText, C.SubText}, {QPalette::Link, C.Accent2},
+      {QPalette::LinkVisited, C.Accent2},   {QPalette::Light, Lighter(C.Border, 20)},
+      {QPalette::Midlight, Lighter(C.Border, 10)}, {QPalette::Mid, C.Border},
+      {QPalette::Dark, Lighter(C.Border, -20)},    {QPalette::Shadow, Lighter(C.Border, -45)},
+  };
   QPalette P;
-  auto Set = [&P](QPalette::ColorRole R, TColor Col) { P.setColor(QPalette::All, R, ToQColor(Col)); };
-  Set(QPalette::Window, C.Background);
-  Set(QPalette::WindowText, C.Text);
-  Set(QPalette::Base, C.InputBack);
-  Set(QPalette::AlternateBase, C.ListBack);
-  Set(QPalette::Text, C.Text);
-  Set(QPalette::Button, C.Hover);
-  Set(QPalette::ButtonText, C.Text);
-  Set(QPalette::BrightText, clWhite);
-  Set(QPalette::Highlight, C.Selection);
-  Set(QPalette::HighlightedText, C.Text);
-  Set(QPalette::ToolTipBase, C.Toolbar);
-  Set(QPalette::ToolTipText, C.Text);
-  Set(QPalette::PlaceholderText, C.SubText);
-  Set(QPalette::Link, C.Accent2);
-  Set(QPalette::LinkVisited, C.Accent2);
-  Set(QPalette::Light, Lighter(C.Border, 20));
-  Set(QPalette::Midlight, Lighter(C.Border, 10));
-  Set(QPalette::Mid, C.Border);
-  Set(QPalette::Dark, Lighter(C.Border, -20));
-  Set(QPalette::Shadow, Lighter(C.Border, -45));
+  for (const auto& [Role, Col] : Roles) P.setColor(QPalette::All, Role, ToQColor(Col));
   for (QPalette::ColorRole R : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     P.setColor(QPalette::Disabled, R, ToQColor(C.SubText));
   return P;

@@ -146,10 +146,33 @@ QPalette ThemePalette();
 
 enum TFlatKind : int32_t { fbNormal, fbAccent, fbGhost, fbLink, fbDanger, fbTab, fbSwatch, fbNav };
 
+// The custom control the kit's controls share: hover and pressed from the mouse, a click when the
+// left button is released inside, a repaint on focus, enabling and font changes.
+class TCustomControl : public QWidget {
+  Q_OBJECT
+public:
+  explicit TCustomControl(QWidget* Parent = nullptr);
+  bool Hovered() const { return FHover; }
+  bool Pressed() const { return FPressed; }
+  virtual void Click() = 0;
+
+protected:
+  void enterEvent(QEnterEvent* E) override;
+  void leaveEvent(QEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void focusInEvent(QFocusEvent* E) override;
+  void focusOutEvent(QFocusEvent* E) override;
+  void changeEvent(QEvent* E) override;
+  virtual void MouseDown(const QPointF& At) { (void)At; }  // the left button went down at At
+
+  bool FHover = false, FPressed = false;
+};
+
 // A flat custom-drawn button: kinds, latched Down, glyph, badge pill and an optional drop-down
 // part. With OnClick and DropDown it is a split button: only the rightmost 22 pixels open the menu.
 // Keyboard: Tab reaches it, Space or Enter clicks it, Alt+Down or F4 opens its menu.
-class TFlatButton : public QWidget {
+class TFlatButton : public TCustomControl {
   Q_OBJECT
 public:
   explicit TFlatButton(QWidget* Parent = nullptr);
@@ -183,13 +206,11 @@ public:
   TNotifyEvent OnClick;
   TNotifyEvent OnDropDown;  // just before the drop menu opens; may fill it
 
-  bool Hovered() const { return FHover; }
-  bool Pressed() const { return FPressed; }
   int ArrowWidth() const;   // 22 with DropDown, else 0
   int ContentWidth() const; // the width the content needs
   void FitWidth(int Extra);
   // Runs what a click runs: the drop-down for a pending arrow click, else OnClick.
-  virtual void Click();
+  void Click() override;
   virtual void ShowDrop();
   QMenu* LastPopup() const { return FLastPopup; }  // the menu the last ShowDrop opened (tests)
 
@@ -199,21 +220,15 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* E) override;
-  void enterEvent(QEnterEvent* E) override;
-  void leaveEvent(QEvent* E) override;
-  void mousePressEvent(QMouseEvent* E) override;
-  void mouseReleaseEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
-  void focusInEvent(QFocusEvent* E) override;
-  void focusOutEvent(QFocusEvent* E) override;
-  void changeEvent(QEvent* E) override;
+  void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
   void PopupAtBottom(QMenu* M);
 
   QString FCaption;
   QString FGlyph;
   TFlatKind FKind = fbNormal;
-  bool FHover = false, FPressed = false, FDown = false;
+  bool FDown = false;
   bool FDropDown = false;
   QMenu* FDropMenu = nullptr;
   bool FArrowClick = false;
@@ -254,7 +269,7 @@ private:
 };
 
 // An on/off switch with its label; Space toggles it from the keyboard.
-class TToggleSwitch : public QWidget {
+class TToggleSwitch : public TCustomControl {
   Q_OBJECT
 public:
   explicit TToggleSwitch(QWidget* Parent = nullptr);
@@ -262,26 +277,18 @@ public:
   void SetCaption(const TUiText& S);
   bool Checked() const { return FChecked; }
   void SetChecked(bool C);  // never fires OnChange
-  bool Hovered() const { return FHover; }
   TNotifyEvent OnChange;
   TNotifyEvent OnClick;
-  virtual void Click();  // inverts Checked, then OnChange, then OnClick
+  void Click() override;  // inverts Checked, then OnChange, then OnClick
   void PaintTo(QPainter& CV);
 
 protected:
   void paintEvent(QPaintEvent* E) override;
-  void enterEvent(QEnterEvent* E) override;
-  void leaveEvent(QEvent* E) override;
-  void mousePressEvent(QMouseEvent* E) override;
-  void mouseReleaseEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
-  void focusInEvent(QFocusEvent* E) override;
-  void focusOutEvent(QFocusEvent* E) override;
-  void changeEvent(QEvent* E) override;
   QSize sizeHint() const override;
 
   QString FCaption;
-  bool FChecked = false, FHover = false, FPressed = false;
+  bool FChecked = false;
 };
 
 // A framed single-line edit: the borderless Edit inside, an optional right control and left glyph.

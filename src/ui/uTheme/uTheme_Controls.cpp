@@ -31,15 +31,63 @@ struct TButtonLook {
 
 }  // namespace
 
-// ---- TFlatButton --------------------------------------------------------------------------------
+// ---- TCustomControl -----------------------------------------------------------------------------
 
-TFlatButton::TFlatButton(QWidget* Parent) : QWidget(Parent) {
+TCustomControl::TCustomControl(QWidget* Parent) : QWidget(Parent) {
   InstallKitAccessibility();
-  resize(90, 34);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);  // reachable by keyboard; a click leaves the focus where it was
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+void TCustomControl::enterEvent(QEnterEvent* E) {
+  FHover = true;
+  update();
+  QWidget::enterEvent(E);
+}
+
+void TCustomControl::leaveEvent(QEvent* E) {
+  FHover = false;
+  FPressed = false;
+  update();
+  QWidget::leaveEvent(E);
+}
+
+void TCustomControl::mousePressEvent(QMouseEvent* E) {
+  if (E->button() == Qt::LeftButton) {
+    FPressed = true;
+    MouseDown(E->position());
+    update();
+  }
+  QWidget::mousePressEvent(E);
+}
+
+void TCustomControl::mouseReleaseEvent(QMouseEvent* E) {
+  const bool WasPressed = FPressed;
+  FPressed = false;
+  update();
+  QWidget::mouseReleaseEvent(E);
+  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
+}
+
+void TCustomControl::focusInEvent(QFocusEvent* E) {
+  update();
+  QWidget::focusInEvent(E);
+}
+
+void TCustomControl::focusOutEvent(QFocusEvent* E) {
+  update();
+  QWidget::focusOutEvent(E);
+}
+
+void TCustomControl::changeEvent(QEvent* E) {
+  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(E);
+}
+
+// ---- TFlatButton --------------------------------------------------------------------------------
+
+TFlatButton::TFlatButton(QWidget* Parent) : TCustomControl(Parent) { resize(90, 34); }
 
 void TFlatButton::SetCaption(const TUiText& S) {
   FCaption = S;
@@ -251,34 +299,8 @@ void TFlatButton::paintEvent(QPaintEvent*) {
   PaintTo(CV);
 }
 
-void TFlatButton::enterEvent(QEnterEvent* E) {
-  FHover = true;
-  update();
-  QWidget::enterEvent(E);
-}
-
-void TFlatButton::leaveEvent(QEvent* E) {
-  FHover = false;
-  FPressed = false;
-  update();
-  QWidget::leaveEvent(E);
-}
-
-void TFlatButton::mousePressEvent(QMouseEvent* E) {
-  if (E->button() == Qt::LeftButton) {
-    FPressed = true;
-    FArrowClick = FDropDown && !(E->position().x() < width() - ArrowWidth() && OnClick);
-    update();
-  }
-  QWidget::mousePressEvent(E);
-}
-
-void TFlatButton::mouseReleaseEvent(QMouseEvent* E) {
-  const bool WasPressed = FPressed;
-  FPressed = false;
-  update();
-  QWidget::mouseReleaseEvent(E);
-  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
+void TFlatButton::MouseDown(const QPointF& At) {
+  FArrowClick = FDropDown && !(At.x() < width() - ArrowWidth() && OnClick);
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* E) {
@@ -291,21 +313,6 @@ void TFlatButton::keyPressEvent(QKeyEvent* E) {
   } else {
     QWidget::keyPressEvent(E);
   }
-}
-
-void TFlatButton::focusInEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusInEvent(E);
-}
-
-void TFlatButton::focusOutEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusOutEvent(E);
-}
-
-void TFlatButton::changeEvent(QEvent* E) {
-  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(E);
 }
 
 void TFlatButton::Click() {
@@ -397,13 +404,7 @@ void TFlatCombo::keyPressEvent(QKeyEvent* E) {
 
 // ---- TToggleSwitch ------------------------------------------------------------------------------
 
-TToggleSwitch::TToggleSwitch(QWidget* Parent) : QWidget(Parent) {
-  InstallKitAccessibility();
-  resize(320, 28);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TToggleSwitch::TToggleSwitch(QWidget* Parent) : TCustomControl(Parent) { resize(320, 28); }
 
 void TToggleSwitch::SetCaption(const TUiText& S) {
   FCaption = S;
@@ -460,51 +461,11 @@ void TToggleSwitch::paintEvent(QPaintEvent*) {
   PaintTo(CV);
 }
 
-void TToggleSwitch::enterEvent(QEnterEvent* E) {
-  FHover = true;
-  update();
-  QWidget::enterEvent(E);
-}
-
-void TToggleSwitch::leaveEvent(QEvent* E) {
-  FHover = false;
-  FPressed = false;
-  update();
-  QWidget::leaveEvent(E);
-}
-
-void TToggleSwitch::mousePressEvent(QMouseEvent* E) {
-  if (E->button() == Qt::LeftButton) FPressed = true;
-  QWidget::mousePressEvent(E);
-}
-
-void TToggleSwitch::mouseReleaseEvent(QMouseEvent* E) {
-  const bool WasPressed = FPressed;
-  FPressed = false;
-  QWidget::mouseReleaseEvent(E);
-  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
-}
-
 void TToggleSwitch::keyPressEvent(QKeyEvent* E) {
   if (IsActivationKey(E))
     Click();
   else
     QWidget::keyPressEvent(E);
-}
-
-void TToggleSwitch::focusInEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusInEvent(E);
-}
-
-void TToggleSwitch::focusOutEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusOutEvent(E);
-}
-
-void TToggleSwitch::changeEvent(QEvent* E) {
-  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(E);
 }
 
 // ---- TInputBox ----------------------------------------------------------------------------------
