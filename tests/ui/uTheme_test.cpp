@@ -241,6 +241,7 @@ TEST(FlatButton, EmptyDropMenuStillAsksOnDropDownAndAFilledOneOpens) {
   Click(&B, QPoint(10, 10));
   EXPECT_EQ(Drops, 2);
   EXPECT_EQ(B.LastPopup(), &Menu);
+  EXPECT_EQ(PopupComponent(&Menu), &B);
   EXPECT_TRUE(Menu.isVisible());
   Menu.close();
 }
@@ -582,6 +583,7 @@ TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   TFlatButton* Gear = NewButton(&Form, "", "⚙", fbGhost, nullptr, 0, 40, 34, 34);
   Gear->SetHint("Instellingen");
   TFlatCombo Combo(&Form);
+  Combo.SetHint("Taal");
   Combo.Items() << "Nederlands";
   Combo.SetItemIndex(0);
   TToggleSwitch Switch(&Form);
@@ -598,6 +600,7 @@ TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Gear)->text(QAccessible::Name), "Instellingen");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->role(), QAccessible::ComboBox);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->text(QAccessible::Name), "Taal") << "a combo is named by what it chooses";
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->text(QAccessible::Value), "Nederlands");
   QAccessibleInterface* S = QAccessible::queryAccessibleInterface(&Switch);
   EXPECT_EQ(S->role(), QAccessible::CheckBox);

@@ -101,7 +101,7 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   NewLabel(Bar, TR("Thema"), Margin, 19, TAG_SUBTEXT);
   FTheme = new TFlatCombo(Bar);
   FTheme->setObjectName("ThemeChooser");
-  FTheme->setAccessibleName(QStr(TR("Thema")));
+  FTheme->SetHint(TR("Thema"));
   FTheme->move(Margin + 70, 11);
   for (const char* Name : ThemePresetNames) FTheme->AddItem(Name);
   FTheme->SetItemIndex(int(FTheme->Items().indexOf(QStr(Settings->ThemeName))));

@@ -199,7 +199,7 @@ public:
   void SetAlignLeft(bool L);
   QString Badge() const { return FBadge; }
   void SetBadge(const TUiText& S);
-  // The tooltip; also the accessible name of a button without a caption.
+  // The tooltip; also the accessible name of a button without a caption, and of a combo.
   QString Hint() const;
   void SetHint(const TUiText& S);
 
@@ -224,6 +224,7 @@ protected:
   void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
   void PopupAtBottom(QMenu* M);
+  void UpdateAccessibleName();
 
   QString FCaption;
   QString FGlyph;
@@ -337,6 +338,8 @@ public:
   void DrawItem(QAction* Sender, QPainter& ACanvas, const QRect& ARect, TOwnerDrawState AState) const;
 };
 TMenuPainter& MenuPainter();  // created on first use
+// The control that opened M last (a button's or combo's drop-down), for handlers shared by several.
+QWidget* PopupComponent(const QMenu* M);
 
 // Binds M and every sub-menu (also those added later, at each opening) to the painter.
 void ThemeMenu(QMenu* M);

@@ -105,6 +105,10 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
   CV.restore();
 }
 
+QWidget* PopupComponent(const QMenu* M) {
+  return M ? qobject_cast<QWidget*>(M->property("tvPopupComponent").value<QObject*>()) : nullptr;
+}
+
 TMenuPainter& MenuPainter() {
   static TMenuPainter Painter;
   return Painter;
