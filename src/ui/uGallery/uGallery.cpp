@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -336,6 +337,7 @@ int TGalleryForm::AddMenus(QWidget* Page, int Y) {
   };
   Box->show();
   TFlatButton* Opener = NewButton(Page, TR("Openen"), "☰", fbNormal, nullptr, Margin + 324, Y, 0, 34);
+  Opener->setObjectName("MenuOpener");
   Opener->SetDropDown(true);
   Opener->SetDropDownMenu(Menu);
   Opener->FitWidth(0);
@@ -468,7 +470,16 @@ int RunGallery(int argc, char** argv) {
         QPixmap P = S ? S->grabWindow(Form.winId()) : QPixmap();
         if (P.isNull() || P.width() < 100) P = Form.grab();
         if (!P.save(Shot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(Shot));
-        QApplication::quit();
+        // Then the real menu as it opens, beside the picture: FILE-menu.png.
+        auto* Opener = Form.findChild<TFlatButton*>("MenuOpener");
+        if (!Opener) return QApplication::quit();
+        Opener->ShowDrop();
+        QTimer::singleShot(500, &Form, [Opener, Shot] {
+          QMenu* M = Opener->LastPopup();
+          const QString MenuShot = QString(Shot).replace(QRegularExpression("\\.png$"), "") + "-menu.png";
+          if (M && !M->grab().save(MenuShot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(MenuShot));
+          QApplication::quit();
+        });
       });
     }
     Rc = App.exec();
