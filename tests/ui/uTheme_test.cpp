@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "uLang.h"
 #include "uSettings.h"
 #include "uTheme.h"
 
@@ -516,7 +517,7 @@ TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {
   MenuPainter().MeasureItem(Sep, W1, H1);
   EXPECT_EQ(QSize(W1, H1), QSize(40, 9));
   MenuPainter().MeasureItem(Short, W1, H1);
-  EXPECT_EQ(W1, FM.horizontalAdvance("Opslaan") + 70 + FM.horizontalAdvance(Short->shortcut().toString(QKeySequence::NativeText)) + 24);
+  EXPECT_EQ(W1, FM.horizontalAdvance("Opslaan") + 70 + FM.horizontalAdvance(ShortcutText(Short->shortcut())) + 24);
 
   auto Draw = [](QAction* A, TOwnerDrawState S) {
     QImage Img(200, 30, QImage::Format_RGB32);
@@ -530,6 +531,22 @@ TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {
   EXPECT_EQ(Draw(Sep, odSelected).pixelColor(2, 2), Q(Settings->Colors.Toolbar)) << "a separator never highlights";
   EXPECT_EQ(Draw(Sep, 0).pixelColor(20, 15), Q(Settings->Colors.Border));
   EXPECT_NE(Draw(Amp, odDefault), Draw(Amp, 0)) << "the default item is bold";
+}
+
+TEST(MenuPainter, ShortcutsInTheInterfaceLanguage) {
+  const int32_t Old = CurLangIdx;
+  struct {
+    int32_t Lang;
+    const char* Want;
+  } Cases[] = {{LANG_NL, "Ctrl+Shift+R"}, {LANG_FR, "Ctrl+Maj+R"}, {LANG_EN, "Ctrl+Shift+R"}, {LANG_DE, "Strg+Umschalt+R"}};
+  for (const auto& C : Cases) {
+    CurLangIdx = C.Lang;
+    EXPECT_EQ(ShortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)), C.Want);
+  }
+  CurLangIdx = LANG_DE;
+  EXPECT_EQ(ShortcutText(QKeySequence(Qt::Key_Delete)), "Entf");
+  EXPECT_EQ(ShortcutText(QKeySequence(Qt::CTRL | Qt::Key_Plus)), "Strg++");
+  CurLangIdx = Old;
 }
 
 TEST(MenuPainter, CheckMarkLabelDotAndSubMenuArrow) {

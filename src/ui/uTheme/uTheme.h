@@ -338,6 +338,8 @@ public:
   void DrawItem(QAction* Sender, QPainter& ACanvas, const QRect& ARect, TOwnerDrawState AState) const;
 };
 TMenuPainter& MenuPainter();  // created on first use
+// A shortcut as the interface language writes it ("Strg+Umschalt+R" in German, "Ctrl+Maj+R" in French).
+QString ShortcutText(const QKeySequence& K);
 // The control that opened M last (a button's or combo's drop-down), for handlers shared by several.
 QWidget* PopupComponent(const QMenu* M);
 
