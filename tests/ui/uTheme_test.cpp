@@ -7,6 +7,8 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -497,6 +499,18 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   EXPECT_EQ(ControlColor(Top), Settings->Colors.Toolbar);
   Top2->hide();
   QTRY_COMPARE(Left->geometry(), QRect(0, 40, 250, 536));
+
+  QMainWindow Main;  // a main window docks into its central widget, beside its status bar
+  Main.resize(600, 400);
+  Main.statusBar()->showMessage("klaar");
+  TPanel* Bar = NewPanel(&Main, alTop, 40, TAG_TOOLBAR);
+  TPanel* Rest = NewPanel(&Main, alClient, 0, TAG_LIST);
+  Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+  EXPECT_EQ(Bar->parentWidget(), Main.centralWidget());
+  EXPECT_EQ(Bar->geometry(), QRect(0, 0, 600, 40));
+  EXPECT_EQ(Rest->geometry().bottom() + 1, Main.centralWidget()->height());
+  EXPECT_LT(Main.centralWidget()->height(), 400) << "the status bar keeps its room";
 }
 
 TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {

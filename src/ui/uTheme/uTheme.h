@@ -79,6 +79,9 @@ TColor ParentBackColor(const QWidget* W);
 enum TAlign : int32_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 void SetAlign(QWidget* W, TAlign A);
 TAlign Align(const QWidget* W);
+// Where children of P dock: P itself, or for a main window its central widget (made when missing),
+// so a status bar and menu bar keep their places.
+QWidget* DockHost(QWidget* P);
 // Inner margins of a docking parent (VCL "padding"), in pixels.
 void SetPadding(QWidget* W, int Left, int Top, int Right, int Bottom);
 
