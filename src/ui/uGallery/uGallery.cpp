@@ -465,6 +465,7 @@ int RunGallery(int argc, char** argv) {
     if (!Shot.isEmpty()) {
       // The whole page in one picture of the real window, then quit.
       Form.resize(Form.width(), Form.FullHeight());
+      Form.activateWindow();  // so the focused field shows its focus frame
       QTimer::singleShot(1500, &Form, [&Form, Shot] {
         QScreen* S = Form.screen();
         QPixmap P = S ? S->grabWindow(Form.winId()) : QPixmap();
