@@ -43,3 +43,16 @@ TEST(Gallery, ControlsReachTheAccessibilityTree) {
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
   EXPECT_NE(R.Out.find("ok"), std::string::npos) << R.Out << R.Err;
 }
+
+// A dark theme asks the window manager for a dark frame; a light one asks for nothing.
+TEST(Gallery, DarkThemeHintsADarkFrameOnX11) {
+  TTempDir Home;
+  for (const auto& [Theme, Want] : {std::pair{"Nachtblauw", "dark"}, std::pair{"Licht", "none"}}) {
+    const TRunResult R = RunProgram("/usr/bin/xvfb-run",
+                                    {"-a", "/usr/bin/python3", SourceDir() + "/tests/program/support/gallery_frame.py",
+                                     BinaryDir() + "/tovanmail", Theme},
+                                    IsolatedProgramEnv(Home.Path()), 60000);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Out, std::string(Want) + "\n") << Theme << ": " << R.Err;
+  }
+}

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -605,6 +606,15 @@ TEST(MenuPainter, ThemedMenuShowsThePaintersItems) {
   EXPECT_EQ(Img.pixelColor(Img.width() / 2, Menu.actionGeometry(Menu.actions()[0]).top() + 2), Q(Settings->Colors.Toolbar));
   EXPECT_EQ(Img.pixelColor(0, Img.height() / 2), Q(Settings->Colors.Border)) << "frame";
   Menu.close();
+
+  QMenuBar Bar;  // a main menu bar: its menus and its own strip
+  QMenu* File = Bar.addMenu("&Bestand");
+  File->addAction("Afsluiten");
+  Bar.resize(300, 30);
+  ThemeMenu(&Bar);
+  EXPECT_EQ(File->style(), Menu.style());
+  const QImage Strip = Bar.grab().toImage();
+  EXPECT_EQ(Strip.pixelColor(Strip.width() - 5, Strip.height() / 2), Q(Settings->Colors.Toolbar));
 }
 
 TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
