@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <strings.h>
 #include <unistd.h>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Utf8.h"
 
 TMailDB* MailDB = nullptr;
@@ -78,7 +78,7 @@ int TQuery::FieldCount() const { return sqlite3_column_count(FStmt); }
 int TQuery::FieldIndex(const char* Name) const {
   const int N = sqlite3_column_count(FStmt);
   for (int I = 0; I < N; ++I)
-    if (strcasecmp(sqlite3_column_name(FStmt, I), Name) == 0) return I;
+    if (EqualsNoCase(sqlite3_column_name(FStmt, I), Name)) return I;
   return -1;
 }
 
