@@ -148,11 +148,19 @@ void TMailDB::ExecDirect(const char* SQL) {
   }
 }
 
-// Migration steps that fail on a database that already has the change.
-void TMailDB::ExecTolerant(const char* SQL) { sqlite3_exec(FConn, SQL, nullptr, nullptr, nullptr); }
+// A migration step that fails where the file already has the change ("duplicate column name",
+// "... already exists"); any other failure, such as a view in a table's place, stops the open.
+void TMailDB::ExecTolerant(const char* SQL) {
+  try {
+    ExecDirect(SQL);
+  } catch (const EDatabaseError&) {
+    const std::string Msg = sqlite3_errmsg(FConn);
+    if (Msg.rfind("duplicate column name", 0) != 0 && Msg.find(" already exists") == std::string::npos) throw;
+  }
+}
 
 void TMailDB::CreateSchema() {
-  ExecTolerant("PRAGMA secure_delete=ON");
+  ExecDirect("PRAGMA secure_delete=ON");
   ExecDirect("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)");
   ExecDirect(SchemaAccounts);
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image BLOB");
