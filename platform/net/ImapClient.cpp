@@ -21,7 +21,7 @@ std::vector<std::string> Words(const std::string& S) {
   return Out;
 }
 
-// The number after Key ("[UIDVALIDITY " or " EXISTS" forms are handled by the callers).
+// The decimal number that starts at S[Pos], or -1 when none does; the callers find where it stands.
 int64_t NumberAt(const std::string& S, size_t Pos) {
   int64_t V = -1;
   auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
