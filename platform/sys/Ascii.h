@@ -33,12 +33,25 @@ inline bool HasAtNoCase(std::string_view S, size_t Pos, std::string_view Word) {
 
 inline bool StartsNoCase(std::string_view S, std::string_view Prefix) { return HasAtNoCase(S, 0, Prefix); }
 
-// Where What first stands in S at or after From, ignoring case; npos when nowhere.
+// Where What first stands in S at or after From, ignoring case; npos when nowhere. Runs over large
+// HTML: the first byte is found with memchr where it has no case, by a plain test where it has.
 inline size_t FindNoCase(std::string_view S, std::string_view What, size_t From = 0) {
-  if (What.empty()) return From <= S.size() ? From : std::string::npos;
-  const char First = LowerAscii(What[0]);
-  for (size_t P = From; P < S.size() && S.size() - P >= What.size(); ++P)
-    if (LowerAscii(S[P]) == First && EqualsNoCase(S.substr(P, What.size()), What)) return P;
+  const size_t N = What.size();
+  if (S.size() < N || From > S.size() - N) return std::string::npos;
+  if (N == 0) return From;
+  const char Lo = LowerAscii(What[0]), Up = UpperAscii(What[0]);
+  const size_t Last = S.size() - N;
+  for (size_t P = From; P <= Last; ++P) {
+    if (Lo == Up) {
+      P = S.find(Lo, P);
+      if (P == std::string::npos || P > Last) return std::string::npos;
+    } else if (S[P] != Lo && S[P] != Up) {
+      continue;
+    }
+    size_t I = 1;
+    while (I < N && LowerAscii(S[P + I]) == LowerAscii(What[I])) ++I;
+    if (I == N) return P;
+  }
   return std::string::npos;
 }
 
