@@ -19,11 +19,18 @@
 #include "uSettings.h"
 #include "uLang_Qt.h"
 #include "uTypes.h"
+#include "uAccountsForm.h"
+#include "uAccountsRules.h"
+#include "uAddressBook.h"
 
 namespace {
 
 int WaitMs = 0;
 int HandOffExitCode = 0;  // of a start that handed its request to the running copy
+
+// "--accounts" or "--addressbook": that dialog alone in place of the main window.
+enum TStartDialog { sdNone, sdAccounts, sdAddressBook };
+TStartDialog StartDialog = sdNone;
 
 // Step 2: the mailto: link to open and whether this is a restart.
 void ScanCommandLine(int argc, char** argv) {
@@ -33,6 +40,10 @@ void ScanCommandLine(int argc, char** argv) {
       StartupMailto = Arg;
     else if (strcasecmp(Arg.c_str(), "/restart") == 0)
       WaitMs = 15000;
+    else if (Arg == "--accounts")
+      StartDialog = sdAccounts;
+    else if (Arg == "--addressbook")
+      StartDialog = sdAddressBook;
   }
 }
 
@@ -133,14 +144,19 @@ int main(int argc, char** argv) {
   InitLanguage();          // step 9
   LoadSettings();          // step 10
 
-  int Rc;
-  {
+  int Rc = 0;
+  if (StartDialog == sdAccounts) {
+    ShowAccounts(false);
+  } else if (StartDialog == sdAddressBook) {
+    ShowAddressBook();
+  } else {
     TMainForm Main;        // step 11
     MainForm = &Main;
     Main.show();
     Rc = App.exec();       // step 12
     MainForm = nullptr;
   }
+  WaitForConnectionTests();  // a test abandoned with its dialog ends before the store closes
 
   FreeSettings();          // step 13
   delete MailDB;

@@ -1,0 +1,88 @@
+// UiTestSupport.h — what window tests share: a private store and settings, and answering the modal
+// boxes and prompts a dialog opens, as a user would once they appear.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
+#include "uDB.h"
+#include "uSettings.h"
+
+// MailDB and Settings for one test: a fresh store in a temporary folder, every setting at its default.
+class TUiStore {
+public:
+  TTempDir Dir;
+  std::unique_ptr<TMailDB> DB;
+  TUiStore() : DB(std::make_unique<TMailDB>(Dir.File("tovanmail.db"))) {
+    MailDB = DB.get();
+    Settings = new TAppSettings();
+  }
+  ~TUiStore() {
+    delete Settings;
+    Settings = nullptr;
+    MailDB = nullptr;
+  }
+  int64_t Count(const std::string& Table) { return DB->Scalar("SELECT COUNT(*) FROM " + Table, {}, 0); }
+};
+
+// An answer waiting for the next modal window; dropped when it goes out of scope unused.
+class [[nodiscard]] TModalAnswer {
+public:
+  explicit TModalAnswer(QTimer* T) : FTimer(T) {}
+  TModalAnswer(TModalAnswer&& O) noexcept : FTimer(O.FTimer) { O.FTimer = nullptr; }
+  TModalAnswer(const TModalAnswer&) = delete;
+  TModalAnswer& operator=(const TModalAnswer&) = delete;
+  ~TModalAnswer() { delete FTimer.data(); }
+  bool Pending() const { return !FTimer.isNull(); }
+
+private:
+  QPointer<QTimer> FTimer;
+};
+
+// Runs Act on the next modal window (message box, prompt) as soon as it is shown.
+inline TModalAnswer OnNextModal(std::function<void(QWidget*)> Act) {
+  auto* T = new QTimer();
+  T->setInterval(10);
+  QObject::connect(T, &QTimer::timeout, [T, Act] {
+    QWidget* W = QApplication::activeModalWidget();
+    if (!W || !W->isVisible()) return;
+    T->stop();
+    T->deleteLater();
+    Act(W);
+  });
+  T->start();
+  return TModalAnswer(T);
+}
+
+// Answers the next message box with Button and keeps its text in *Text.
+inline TModalAnswer AnswerNextBox(QMessageBox::StandardButton Button, QString* Text = nullptr, QString* Title = nullptr) {
+  return OnNextModal([=](QWidget* W) {
+    auto* Box = qobject_cast<QMessageBox*>(W);
+    ASSERT_NE(Box, nullptr) << "expected a message box, got " << W->metaObject()->className();
+    if (Text) *Text = Box->text();
+    if (Title) *Title = Box->windowTitle();
+    Box->done(Button);
+  });
+}
+
+// Answers the next text prompt with Value (or cancels it when Cancel); the prompt's label goes to *Label.
+inline TModalAnswer AnswerNextPrompt(const QString& Value, bool Cancel = false, QString* Label = nullptr) {
+  return OnNextModal([=](QWidget* W) {
+    auto* D = qobject_cast<QInputDialog*>(W);
+    ASSERT_NE(D, nullptr) << "expected a prompt, got " << W->metaObject()->className();
+    if (Label) *Label = D->labelText();
+    if (Cancel) {
+      D->reject();
+    } else {
+      D->setTextValue(Value);
+      D->accept();
+    }
+  });
+}
