@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -35,30 +36,35 @@ public:
 // An answer waiting for the next modal window; dropped when it goes out of scope unused.
 class [[nodiscard]] TModalAnswer {
 public:
-  explicit TModalAnswer(QTimer* T) : FTimer(T) {}
-  TModalAnswer(TModalAnswer&& O) noexcept : FTimer(O.FTimer) { O.FTimer = nullptr; }
+  TModalAnswer(QTimer* T, std::shared_ptr<bool> Fired) : FTimer(T), FFired(std::move(Fired)) {}
+  TModalAnswer(TModalAnswer&& O) noexcept : FTimer(O.FTimer), FFired(O.FFired) { O.FTimer = nullptr; }
   TModalAnswer(const TModalAnswer&) = delete;
   TModalAnswer& operator=(const TModalAnswer&) = delete;
-  ~TModalAnswer() { delete FTimer.data(); }
-  bool Pending() const { return !FTimer.isNull(); }
+  ~TModalAnswer() {
+    if (!*FFired) delete FTimer.data();
+  }
+  bool Pending() const { return !*FFired; }
 
 private:
   QPointer<QTimer> FTimer;
+  std::shared_ptr<bool> FFired;
 };
 
 // Runs Act on the next modal window (message box, prompt) as soon as it is shown.
 inline TModalAnswer OnNextModal(std::function<void(QWidget*)> Act) {
   auto* T = new QTimer();
+  auto Fired = std::make_shared<bool>(false);
   T->setInterval(10);
-  QObject::connect(T, &QTimer::timeout, [T, Act] {
+  QObject::connect(T, &QTimer::timeout, [T, Act, Fired] {
     QWidget* W = QApplication::activeModalWidget();
     if (!W || !W->isVisible()) return;
     T->stop();
     T->deleteLater();
+    *Fired = true;
     Act(W);
   });
   T->start();
-  return TModalAnswer(T);
+  return TModalAnswer(T, Fired);
 }
 
 // Answers the next message box with Button and keeps its text in *Text.
@@ -68,7 +74,10 @@ inline TModalAnswer AnswerNextBox(QMessageBox::StandardButton Button, QString* T
     ASSERT_NE(Box, nullptr) << "expected a message box, got " << W->metaObject()->className();
     if (Text) *Text = Box->text();
     if (Title) *Title = Box->windowTitle();
-    Box->done(Button);
+    if (QAbstractButton* B = Box->button(Button))
+      B->click();  // the static helpers report the clicked button, not the result code
+    else
+      Box->done(Button);
   });
 }
 

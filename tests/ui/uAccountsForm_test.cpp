@@ -23,7 +23,11 @@ protected:
   std::unique_ptr<TAccountsForm> Form;
 
   void SetUp() override { CurLangIdx = LANG_NL; }
-  void Open() { Form = std::make_unique<TAccountsForm>(); }
+  void Open() {
+    Form = std::make_unique<TAccountsForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  }
   void OpenWithNewAccount() {
     Open();
     Form->AddClick();
@@ -47,7 +51,11 @@ protected:
     QFocusEvent E(QEvent::FocusOut);
     QApplication::sendEvent(Box("FEdEmail")->Edit(), &E);
   }
-  void Click(const char* Name) { QTest::mouseClick(Get<TFlatButton>(Name), Qt::LeftButton); }
+  void Click(const char* Name) {
+    TFlatButton* B = Get<TFlatButton>(Name);
+    ASSERT_TRUE(B->isVisible()) << Name << " is not on screen";
+    QTest::mouseClick(B, Qt::LeftButton);
+  }
   // Saves and answers whatever box the save shows; returns its text (empty when none came).
   QString SaveAnswering() {
     QString Msg;
@@ -289,6 +297,7 @@ TEST_F(AccountsFormTest, SignatureImageIsKeptEvenWhenItCannotBePreviewed) {
   EXPECT_EQ(A.SigImage, "GIF89a but not really");
   EXPECT_EQ(A.SigImageName, "broken.gif");
 
+  Click("FTab3");
   Click("FBtnSigImgClear");
   EXPECT_EQ(Get<QLabel>("FSigImgLbl")->text().toStdString(), TR("Geen afbeelding"));
 }

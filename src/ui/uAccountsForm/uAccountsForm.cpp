@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 
+#include "uDB.h"
 #include "uLang.h"
 #include "uMain.h"
 #include "uSettings.h"

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "uAddressBook.h"
+#include "uLang.h"
 #include "uMime.h"
 
 namespace {
