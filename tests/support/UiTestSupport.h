@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "uDB.h"
@@ -50,21 +52,39 @@ private:
   std::shared_ptr<bool> FFired;
 };
 
-// Runs Act on the next modal window (message box, prompt) as soon as it is shown.
-inline TModalAnswer OnNextModal(std::function<void(QWidget*)> Act) {
+// Runs the actions on the next modal windows (message boxes, prompts), one each, as they are shown.
+inline TModalAnswer OnModals(std::vector<std::function<void(QWidget*)>> Acts) {
   auto* T = new QTimer();
   auto Fired = std::make_shared<bool>(false);
+  auto Next = std::make_shared<size_t>(0);
   T->setInterval(10);
-  QObject::connect(T, &QTimer::timeout, [T, Act, Fired] {
+  QObject::connect(T, &QTimer::timeout, [T, Acts, Fired, Next] {
     QWidget* W = QApplication::activeModalWidget();
     if (!W || !W->isVisible()) return;
-    T->stop();
-    T->deleteLater();
-    *Fired = true;
-    Act(W);
+    const size_t I = (*Next)++;
+    if (*Next == Acts.size()) {
+      T->stop();
+      T->deleteLater();
+      *Fired = true;
+    }
+    Acts[I](W);
   });
   T->start();
   return TModalAnswer(T, Fired);
+}
+
+inline TModalAnswer OnNextModal(std::function<void(QWidget*)> Act) { return OnModals({std::move(Act)}); }
+
+// Answers one text prompt with Value, or cancels it when Cancel.
+inline void AnswerPrompt(QWidget* W, const QString& Value, bool Cancel) {
+  auto* D = qobject_cast<QInputDialog*>(W);
+  ASSERT_NE(D, nullptr) << "expected a prompt, got " << W->metaObject()->className();
+  if (Cancel) {
+    D->reject();
+  } else {
+    D->setTextValue(Value);
+    D->accept();
+  }
 }
 
 // Answers the next message box with Button and keeps its text in *Text.
@@ -81,17 +101,9 @@ inline TModalAnswer AnswerNextBox(QMessageBox::StandardButton Button, QString* T
   });
 }
 
-// Answers the next text prompt with Value (or cancels it when Cancel); the prompt's label goes to *Label.
-inline TModalAnswer AnswerNextPrompt(const QString& Value, bool Cancel = false, QString* Label = nullptr) {
-  return OnNextModal([=](QWidget* W) {
-    auto* D = qobject_cast<QInputDialog*>(W);
-    ASSERT_NE(D, nullptr) << "expected a prompt, got " << W->metaObject()->className();
-    if (Label) *Label = D->labelText();
-    if (Cancel) {
-      D->reject();
-    } else {
-      D->setTextValue(Value);
-      D->accept();
-    }
-  });
+// Answers the next prompts with Values in turn; an empty optional cancels that prompt.
+inline TModalAnswer AnswerPrompts(std::vector<std::optional<QString>> Values) {
+  std::vector<std::function<void(QWidget*)>> Acts;
+  for (const auto& V : Values) Acts.push_back([V](QWidget* W) { AnswerPrompt(W, V.value_or(QString()), !V); });
+  return OnModals(std::move(Acts));
 }
