@@ -277,9 +277,9 @@ void TAccountsForm::BuildSignaturePage(QWidget* P) {
   FSig = new QPlainTextEdit(P);
   FSig->setObjectName("FSig");
   FSig->setGeometry(LabelX, 38, 620, 150);
-  QFont Mono("Consolas");
-  Mono.setFamilies({"Consolas", QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), "Noto Color Emoji"});
-  Mono.setStyleHint(QFont::Monospace);
+  // "Consolas" where it is installed, else the system's fixed-width font.
+  QFont Mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontDatabase::hasFamily("Consolas")) Mono.setFamily("Consolas");
   Mono.setPointSize(Settings->FontSize);
   FSig->setFont(Mono);
   FSig->setAccessibleName(Q(TR("Handtekening")));

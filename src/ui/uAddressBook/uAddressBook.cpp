@@ -69,10 +69,15 @@ public:
     P->setPen(ToQColor(Sel ? Col.Accent : Col.SubText));
     DrawTextIn(*P, QRect(R.left() + 12, R.top(), 24, R.height()), Sel ? "☑" : "☐", taCenter, false, true);
     const QRect Av(R.left() + 44, R.top() + (R.height() - 36) / 2, 36, 36);
+    P->setFont(UiFont());
     DrawAvatar(*P, Av, Q(Initials(C.Name, C.Email)), AvatarColor(C.Email));
 
+    QFont Small = UiFont(std::string(), Settings->FontSize - 1);
+    const std::string Uses = C.UseCount >= 1 ? Format(TR("%d× gemaild"), {C.UseCount}) : TR("van ontvangen mail");
+    // The column widens for a longer translation; name and address take what is left.
+    const int ColW = std::max(CountColW, QFontMetrics(Small).horizontalAdvance(Q(Uses)) + 4);
     const int TextX = Av.right() + 14;
-    const int TextR = R.right() - CountColW - 8;
+    const int TextR = R.right() - ColW - 20;
     QFont F = UiFont();
     F.setBold(true);
     P->setFont(F);
@@ -83,11 +88,8 @@ public:
     P->setFont(F);
     P->setPen(ToQColor(Col.SubText));
     DrawTextIn(*P, QRect(TextX, R.top() + 28, TextR - TextX, 20), Q(C.Email), taLeftJustify, true, true);
-    QFont Small = UiFont(std::string(), Settings->FontSize - 1);
     P->setFont(Small);
-    const std::string Uses = C.UseCount >= 1 ? Format(TR("%d× gemaild"), {C.UseCount}) : TR("van ontvangen mail");
-    DrawTextIn(*P, QRect(R.right() - CountColW - 12, R.top(), CountColW, R.height()), Q(Uses), taRightJustify, true,
-               true);
+    DrawTextIn(*P, QRect(R.right() - ColW - 12, R.top(), ColW, R.height()), Q(Uses), taRightJustify, true, true);
     P->setPen(ToQColor(Blend(Col.ListBack, Col.Border, 60)));
     P->drawLine(Av.left(), R.bottom(), R.right(), R.bottom());
     P->restore();
