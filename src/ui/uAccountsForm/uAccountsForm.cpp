@@ -55,8 +55,13 @@ public:
     F.setBold(false);
     P->setFont(F);
     P->setPen(ToQColor(C.SubText));
-    const std::string Sub = A.Email + "  ·  " + (A.InProto == ipPOP3 ? "POP3" : "IMAP");
-    DrawTextIn(*P, QRect(TextX, R.top() + 30, R.right() - TextX - 8, 20), Q(Sub), taLeftJustify, true, true);
+    // A long address is shortened so the protocol stays readable.
+    const QRect SubR(TextX, R.top() + 30, R.right() - TextX - 8, 20);
+    const QString Proto = A.InProto == ipPOP3 ? "POP3" : "IMAP";
+    const QString Tail = A.Email.empty() ? Proto : QString::fromUtf8("  ·  ") + Proto;
+    const QFontMetrics FM(F);
+    const QString Addr = FM.elidedText(Q(A.Email), Qt::ElideRight, SubR.width() - FM.horizontalAdvance(Tail));
+    DrawTextIn(*P, SubR, Addr + Tail, taLeftJustify, true, true);
     P->restore();
   }
 
