@@ -16,6 +16,7 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uDB_DataDirForm.h"
+#include "uGallery.h"
 #include "uSettings.h"
 #include "uLang_Qt.h"
 #include "uTypes.h"
@@ -118,6 +119,8 @@ void RestartIfRequested() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The widget gallery needs no store and no running copy: a developer's reference window.
+  if (argc > 1 && std::string(argv[1]) == "--gallery") return RunGallery(argc, argv);
   (void)AppName();  // step 1: every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
   if (!BecomeRunningInstance()) return HandOffExitCode;

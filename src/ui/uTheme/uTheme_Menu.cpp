@@ -69,8 +69,8 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
     return;
   }
   CV.setFont(MenuFont(AState & odDefault));
-  const TColor TextC = AState & odDisabled ? C.SubText : C.Text;
-  if (AState & odChecked) {
+  const TColor TextC = (AState & odDisabled) || !Sender->isEnabled() ? C.SubText : C.Text;
+  if ((AState & odChecked) || Sender->isChecked()) {
     UsePen(CV, C.Accent);
     DrawTextIn(CV, QRect(QPoint(L + 6, T), QPoint(L + 28 - 1, B - 1)), QStringLiteral("✓"), taCenter, false, true);
   }

@@ -1,0 +1,32 @@
+// The widget gallery starts without a store or a running copy, shows every section and can save
+// a picture of itself.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/sys/Folders.h"
+
+namespace {
+
+uint32_t BigEndian32(const std::string& S, size_t At) {
+  return uint32_t(uint8_t(S[At])) << 24 | uint32_t(uint8_t(S[At + 1])) << 16 | uint32_t(uint8_t(S[At + 2])) << 8 |
+         uint32_t(uint8_t(S[At + 3]));
+}
+
+}  // namespace
+
+TEST(Gallery, SavesAPictureOfEveryThemeChoiceWithoutTouchingTheStore) {
+  TTempDir Home;
+  for (const char* Theme : {"Licht", "Nachtblauw"}) {
+    const std::string Shot = Home.File(std::string(Theme) + ".png");
+    const TRunResult R = RunProgram(BinaryDir() + "/tovanmail",
+                                    {"--gallery", "--theme", Theme, "--lang", "fr", "--shot", Shot},
+                                    IsolatedProgramEnv(Home.Path()), 60000);
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const std::string Png = ReadFile(Shot);
+    ASSERT_GT(Png.size(), 24u) << R.Err;
+    EXPECT_EQ(Png.substr(1, 3), "PNG");
+    EXPECT_EQ(BigEndian32(Png, 16), 1200u) << "width";
+    EXPECT_GT(BigEndian32(Png, 20), 1200u) << "the whole page, not one screen of it";
+  }
+  EXPECT_FALSE(FileExists(Home.Path() + "/data/TovanMailPro/tovanmail.db")) << "the gallery opens no store";
+}
