@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/sys/Folders.h"
@@ -147,11 +148,17 @@ int main(int argc, char** argv) {
   InitLanguage();          // step 9
   LoadSettings();          // step 10
 
-  int Rc = 0;
-  if (StartDialog == sdAccounts) {
-    ShowAccounts(false);
-  } else if (StartDialog == sdAddressBook) {
-    ShowAddressBook();
+  int Rc;
+  if (StartDialog != sdNone) {
+    // Inside the message loop, so a termination signal's quit also ends the dialog's own loop.
+    QTimer::singleShot(0, [] {
+      if (StartDialog == sdAccounts)
+        ShowAccounts(false);
+      else
+        ShowAddressBook();
+      QApplication::quit();
+    });
+    Rc = App.exec();
   } else {
     TMainForm Main;        // step 11
     MainForm = &Main;
