@@ -1,9 +1,6 @@
 // The accounts dialog driven as a user drives it: port rules, presets, the e-mail field's fill-in,
 // saving and deleting against a real store, the signature image, and a connection test abandoned.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
@@ -304,21 +301,14 @@ TEST_F(AccountsFormTest, SignatureImageIsKeptEvenWhenItCannotBePreviewed) {
 
 TEST_F(AccountsFormTest, AConnectionTestKeepsTheDialogResponsiveAndCanBeAbandoned) {
   // A server that takes the connection and never greets: the test waits on it.
-  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(Fd, 0);
-  sockaddr_in Addr{};
-  Addr.sin_family = AF_INET;
-  Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr), 0);
-  ASSERT_EQ(listen(Fd, 4), 0);
-  socklen_t Len = sizeof Addr;
-  getsockname(Fd, reinterpret_cast<sockaddr*>(&Addr), &Len);
+  TSilentPeer Peer;
+  ASSERT_GT(Peer.Port(), 0);
 
   OpenWithNewAccount();
   Type("FEdEmail", "jan@voorbeeld.nl");
   Type("FEdInHost", "127.0.0.1");
   Choose("FInSec", secNone);
-  Type("FEdInPort", std::to_string(ntohs(Addr.sin_port)));
+  Type("FEdInPort", std::to_string(Peer.Port()));
   Type("FEdSmtpHost", "127.0.0.1");
   Type("FEdSmtpPort", "1");
   Click("FBtnTest");
@@ -335,7 +325,7 @@ TEST_F(AccountsFormTest, AConnectionTestKeepsTheDialogResponsiveAndCanBeAbandone
   EXPECT_EQ(Text("FEdName"), "Nog bewerkbaar");
 
   Form.reset();  // the user closes the dialog mid-test
-  close(Fd);     // the server goes away: the worker finishes now
+  Peer.Close();  // the server goes away: the worker finishes now
   WaitForConnectionTests();
   EXPECT_EQ(RunningConnectionTests(), 0);
 }
