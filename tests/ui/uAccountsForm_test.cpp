@@ -82,6 +82,18 @@ TEST_F(AccountsFormTest, SecurityChoicesSetTheirOwnServersPort) {
     Choose(S.Combo, S.Index);
     EXPECT_EQ(Text(S.Field), S.Want) << S.Combo << " " << S.Index;
   }
+  // Controls that mean nothing for the choice are greyed out.
+  Choose("FInProto", ipPOP3);
+  EXPECT_TRUE(Get<TToggleSwitch>("FSwPopLeave")->isEnabled());
+  EXPECT_FALSE(Get<TToggleSwitch>("FSwSaveSent")->isEnabled());
+  Choose("FInProto", ipIMAP);
+  EXPECT_FALSE(Get<TToggleSwitch>("FSwPopLeave")->isEnabled());
+  EXPECT_TRUE(Get<TToggleSwitch>("FSwSaveSent")->isEnabled());
+  Get<TToggleSwitch>("FSwSmtpAuth")->Click();
+  EXPECT_FALSE(Box("FEdSmtpPass")->isEnabled());
+  Get<TToggleSwitch>("FSwSmtpAuth")->Click();
+  EXPECT_TRUE(Box("FEdSmtpPass")->isEnabled());
+
   // A port typed by hand stays when only the other server's security changes.
   Type("FEdInPort", "1143");
   Type("FEdSmtpPort", "2525");

@@ -103,6 +103,9 @@ TEST_F(AddressBookTest, ConfirmingWithRowsSelectedAndNothingAddedPutsThemInTo) {
   Select({"ann@x.org"});
   QTest::keyClick(Form->List(), Qt::Key_Return);  // Enter adds to To and keeps the dialog open
   EXPECT_EQ(Form->FTo.size(), 1u);
+  Select({"bob@y.org"});
+  QTest::keyClick(Form->SearchBox()->Edit(), Qt::Key_Enter);  // also from the search box
+  EXPECT_EQ(Form->FTo.size(), 2u);
   EXPECT_TRUE(Form->isVisible());
   Click("FBtnCancel");
   EXPECT_EQ(Form->result(), QDialog::Rejected);

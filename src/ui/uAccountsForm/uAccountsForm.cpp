@@ -275,6 +275,7 @@ void TAccountsForm::BuildOutgoingPage(QWidget* P) {
   FEdSmtpPass->Edit()->setEchoMode(QLineEdit::Password);
   Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."), 276, 40);
   FSwSaveSent = Switch(P, TR("Kopie van verzonden berichten op de IMAP-server bewaren"), 320, "FSwSaveSent");
+  FSwSmtpAuth->OnChange = [this](QObject*) { EnableProtocolControls(); };
 }
 
 void TAccountsForm::BuildSignaturePage(QWidget* P) {
@@ -351,6 +352,14 @@ void TAccountsForm::EnablePages() {
   FPageArea->setEnabled(Any);
   FBtnTest->setEnabled(Any && !FTesting);
   FBtnDel->setEnabled(Any);
+}
+
+void TAccountsForm::EnableProtocolControls() {
+  const bool Pop = FInProto->ItemIndex() == ipPOP3;
+  FSwPopLeave->setEnabled(Pop);
+  FSwSaveSent->setEnabled(!Pop);
+  FEdSmtpUser->setEnabled(FSwSmtpAuth->Checked());
+  FEdSmtpPass->setEnabled(FSwSmtpAuth->Checked());
 }
 
 void TAccountsForm::SetResult(const std::string& Text, TColor Color) {

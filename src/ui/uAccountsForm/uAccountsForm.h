@@ -70,6 +70,7 @@ private:
   void ShowSigImage();
   void SelectAccount(int32_t I);
   void EnablePages();
+  void EnableProtocolControls();  // POP3-only and login-only controls follow their switch
   void SetResult(const std::string& Text, TColor Color);
   void TestDone(const TConnTestResult& R);
 

@@ -67,6 +67,7 @@ void TAccountsForm::LoadCurrent() {
   FEdDrafts->SetText(A.DraftsFolder);
   FEdTrash->SetText(A.TrashFolder);
   ShowSigImage();
+  EnableProtocolControls();
   FLoading = false;
 }
 
@@ -149,6 +150,7 @@ void TAccountsForm::EmailExit() {
 
 void TAccountsForm::SecChange(QObject* Sender) {
   if (FLoading) return;
+  EnableProtocolControls();
   // Each security choice sets only its own server's port: a port typed for the other server stays.
   if (Sender == FInProto || Sender == FInSec) {
     const auto Proto = FInProto->ItemIndex() == ipPOP3 ? ipPOP3 : ipIMAP;
@@ -172,6 +174,7 @@ void TAccountsForm::ProviderChange() {
   FEdSmtpPort->SetText(std::to_string(P.SmtpPort));
   FSwSmtpAuth->SetChecked(true);
   if (P.SentCopyOff) FSwSaveSent->SetChecked(false);
+  EnableProtocolControls();
   FLoading = false;
 }
 

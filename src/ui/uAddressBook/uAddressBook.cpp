@@ -157,6 +157,7 @@ void TAddressBookForm::BuildTop() {
   FSearch->setGeometry(20, BandH - 34 - 10, 300, 34);
   FSearch->Relayout();
   connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { SearchChange(); });
+  FSearch->Edit()->installEventFilter(this);
 
   // The buttons, right-aligned on the search box's line.
   struct TBtn {
@@ -286,13 +287,14 @@ void TAddressBookForm::ListDblClick() {
 }
 
 bool TAddressBookForm::eventFilter(QObject* O, QEvent* E) {
-  if (O == FList && E->type() == QEvent::KeyPress) {
+  // Enter adds from the list and from the search box; Delete in the search box stays an edit key.
+  if ((O == FList || O == FSearch->Edit()) && E->type() == QEvent::KeyPress) {
     const int Key = static_cast<QKeyEvent*>(E)->key();
     if (FPickMode && (Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
       AddSelected(FTo);
       return true;
     }
-    if (!FPickMode && Key == Qt::Key_Delete) {
+    if (!FPickMode && O == FList && Key == Qt::Key_Delete) {
       DelClick();
       return true;
     }
