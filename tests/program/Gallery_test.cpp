@@ -30,3 +30,16 @@ TEST(Gallery, SavesAPictureOfEveryThemeChoiceWithoutTouchingTheStore) {
   }
   EXPECT_FALSE(FileExists(Home.Path() + "/data/TovanMailPro/tovanmail.db")) << "the gallery opens no store";
 }
+
+// What a screen reader sees of the kit's controls on a real X display: roles, names, a working toggle.
+TEST(Gallery, ControlsReachTheAccessibilityTree) {
+  TTempDir Home;
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  Env.push_back("QT_QPA_PLATFORM=xcb");
+  const TRunResult R = RunProgram("/usr/bin/xvfb-run",
+                                  {"-a", "/usr/bin/dbus-run-session", "--", "/usr/bin/python3",
+                                   SourceDir() + "/tests/program/support/gallery_atspi.py", BinaryDir() + "/tovanmail"},
+                                  Env, 90000);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_NE(R.Out.find("ok"), std::string::npos) << R.Out << R.Err;
+}

@@ -7,9 +7,12 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "uLang.h"
 #include "uSettings.h"
 #include "uTheme.h"
 
@@ -241,6 +244,7 @@ TEST(FlatButton, EmptyDropMenuStillAsksOnDropDownAndAFilledOneOpens) {
   Click(&B, QPoint(10, 10));
   EXPECT_EQ(Drops, 2);
   EXPECT_EQ(B.LastPopup(), &Menu);
+  EXPECT_EQ(PopupComponent(&Menu), &B);
   EXPECT_TRUE(Menu.isVisible());
   Menu.close();
 }
@@ -495,6 +499,18 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   EXPECT_EQ(ControlColor(Top), Settings->Colors.Toolbar);
   Top2->hide();
   QTRY_COMPARE(Left->geometry(), QRect(0, 40, 250, 536));
+
+  QMainWindow Main;  // a main window docks into its central widget, beside its status bar
+  Main.resize(600, 400);
+  Main.statusBar()->showMessage("klaar");
+  TPanel* Bar = NewPanel(&Main, alTop, 40, TAG_TOOLBAR);
+  TPanel* Rest = NewPanel(&Main, alClient, 0, TAG_LIST);
+  Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+  EXPECT_EQ(Bar->parentWidget(), Main.centralWidget());
+  EXPECT_EQ(Bar->geometry(), QRect(0, 0, 600, 40));
+  EXPECT_EQ(Rest->geometry().bottom() + 1, Main.centralWidget()->height());
+  EXPECT_LT(Main.centralWidget()->height(), 400) << "the status bar keeps its room";
 }
 
 TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {
@@ -515,7 +531,7 @@ TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {
   MenuPainter().MeasureItem(Sep, W1, H1);
   EXPECT_EQ(QSize(W1, H1), QSize(40, 9));
   MenuPainter().MeasureItem(Short, W1, H1);
-  EXPECT_EQ(W1, FM.horizontalAdvance("Opslaan") + 70 + FM.horizontalAdvance(Short->shortcut().toString(QKeySequence::NativeText)) + 24);
+  EXPECT_EQ(W1, FM.horizontalAdvance("Opslaan") + 70 + FM.horizontalAdvance(ShortcutText(Short->shortcut())) + 24);
 
   auto Draw = [](QAction* A, TOwnerDrawState S) {
     QImage Img(200, 30, QImage::Format_RGB32);
@@ -529,6 +545,22 @@ TEST(MenuPainter, AmpersandsAreNeitherMeasuredNorDrawn) {
   EXPECT_EQ(Draw(Sep, odSelected).pixelColor(2, 2), Q(Settings->Colors.Toolbar)) << "a separator never highlights";
   EXPECT_EQ(Draw(Sep, 0).pixelColor(20, 15), Q(Settings->Colors.Border));
   EXPECT_NE(Draw(Amp, odDefault), Draw(Amp, 0)) << "the default item is bold";
+}
+
+TEST(MenuPainter, ShortcutsInTheInterfaceLanguage) {
+  const int32_t Old = CurLangIdx;
+  struct {
+    int32_t Lang;
+    const char* Want;
+  } Cases[] = {{LANG_NL, "Ctrl+Shift+R"}, {LANG_FR, "Ctrl+Maj+R"}, {LANG_EN, "Ctrl+Shift+R"}, {LANG_DE, "Strg+Umschalt+R"}};
+  for (const auto& C : Cases) {
+    CurLangIdx = C.Lang;
+    EXPECT_EQ(ShortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)), C.Want);
+  }
+  CurLangIdx = LANG_DE;
+  EXPECT_EQ(ShortcutText(QKeySequence(Qt::Key_Delete)), "Entf");
+  EXPECT_EQ(ShortcutText(QKeySequence(Qt::CTRL | Qt::Key_Plus)), "Strg++");
+  CurLangIdx = Old;
 }
 
 TEST(MenuPainter, CheckMarkLabelDotAndSubMenuArrow) {
@@ -582,6 +614,7 @@ TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   TFlatButton* Gear = NewButton(&Form, "", "⚙", fbGhost, nullptr, 0, 40, 34, 34);
   Gear->SetHint("Instellingen");
   TFlatCombo Combo(&Form);
+  Combo.SetHint("Taal");
   Combo.Items() << "Nederlands";
   Combo.SetItemIndex(0);
   TToggleSwitch Switch(&Form);
@@ -598,6 +631,7 @@ TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Gear)->text(QAccessible::Name), "Instellingen");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->role(), QAccessible::ComboBox);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->text(QAccessible::Name), "Taal") << "a combo is named by what it chooses";
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&Combo)->text(QAccessible::Value), "Nederlands");
   QAccessibleInterface* S = QAccessible::queryAccessibleInterface(&Switch);
   EXPECT_EQ(S->role(), QAccessible::CheckBox);

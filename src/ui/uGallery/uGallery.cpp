@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -101,7 +102,7 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   NewLabel(Bar, TR("Thema"), Margin, 19, TAG_SUBTEXT);
   FTheme = new TFlatCombo(Bar);
   FTheme->setObjectName("ThemeChooser");
-  FTheme->setAccessibleName(QStr(TR("Thema")));
+  FTheme->SetHint(TR("Thema"));
   FTheme->move(Margin + 70, 11);
   for (const char* Name : ThemePresetNames) FTheme->AddItem(Name);
   FTheme->SetItemIndex(int(FTheme->Items().indexOf(QStr(Settings->ThemeName))));
@@ -336,6 +337,7 @@ int TGalleryForm::AddMenus(QWidget* Page, int Y) {
   };
   Box->show();
   TFlatButton* Opener = NewButton(Page, TR("Openen"), "☰", fbNormal, nullptr, Margin + 324, Y, 0, 34);
+  Opener->setObjectName("MenuOpener");
   Opener->SetDropDown(true);
   Opener->SetDropDownMenu(Menu);
   Opener->FitWidth(0);
@@ -463,12 +465,22 @@ int RunGallery(int argc, char** argv) {
     if (!Shot.isEmpty()) {
       // The whole page in one picture of the real window, then quit.
       Form.resize(Form.width(), Form.FullHeight());
+      Form.activateWindow();  // so the focused field shows its focus frame
       QTimer::singleShot(1500, &Form, [&Form, Shot] {
         QScreen* S = Form.screen();
         QPixmap P = S ? S->grabWindow(Form.winId()) : QPixmap();
         if (P.isNull() || P.width() < 100) P = Form.grab();
         if (!P.save(Shot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(Shot));
-        QApplication::quit();
+        // Then the real menu as it opens, beside the picture: FILE-menu.png.
+        auto* Opener = Form.findChild<TFlatButton*>("MenuOpener");
+        if (!Opener) return QApplication::quit();
+        Opener->ShowDrop();
+        QTimer::singleShot(500, &Form, [Opener, Shot] {
+          QMenu* M = Opener->LastPopup();
+          const QString MenuShot = QString(Shot).replace(QRegularExpression("\\.png$"), "") + "-menu.png";
+          if (M && !M->grab().save(MenuShot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(MenuShot));
+          QApplication::quit();
+        });
       });
     }
     Rc = App.exec();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QRawFont>
 #include <QSet>
@@ -248,8 +249,20 @@ TDockLayout* DockOf(QWidget* Parent, bool Create) {
 
 }  // namespace
 
+QWidget* DockHost(QWidget* P) {
+  auto* Main = qobject_cast<QMainWindow*>(P);
+  if (!Main) return P;
+  if (!Main->centralWidget()) {
+    auto* Client = new TPanel(Main);
+    Client->setObjectName("DockClient");
+    Main->setCentralWidget(Client);
+  }
+  return Main->centralWidget();
+}
+
 void SetAlign(QWidget* W, TAlign A) {
   if (!W) return;
+  if (A != alNone && qobject_cast<QMainWindow*>(W->parentWidget())) W->setParent(DockHost(W->parentWidget()));
   W->setProperty(AlignProp, int(A));
   TDockLayout* D = DockOf(W->parentWidget(), A != alNone);
   if (!D) return;
@@ -451,7 +464,7 @@ void DrawFocusRing(QPainter& CV, const QRect& R, int Radius) {
 // ---- Factories ----------------------------------------------------------------------------------
 
 TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
-  auto* P = new TPanel(AParent);
+  auto* P = new TPanel(AAlign == alNone ? AParent : DockHost(AParent));
   SetTag(P, ATag);
   SetControlColor(P, TagColor(ATag));
   QPalette Pal = P->palette();

@@ -79,6 +79,9 @@ TColor ParentBackColor(const QWidget* W);
 enum TAlign : int32_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 void SetAlign(QWidget* W, TAlign A);
 TAlign Align(const QWidget* W);
+// Where children of P dock: P itself, or for a main window its central widget (made when missing),
+// so a status bar and menu bar keep their places.
+QWidget* DockHost(QWidget* P);
 // Inner margins of a docking parent (VCL "padding"), in pixels.
 void SetPadding(QWidget* W, int Left, int Top, int Right, int Bottom);
 
@@ -199,7 +202,7 @@ public:
   void SetAlignLeft(bool L);
   QString Badge() const { return FBadge; }
   void SetBadge(const TUiText& S);
-  // The tooltip; also the accessible name of a button without a caption.
+  // The tooltip; also the accessible name of a button without a caption, and of a combo.
   QString Hint() const;
   void SetHint(const TUiText& S);
 
@@ -224,6 +227,7 @@ protected:
   void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
   void PopupAtBottom(QMenu* M);
+  void UpdateAccessibleName();
 
   QString FCaption;
   QString FGlyph;
@@ -337,6 +341,10 @@ public:
   void DrawItem(QAction* Sender, QPainter& ACanvas, const QRect& ARect, TOwnerDrawState AState) const;
 };
 TMenuPainter& MenuPainter();  // created on first use
+// A shortcut as the interface language writes it ("Strg+Umschalt+R" in German, "Ctrl+Maj+R" in French).
+QString ShortcutText(const QKeySequence& K);
+// The control that opened M last (a button's or combo's drop-down), for handlers shared by several.
+QWidget* PopupComponent(const QMenu* M);
 
 // Binds M and every sub-menu (also those added later, at each opening) to the painter.
 void ThemeMenu(QMenu* M);

@@ -89,16 +89,26 @@ void TCustomControl::changeEvent(QEvent* E) {
 
 TFlatButton::TFlatButton(QWidget* Parent) : TCustomControl(Parent) { resize(90, 34); }
 
+// A button is named by its caption, else its hint, else its glyph; a combo by its hint (what it
+// chooses), its caption being the value.
+void TFlatButton::UpdateAccessibleName() {
+  const bool IsCombo = qobject_cast<TFlatCombo*>(this) != nullptr;
+  QString Name = IsCombo ? toolTip() : NoAmp(FCaption);
+  if (Name.isEmpty()) Name = IsCombo ? NoAmp(FCaption) : toolTip();
+  if (Name.isEmpty()) Name = FGlyph;
+  setAccessibleName(Name);
+}
+
 void TFlatButton::SetCaption(const TUiText& S) {
   FCaption = S;
-  setAccessibleName(!FCaption.isEmpty() ? NoAmp(FCaption) : !toolTip().isEmpty() ? toolTip() : FGlyph);
+  UpdateAccessibleName();
   update();
 }
 
 void TFlatButton::SetGlyph(const TUiText& S) {
   if (FGlyph == S.S) return;
   FGlyph = S;
-  if (FCaption.isEmpty() && toolTip().isEmpty()) setAccessibleName(FGlyph);
+  UpdateAccessibleName();
   update();
 }
 
@@ -144,7 +154,7 @@ QString TFlatButton::Hint() const { return toolTip(); }
 
 void TFlatButton::SetHint(const TUiText& S) {
   setToolTip(S);
-  if (FCaption.isEmpty()) setAccessibleName(!S.S.isEmpty() ? S.S : FGlyph);
+  UpdateAccessibleName();
 }
 
 int TFlatButton::ArrowWidth() const { return FDropDown ? 22 : 0; }
@@ -359,7 +369,6 @@ void TFlatCombo::SetItemIndex(int V) {
   if (V < -1) V = -1;
   FItemIndex = V;
   SetCaption(V >= 0 ? FItems[V] : QString());
-  if (V < 0 && !toolTip().isEmpty()) setAccessibleName(toolTip());
 }
 
 void TFlatCombo::Click() {
