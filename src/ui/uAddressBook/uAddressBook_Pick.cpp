@@ -45,8 +45,9 @@ std::string PickLabelText(const std::vector<std::string>& To, const std::vector<
                           const std::vector<std::string>& Bcc) {
   std::string S;
   if (!To.empty()) S += TR("Aan: ") + NamesOf(To);
-  if (!Cc.empty()) S += "    CC: " + NamesOf(Cc);
-  if (!Bcc.empty()) S += "    BCC: " + NamesOf(Bcc);
+  // The field names as the buttons spell them in this language.
+  if (!Cc.empty()) S += "    " + TR("CC") + ": " + NamesOf(Cc);
+  if (!Bcc.empty()) S += "    " + TR("BCC") + ": " + NamesOf(Bcc);
   return Trim(S);
 }
 
