@@ -102,3 +102,16 @@ private:
   int FFd = -1;
   int FPort = -1;
 };
+
+// A real X server on a display of its own (the server picks a free one, so parallel tests never
+// collide), for windows as a user sees them. Display() is empty without Xvfb.
+class TXvfb {
+public:
+  explicit TXvfb(const TTempDir& Dir);
+  ~TXvfb();
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  TBackgroundProgram* FServer = nullptr;
+  std::string FDisplay;
+};

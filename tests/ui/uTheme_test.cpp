@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -499,6 +500,10 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   EXPECT_EQ(ControlColor(Top), Settings->Colors.Toolbar);
   Top2->hide();
   QTRY_COMPARE(Left->geometry(), QRect(0, 40, 250, 536));
+  Left->resize(300, Left->height());  // a dragged sidebar
+  EXPECT_EQ(Client->geometry(), QRect(300, 40, 500, 536));
+  Top->setFixedHeight(50);
+  EXPECT_EQ(Left->geometry(), QRect(0, 50, 300, 526));
 
   QMainWindow Main;  // a main window docks into its central widget, beside its status bar
   Main.resize(600, 400);
@@ -605,6 +610,15 @@ TEST(MenuPainter, ThemedMenuShowsThePaintersItems) {
   EXPECT_EQ(Img.pixelColor(Img.width() / 2, Menu.actionGeometry(Menu.actions()[0]).top() + 2), Q(Settings->Colors.Toolbar));
   EXPECT_EQ(Img.pixelColor(0, Img.height() / 2), Q(Settings->Colors.Border)) << "frame";
   Menu.close();
+
+  QMenuBar Bar;  // a main menu bar: its menus and its own strip
+  QMenu* File = Bar.addMenu("&Bestand");
+  File->addAction("Afsluiten");
+  Bar.resize(300, 30);
+  ThemeMenu(&Bar);
+  EXPECT_EQ(File->style(), Menu.style());
+  const QImage Strip = Bar.grab().toImage();
+  EXPECT_EQ(Strip.pixelColor(Strip.width() - 5, Strip.height() / 2), Q(Settings->Colors.Toolbar));
 }
 
 TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
