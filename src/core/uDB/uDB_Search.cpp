@@ -88,41 +88,99 @@ std::string FilterCondition(TListFilter Filter) {
   }
 }
 
-const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
+const std::string Order = " ORDER BY m.date DESC, m.id DESC";
+const std::string Limit = Order + " LIMIT " + std::to_string(MaxListRows);
 
-}  // namespace
+const char* const IdColumns = "SELECT m.id, m.is_read FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
 
-TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
-                                         TSearchScope Scope, int32_t AccountID, bool Deep) {
+// The statements of one list: the main one and, for a plain search, the one that looks in the start
+// of the raw bytes when the main one finds nothing (text that exists only in encoded parts).
+struct TListStatements {
+  std::string Main, Fallback;  // Main empty: no rows
+  TArgs Args;
+};
+
+TListStatements ListStatements(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                               int32_t AccountID, bool Deep, const std::string& Columns, bool AllRows) {
+  TListStatements R;
   const std::vector<std::string> Words = SplitSearchWords(Search);
   if (Words.empty()) {
     Scope = ssFolder;
     Deep = false;
   }
   if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
-  if (Scope == ssFolder && FolderID == 0) return {};
+  if (Scope == ssFolder && FolderID == 0) return R;
 
-  TArgs Args{FolderID, AccountID};
-  for (const auto& W : Words) Args.emplace_back(ContainsPattern(W));
+  R.Args = {FolderID, AccountID};
+  for (const auto& W : Words) R.Args.emplace_back(ContainsPattern(W));
   const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
-
-  auto Run = [&](const std::string& SQL) {
-    TMsgSummaryArray R;
-    for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
-    return R;
-  };
+  const std::string Tail = AllRows && Words.empty() ? Order : Limit;
 
   std::string Conditions;
   for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(":p" + std::to_string(I + 2), Deep);
-  TMsgSummaryArray R = Run(ListColumns + Where + Conditions + Limit);
-  if (!R.empty() || Words.empty() || Deep) return R;
+  R.Main = Columns + Where + Conditions + Tail;
+  if (Words.empty() || Deep) return R;
 
-  // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
   std::string RawConditions = " AND m.raw IS NOT NULL";
   for (size_t I = 0; I < Words.size(); ++I)
     RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE :p" +
                      std::to_string(I + 2) + " ESCAPE '\\'";
-  return Run(ListColumns + Where + RawConditions + Limit);
+  R.Fallback = Columns + Where + RawConditions + Tail;
+  return R;
+}
+
+}  // namespace
+
+TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                         TSearchScope Scope, int32_t AccountID, bool Deep) {
+  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, ListColumns, false);
+  auto Run = [&](const std::string& SQL) {
+    TMsgSummaryArray R;
+    for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    return R;
+  };
+  if (L.Main.empty()) return {};
+  TMsgSummaryArray R = Run(L.Main);
+  if (!R.empty() || L.Fallback.empty()) return R;
+  return Run(L.Fallback);
+}
+
+void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                            int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, std::vector<bool>& Unread) {
+  IDs.clear();
+  Unread.clear();
+  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdColumns, true);
+  auto Run = [&](const std::string& SQL) {
+    for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) {
+      IDs.push_back((int32_t)Q->AsInt(0));
+      Unread.push_back(Q->AsInt(1) == 0);
+    }
+  };
+  if (L.Main.empty()) return;
+  Run(L.Main);
+  if (IDs.empty() && !L.Fallback.empty()) Run(L.Fallback);
+}
+
+TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
+  TMsgSummaryArray R;
+  if (IDs.empty()) return R;
+  // Placeholders only: the statement's text depends on nothing but the number of ids.
+  std::string SQL = std::string(ListColumns) + "m.id IN (";
+  TArgs Args;
+  for (size_t I = 0; I < IDs.size(); ++I) {
+    SQL += (I ? ",:p" : ":p") + std::to_string(I);
+    Args.emplace_back(IDs[I]);
+  }
+  SQL += ")";
+  std::unordered_map<int32_t, TMsgSummary> Found;
+  for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) {
+    TMsgSummary S = ReadSummary(*Q);
+    Found.emplace(S.ID, std::move(S));
+  }
+  R.reserve(Found.size());
+  for (int32_t ID : IDs)
+    if (auto It = Found.find(ID); It != Found.end()) R.push_back(std::move(It->second));
+  return R;
 }
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
