@@ -91,7 +91,10 @@ std::string FilterCondition(TListFilter Filter) {
 const std::string Order = " ORDER BY m.date DESC, m.id DESC";
 const std::string Limit = Order + " LIMIT " + std::to_string(MaxListRows);
 
-const char* const IdColumns = "SELECT m.id, m.is_read FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+// Ids alone come from the folder index without a table read; the read state costs one read a row.
+const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+const char* const IdReadColumns = "SELECT m.id, m.is_read FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+const char* const CountColumns = "SELECT COUNT(*) FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
 
 // The statements of one list: the main one and, for a plain search, the one that looks in the start
 // of the raw bytes when the main one finds nothing (text that exists only in encoded parts).
@@ -100,8 +103,12 @@ struct TListStatements {
   TArgs Args;
 };
 
+// How a list statement ends: the newest MaxListRows, every row (without search words), or a count of the
+// unread rows.
+enum TListTail { ltLimit, ltAllRows, ltUnreadCount };
+
 TListStatements ListStatements(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
-                               int32_t AccountID, bool Deep, const std::string& Columns, bool AllRows) {
+                               int32_t AccountID, bool Deep, const std::string& Columns, TListTail Tail) {
   TListStatements R;
   const std::vector<std::string> Words = SplitSearchWords(Search);
   if (Words.empty()) {
@@ -113,19 +120,20 @@ TListStatements ListStatements(int32_t FolderID, const std::string& Search, TLis
 
   R.Args = {FolderID, AccountID};
   for (const auto& W : Words) R.Args.emplace_back(ContainsPattern(W));
-  const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
-  const std::string Tail = AllRows && Words.empty() ? Order : Limit;
+  std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
+  if (Tail == ltUnreadCount && Filter != lfUnread) Where += " AND m.is_read=0";
+  const std::string End = Tail == ltUnreadCount ? "" : Tail == ltAllRows && Words.empty() ? Order : Limit;
 
   std::string Conditions;
   for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(":p" + std::to_string(I + 2), Deep);
-  R.Main = Columns + Where + Conditions + Tail;
+  R.Main = Columns + Where + Conditions + End;
   if (Words.empty() || Deep) return R;
 
   std::string RawConditions = " AND m.raw IS NOT NULL";
   for (size_t I = 0; I < Words.size(); ++I)
     RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE :p" +
                      std::to_string(I + 2) + " ESCAPE '\\'";
-  R.Fallback = Columns + Where + RawConditions + Tail;
+  R.Fallback = Columns + Where + RawConditions + End;
   return R;
 }
 
@@ -133,7 +141,7 @@ TListStatements ListStatements(int32_t FolderID, const std::string& Search, TLis
 
 TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
                                          TSearchScope Scope, int32_t AccountID, bool Deep) {
-  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, ListColumns, false);
+  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, ListColumns, ltLimit);
   auto Run = [&](const std::string& SQL) {
     TMsgSummaryArray R;
     for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
@@ -146,14 +154,25 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
 }
 
 void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
-                            int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, std::vector<bool>& Unread) {
+                            int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount) {
   IDs.clear();
-  Unread.clear();
-  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdColumns, true);
+  UnreadCount = 0;
+  if (SplitSearchWords(Search).empty()) {
+    // A whole folder: ids from the index, the unread ones counted through the read-state index.
+    const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdColumns, ltAllRows);
+    if (L.Main.empty()) return;
+    for (auto Q = Open(L.Main, L.Args); !Q->Eof(); Q->Next()) IDs.push_back((int32_t)Q->AsInt(0));
+    const TListStatements U =
+        ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, CountColumns, ltUnreadCount);
+    UnreadCount = (int32_t)Scalar(U.Main, U.Args, 0);
+    return;
+  }
+  // A search (at most MaxListRows rows): one statement gives both.
+  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdReadColumns, ltLimit);
   auto Run = [&](const std::string& SQL) {
     for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) {
       IDs.push_back((int32_t)Q->AsInt(0));
-      Unread.push_back(Q->AsInt(1) == 0);
+      if (Q->AsInt(1) == 0) ++UnreadCount;
     }
   };
   if (L.Main.empty()) return;

@@ -70,10 +70,10 @@ void TMsgListModel::Reload(const TListQuery& Q) {
   FPages.clear();
   FLru.clear();
   try {
-    MailDB->GetMessageIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, FIds, FUnread);
+    MailDB->GetMessageIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, FIds, FUnreadCount);
   } catch (...) {
     FIds.clear();
-    FUnread.clear();
+    FUnreadCount = 0;
     endResetModel();
     throw;
   }
@@ -83,7 +83,7 @@ void TMsgListModel::Reload(const TListQuery& Q) {
 void TMsgListModel::Clear() {
   beginResetModel();
   FIds.clear();
-  FUnread.clear();
+  FUnreadCount = 0;
   FPages.clear();
   FLru.clear();
   endResetModel();
@@ -111,7 +111,10 @@ int TMsgListModel::RowOf(int32_t Id) const {
   return It == FIds.end() ? -1 : int(It - FIds.begin());
 }
 
-int TMsgListModel::UnreadCount() const { return (int)std::count(FUnread.begin(), FUnread.end(), true); }
+bool TMsgListModel::IsUnread(int Row) const {
+  const TMsgSummary* M = At(Row);
+  return M && M->ID != 0 && !M->IsRead;
+}
 
 TMsgSummaryArray& TMsgListModel::Page(int PageNo) const {
   if (auto It = FPages.find(PageNo); It != FPages.end()) {
@@ -159,7 +162,7 @@ void TMsgListModel::ChangeRow(int Row, const std::function<void(TMsgSummary&)>& 
 
 void TMsgListModel::SetRowRead(int Row, bool Read) {
   if (Row < 0 || Row >= Count()) return;
-  FUnread[size_t(Row)] = !Read;
+  if (IsUnread(Row) == Read) FUnreadCount += Read ? -1 : 1;
   ChangeRow(Row, [Read](TMsgSummary& M) {
     M.IsRead = Read;
     M.IsNew = false;
@@ -168,7 +171,7 @@ void TMsgListModel::SetRowRead(int Row, bool Read) {
 
 size_t TMsgListModel::MemoryBytes() const {
   auto Heap = [](const std::string& S) { return S.capacity() > 15 ? S.capacity() + 1 : 0; };
-  size_t N = FIds.capacity() * sizeof(int32_t) + FUnread.capacity() / 8;
+  size_t N = FIds.capacity() * sizeof(int32_t);
   for (const auto& [No, P] : FPages) {
     N += P.capacity() * sizeof(TMsgSummary) + sizeof(No);
     for (const TMsgSummary& M : P)

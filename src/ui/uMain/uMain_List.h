@@ -32,7 +32,7 @@ struct TListQuery {
   bool Deep = false;
 };
 
-// The rows of one view: every id and its read state in memory, the summaries in cached pages.
+// The rows of one view: every id in memory, the summaries in cached pages.
 class TMsgListModel : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -53,8 +53,8 @@ public:
   int Count() const { return (int)FIds.size(); }
   int32_t IdAt(int Row) const { return Row >= 0 && Row < Count() ? FIds[Row] : 0; }
   int RowOf(int32_t Id) const;  // -1 when not listed
-  bool IsUnread(int Row) const { return Row >= 0 && Row < Count() && FUnread[Row]; }
-  int UnreadCount() const;
+  bool IsUnread(int Row) const;  // reads the row's page
+  int UnreadCount() const { return FUnreadCount; }
   // The row's summary, its page read from the store when not cached; nullptr outside the rows. A message
   // deleted since Reload reads as a summary with ID 0.
   const TMsgSummary* At(int Row) const;
@@ -64,14 +64,14 @@ public:
 
   int PageLoads() const { return FPageLoads; }
   size_t CachedPageCount() const { return FPages.size(); }
-  // Bytes held for the rows now: ids, read states and the cached summaries with their texts.
+  // Bytes held for the rows now: the ids and the cached summaries with their texts.
   size_t MemoryBytes() const;
 
 private:
   TMsgSummaryArray& Page(int PageNo) const;
 
   std::vector<int32_t> FIds;
-  std::vector<bool> FUnread;
+  int32_t FUnreadCount = 0;
   mutable std::unordered_map<int, TMsgSummaryArray> FPages;
   mutable std::list<int> FLru;  // most recently used first
   mutable int FPageLoads = 0;
