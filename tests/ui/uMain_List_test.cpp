@@ -428,3 +428,19 @@ TEST(Card, SentFoldersShowTheRecipientAndRowHeightsFollowTheDensity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListTest, RowHeightFollowsADensityChange) {
+  for (int I = 0; I < 5; ++I) Msg(Inbox, "m" + std::to_string(I), 45000 + I);
+  L->RefreshList(false);
+  QTest::qWait(20);
+  EXPECT_EQ(W.List->visualRect(L->Model().index(1)).height(), 76);
+  Settings->Density = ldCompact;
+  L->ApplyDensity();
+  QTest::qWait(20);
+  EXPECT_EQ(W.List->visualRect(L->Model().index(1)).height(), 50);
+  EXPECT_EQ(W.List->visualRect(L->Model().index(1)).top(), 50);
+}
+
+}  // namespace
