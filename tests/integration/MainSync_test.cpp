@@ -4,6 +4,7 @@
 // stand-in notification service on a private session bus.
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,19 @@ public slots:
     return uint(Shown.size());
   }
 };
+
+// Runs the event loop, as the program does, until the synchronisation ends or TimeoutMs pass.
+bool RunUntilIdle(const TSyncControl& S, int TimeoutMs) {
+  QEventLoop Loop;
+  QTimer Check;
+  QObject::connect(&Check, &QTimer::timeout, [&] {
+    if (!S.Running()) Loop.quit();
+  });
+  Check.start(20);
+  QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
+  Loop.exec();
+  return !S.Running();
+}
 
 class MainSyncTest : public TransportTest {
 protected:
@@ -66,7 +80,7 @@ TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
   ASSERT_TRUE(Service.registerObject("/org/freedesktop/Notifications", &StandIn, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(Service.registerService("org.freedesktop.Notifications"));
 
-  const int Count = getenv("TOVAN_MAINSYNC_COUNT") ? atoi(getenv("TOVAN_MAINSYNC_COUNT")) : 1500;
+  const int Count = getenv("TOVAN_MAINSYNC_COUNT") ? atoi(getenv("TOVAN_MAINSYNC_COUNT")) : 10000;
   std::vector<std::string> Msgs;
   for (int I = 0; I < Count; ++I)
     Msgs.push_back(TestMessage("Bericht " + std::to_string(I), "m" + std::to_string(I) + "@tovan.test", DaysAgo(3 + I * 0.001)));
@@ -120,7 +134,7 @@ TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
   Run.start();
   S.ActSync();
   ASSERT_TRUE(S.Running());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !S.Running(); }, 100000));
+  ASSERT_TRUE(RunUntilIdle(S, 150000));
   Probe.stop();
   const qint64 RunMs = Run.elapsed();
   std::printf("first synchronisation of %d messages: %lld ms, worst interface stall %lld ms, %zu list refreshes\n",
@@ -145,7 +159,7 @@ TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
   ASSERT_EQ(WaitForMail("win1", Count + 1).size(), size_t(Count + 1));
 
   S.ActSync();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !S.Running(); }, 60000));
+  ASSERT_TRUE(RunUntilIdle(S, 60000));
   EXPECT_EQ(W.StatusLbl->text(), "✓ 1 nieuw(e) bericht(en) ontvangen");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !StandIn.Shown.empty(); }, 5000));
   EXPECT_EQ(StandIn.Shown[0].first, "1 nieuw(e) bericht(en)");
