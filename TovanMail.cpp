@@ -15,6 +15,7 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uDB_DataDirForm.h"
+#include "uGallery.h"
 #include "uSettings.h"
 #include "uLang_Qt.h"
 #include "uTypes.h"
@@ -109,6 +110,8 @@ void RestartIfRequested() {
 // store, the web view's runtime before the application object, the interface language before a
 // data-folder dialog can show, the store before the language and settings stored in it.
 int main(int argc, char** argv) {
+  // The widget gallery needs no store and no running copy: a developer's reference window.
+  if (argc > 1 && std::string(argv[1]) == "--gallery") return RunGallery(argc, argv);
   (void)AppName();  // every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
   if (!BecomeRunningInstance()) return HandOffExitCode;

@@ -233,3 +233,15 @@ std::vector<std::string> IsolatedProgramEnv(const std::string& Home) {
           "QT_QPA_PLATFORM=offscreen",
           "TOVANMAIL_NO_WEBVIEW=1"};
 }
+
+TXvfb::TXvfb(const TTempDir& Dir) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+  FServer = new TBackgroundProgram("/usr/bin/Xvfb",
+                                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1800x24"}, {},
+                                   Dir.File("xvfb.out"), Dir.File("xvfb.err"));
+  WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
+  const std::string N = ReadFile(Dir.File("xvfb.out"));
+  if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
+}
+
+TXvfb::~TXvfb() { delete FServer; }

@@ -86,3 +86,16 @@ private:
 
 // Polls Pred every 20 ms for up to TimeoutMs.
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);
+
+// A real X server on a display of its own (the server picks a free one, so parallel tests never
+// collide), for windows as a user sees them. Display() is empty without Xvfb.
+class TXvfb {
+public:
+  explicit TXvfb(const TTempDir& Dir);
+  ~TXvfb();
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  TBackgroundProgram* FServer = nullptr;
+  std::string FDisplay;
+};
