@@ -2,10 +2,12 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,3 +247,22 @@ TXvfb::TXvfb(const TTempDir& Dir) {
 }
 
 TXvfb::~TXvfb() { delete FServer; }
+
+TSilentPeer::TSilentPeer() {
+  FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in Addr{};
+  Addr.sin_family = AF_INET;
+  Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Len = sizeof Addr;
+  if (FFd < 0 || bind(FFd, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr) != 0 || listen(FFd, 4) != 0 ||
+      getsockname(FFd, reinterpret_cast<sockaddr*>(&Addr), &Len) != 0) {
+    Close();
+    return;
+  }
+  FPort = ntohs(Addr.sin_port);
+}
+
+void TSilentPeer::Close() {
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
+}

@@ -99,3 +99,19 @@ private:
   TBackgroundProgram* FServer = nullptr;
   std::string FDisplay;
 };
+
+// A loopback socket that takes connections and never answers: a peer that stays silent. Port gets
+// its port; closing it resets the connections waiting on it. -1 when it could not be made.
+class TSilentPeer {
+public:
+  TSilentPeer();
+  ~TSilentPeer() { Close(); }
+  TSilentPeer(const TSilentPeer&) = delete;
+  TSilentPeer& operator=(const TSilentPeer&) = delete;
+  int Port() const { return FPort; }
+  void Close();
+
+private:
+  int FFd = -1;
+  int FPort = -1;
+};
