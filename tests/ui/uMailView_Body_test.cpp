@@ -96,6 +96,22 @@ TEST(MailViewBody, LightPageWrapsAndMarksTheCharsetOnce) {
             std::string::npos) << D;
 }
 
+TEST(MailViewBody, LightPageKeepsOnlyPartAndWebSources) {
+  struct {
+    const char* In;
+    const char* Want;
+  } Cases[] = {
+      {"<img src=\"/home/u/.ssh/id.png\">", "<img src=\"\">"},
+      {"<img src='file:///etc/x.png'><img src=\"cid:a\"><img src=HTTPS://x.example/p>",
+       "<img src=''><img src=\"cid:a\"><img src=HTTPS://x.example/p>"},
+      {"<td background=\"../x.png\">", "<td background=\"\">"},
+      {"<link rel=stylesheet href=\"/tmp/a.css\"><a href=\"/tmp/b\">b</a>", "<link rel=stylesheet href=\"\"><a href=\"/tmp/b\">b</a>"},
+      {"<div style=\"background:url('/x.png')\">", "<div style=\"background:none\">"},
+      {"<div style=\"background:url(cid:x)\">", "<div style=\"background:url(cid:x)\">"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(KeepOnlyPartAndWebSources(C.In), C.Want) << C.In;
+}
+
 TEST(MailViewBody, DarkenReplacesThePagesOwnColours) {
   TThemeColors C = ThemePreset("Nachtblauw");
   const std::string BG = ColorToHex(C.Background), FG = ColorToHex(C.Text), LK = ColorToHex(C.Accent2);

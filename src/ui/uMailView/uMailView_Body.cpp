@@ -199,10 +199,49 @@ static std::string PlainPage(const TMsgFull& M, const TViewOptions& O, size_t Li
          T + "</font></body></html>";
 }
 
+// The light renderer would read a picture from any local path it is given: every source that is not
+// an inline part or a web address is emptied, and such a CSS url() becomes "none".
+std::string KeepOnlyPartAndWebSources(const std::string& H) {
+  auto Allowed = [](const std::string& V) {
+    const std::string T = Lower(Trim(V));
+    return T.rfind("cid:", 0) == 0 || T.rfind("http://", 0) == 0 || T.rfind("https://", 0) == 0;
+  };
+  std::string Out;
+  size_t Copied = 0, P = 0, ContentEnd;
+  mailtags::TTag T;
+  while (mailtags::NextTag(H, P, T, ContentEnd)) {
+    if (T.Markup || T.Closing) continue;
+    for (const auto& A : T.Attrs) {
+      const bool Source = A.Name == "src" || A.Name == "background" || A.Name == "lowsrc" || A.Name == "dynsrc" ||
+                          A.Name == "poster" || A.Name == "srcset" || (A.Name == "href" && T.Name == "link");
+      if (!Source || A.ValPos == std::string::npos || Allowed(mailtags::AttrValue(H, A))) continue;
+      Out.append(H, Copied, A.ValPos - Copied);
+      Copied = A.ValPos + A.ValLen;
+    }
+  }
+  std::string S = Copied == 0 ? H : Out + H.substr(Copied);
+  Out.clear();
+  Copied = 0;
+  for (size_t Q = FindCI(S, "url("); Q != std::string::npos; Q = FindCI(S, "url(", Q + 4)) {
+    size_t V = Q + 4;
+    while (V < S.size() && (IsBlank(S[V]) || S[V] == '"' || S[V] == '\'')) ++V;
+    if (HasAtCI(S, V, "cid:") || HasAtCI(S, V, "http://") || HasAtCI(S, V, "https://")) continue;
+    size_t Close = S.find(')', V);
+    Out.append(S, Copied, Q - Copied);
+    Out += "none";
+    Copied = Close == std::string::npos ? S.size() : Close + 1;
+    if (Close == std::string::npos) break;
+    Q = Close - 3;
+  }
+  if (Copied == 0) return S;
+  Out.append(S, Copied, std::string::npos);
+  return Out;
+}
+
 std::string BuildViewHtml(const TMsgFull& M, const TViewOptions& O) {
   if (ShowsAsPlain(M, O.PreferHtml)) return PlainPage(M, O, MaxLightPlainBytes);
   bool Cut;
-  std::string H = FlattenDeepHtml(RemoveCharsetMetas(CutBody(M.BodyHtml, MaxLightHtmlBytes, true, Cut)));
+  std::string H = KeepOnlyPartAndWebSources(FlattenDeepHtml(RemoveCharsetMetas(CutBody(M.BodyHtml, MaxLightHtmlBytes, true, Cut))));
   if (!ContainsCI(H, "<html")) H = "<html><head></head><body>" + H + "</body></html>";
   H = ReplaceAllCI(H, "<head>", std::string("<head>") + CharsetMeta);
   if (!O.ShowOriginal) H = DarkenHtml(H, O.Colors);

@@ -47,6 +47,9 @@ std::string FlattenDeepHtml(const std::string& H, int MaxDepth = MaxTagDepth);
 std::string InsertAfterTag(const std::string& H, const std::string& Pattern, const std::string& Ins);
 // Recolours an HTML page into the theme's background, text and link colours.
 std::string DarkenHtml(const std::string& H, const TThemeColors& C);
+// Sources that are neither inline parts nor web addresses emptied (the light renderer reads
+// pictures from local paths by itself).
+std::string KeepOnlyPartAndWebSources(const std::string& H);
 // The page for the light renderer, also the plain-text page of the web view.
 std::string BuildViewHtml(const TMsgFull& M, const TViewOptions& O);
 

@@ -12,10 +12,17 @@ TMailTextBrowser::TMailTextBrowser(TMailView* View, QWidget* Parent) : QTextBrow
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
   setUndoRedoEnabled(false);
+  setDocument(new TMailTextDocument(View, this));
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& U) { FView->HotClick(U); });
 }
 
 QVariant TMailTextBrowser::loadResource(int Type, const QUrl& Name) {
+  return static_cast<TMailTextDocument*>(document())->Load(Type, Name);
+}
+
+QVariant TMailTextDocument::loadResource(int Type, const QUrl& Name) { return Load(Type, Name); }
+
+QVariant TMailTextDocument::Load(int Type, const QUrl& Name) {
   if (Type != QTextDocument::ImageResource) return {};
   const QByteArray Data = FView->GetImage(Name);
   if (Data.isEmpty()) return {};
