@@ -89,37 +89,46 @@ TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
 
   FWvParent = new TWVWindowParent(FBody);
   FWvParent->hide();
-  FWv = new TWVBrowser(this);
-  FWv->SetScriptWorld(1);  // QWebEngineScript::ApplicationWorld: out of the page's reach
-  FMailPage = new TWVMailPage(FWv, this);
-  FMailPage->FindPart = [this](const QString& Id, TWVPart& P) { return FindPart(Id, P.MimeType, P.Data); };
-  FMailPage->OnBlocked = [this](int N) {
-    if (N > FRemoteCount) UpdateBanner(std::max(N, FStaticRemote));
-  };
-  FWv->OnAfterCreated = [this] { WvAfterCreated(); };
-  FWv->OnNavigationStarting = [this](TWVNavigationStartingArgs& A) { WvNavStarting(A); };
-  FWv->OnNewWindowRequested = [this](TWVNewWindowRequestedArgs& A) { WvNewWindow(A); };
-  FWv->OnWebMessageReceived = [](const TWVWebMessageReceivedArgs&) {};  // printing's message comes later
-  FWv->OnLoadFinished = [this](bool Ok) { WvLoadFinished(Ok); };
-  FWv->OnLinkHovered = [this](const QString& U) {
-    FLinkTip->setText(U);
-    FLinkTip->setVisible(!U.isEmpty());
-    if (!U.isEmpty()) {
-      FLinkTip->adjustSize();
-      FLinkTip->move(4, FBody->height() - FLinkTip->height() - 4);
-      FLinkTip->raise();
-    }
-  };
-  FWvTimer = new TWVBrowserCreator(FWvParent, FWv, WvPollMs, false);
-  FWvTimer->OnUnavailable = [this] { WvUnavailable(); };
-  FWvTimer->Start();
+  // Without a usable web view no web engine object is made at all.
+  if (WebViewAvailable()) {
+    FWv = new TWVBrowser(this);
+    FWv->SetScriptWorld(1);  // QWebEngineScript::ApplicationWorld: out of the page's reach
+    FMailPage = new TWVMailPage(FWv, this);
+    FMailPage->FindPart = [this](const QString& Id, TWVPart& P) { return FindPart(Id, P.MimeType, P.Data); };
+    FMailPage->OnBlocked = [this](int N) {
+      if (N > FRemoteCount) UpdateBanner(std::max(N, FStaticRemote));
+    };
+    FWv->OnAfterCreated = [this] { WvAfterCreated(); };
+    FWv->OnNavigationStarting = [this](TWVNavigationStartingArgs& A) { WvNavStarting(A); };
+    FWv->OnNewWindowRequested = [this](TWVNewWindowRequestedArgs& A) { WvNewWindow(A); };
+    FWv->OnWebMessageReceived = [](const TWVWebMessageReceivedArgs&) {};  // printing's message comes later
+    FWv->OnLoadFinished = [this](bool Ok) { WvLoadFinished(Ok); };
+    FWv->OnLinkHovered = [this](const QString& U) { ShowLinkTip(U); };
+    FWvTimer = new TWVBrowserCreator(FWvParent, FWv, WvPollMs, false);
+    FWvTimer->OnUnavailable = [this] { WvUnavailable(); };
+    FWvTimer->Start();
+  } else {
+    FUseIPro = true;
+  }
 
   FLinkTip = new QLabel(FBody);
   FLinkTip->setObjectName("LinkStatus");
   SetTag(FLinkTip, TAG_KEEP);
   FLinkTip->setMargin(4);
   FLinkTip->hide();
+  connect(FHtmlPanel, &QTextBrowser::highlighted, this, [this](const QUrl& U) { ShowLinkTip(U.toString()); });
   ApplyColors();
+}
+
+// The status line of the body: where the link under the pointer really leads.
+void TMailView::ShowLinkTip(const QString& U) {
+  FLinkTip->setText(U);
+  FLinkTip->setVisible(!U.isEmpty());
+  if (U.isEmpty()) return;
+  FLinkTip->setMaximumWidth(std::max(100, FBody->width() - 8));
+  FLinkTip->adjustSize();
+  FLinkTip->move(4, FBody->height() - FLinkTip->height() - 4);
+  FLinkTip->raise();
 }
 
 TMailView::~TMailView() {

@@ -99,6 +99,7 @@ private:
   void ActClick(QObject* Sender);
   void MoreClick(QObject* Sender);
   void PopupBelow(QMenu* M, QWidget* Button);
+  void ShowLinkTip(const QString& U);
   void UpdateDarkButton();
   void Restack();
 

@@ -32,8 +32,8 @@ bool ShowsAsPlain(const TMsgFull& M, bool PreferHtml);
 
 // A body longer than this is cut before any rendering work (at the last tag end before the limit,
 // never inside a UTF-8 sequence); Truncated tells the caller to say so.
-constexpr size_t MaxWebHtmlBytes = 3u << 20;
-constexpr size_t MaxLightHtmlBytes = 256u << 10;
+constexpr size_t MaxWebHtmlBytes = 2u << 20;
+constexpr size_t MaxLightHtmlBytes = 160u << 10;
 constexpr size_t MaxPlainBytes = 1u << 20;
 constexpr size_t MaxLightPlainBytes = 256u << 10;
 std::string CutBody(const std::string& S, size_t Limit, bool Html, bool& Truncated);
