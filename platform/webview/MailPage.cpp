@@ -128,6 +128,15 @@ void TWVMailPage::Show(const QByteArray& Html, bool AllowRemote) {
   if (FBrowser) FBrowser->Navigate(PageUrl());
 }
 
+void TWVMailPage::SetDefaultFonts(const QString& Sans, const QString& Fixed, int SizePx) {
+  QWebEngineSettings* S = FProfile->settings();
+  S->setFontFamily(QWebEngineSettings::StandardFont, Sans);
+  S->setFontFamily(QWebEngineSettings::SansSerifFont, Sans);
+  S->setFontFamily(QWebEngineSettings::FixedFont, Fixed);
+  S->setFontSize(QWebEngineSettings::DefaultFontSize, SizePx);
+  S->setFontSize(QWebEngineSettings::DefaultFixedFontSize, SizePx);
+}
+
 QString TWVMailPage::PageUrl() const { return QString(MailPageScheme) + "://mail/" + FPath; }
 
 QString TWVMailPage::PagePath() const { return FPath; }

@@ -35,6 +35,8 @@ public:
   // Serves Html as a new page and navigates there. With AllowRemote false no http(s), ws(s) or ftp
   // request leaves the page; with it true images, styles, fonts and media may load.
   void Show(const QByteArray& Html, bool AllowRemote);
+  // The fonts of text the page gives no font of its own.
+  void SetDefaultFonts(const QString& Sans, const QString& Fixed, int SizePx);
   QString PageUrl() const;   // of the latest page; the only one served
   QString PagePath() const;  // its path, "tovanmail/view/berichtN.html"
   int BlockedRequests() const { return FBlocked.load(); }

@@ -4,6 +4,7 @@
 // server on 127.0.0.1 counts every request that reaches it.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTextDocument>
 #include <QTextBrowser>
 #include <QTimer>
@@ -11,7 +12,9 @@
 
 #include "MailViewSupport.h"
 #include "TestSupport.h"
+#include "uLang.h"
 #include "uMailView.h"
+#include "uMime.h"
 
 namespace {
 
@@ -164,5 +167,64 @@ TEST(HostileMail, NothingLeavesRunsOrOpens) {
   EXPECT_TRUE(ProcessUntil([&] { return Web.Hits() >= Before + (WebMode() ? 2 : 1); }, 20000)) << Web.Hits() - Before;
   if (WebMode()) {
     EXPECT_TRUE(PageValue(V, "document.documentElement.getAttribute('data-pwned')").isNull());
+  }
+}
+
+// Pictures of the viewer window for people to look at: TOVAN_SHOT_DIR=folder runs it.
+TEST(ViewerShots, PlainHtmlBannerAndStripInBothThemes) {
+  const char* Dir = getenv("TOVAN_SHOT_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOT_DIR to take the pictures";
+  const std::string Mode = WebMode() ? "web" : "light";
+  auto Load = [](const std::string& Rel) {
+    TMsgFull M;
+    ParseRawMail(ReadFile(CorpusDir() + "/" + Rel), M);
+    return M;
+  };
+  TMsgFull Plain = Load("mail-parser-rs/eml/thirdparty/015.eml");
+  TMsgFull Html = Load("mail-parser-rs/eml/legacy/035.eml");
+  TMsgFull Banner = HtmlMessage(
+      "<html><body style=\"font-family:sans-serif\"><table width=600 align=center bgcolor=#ffffff><tr><td>"
+      "<img src=\"https://news.example/logo.png\" width=200 height=60 alt=\"Logo\"><h1 style=\"color:#333\">Nieuwsbrief "
+      "december</h1><p style=\"color:#555\">Beste lezer, hier is ons overzicht van de maand. Lees verder op "
+      "<a href=\"https://news.example/dec\">news.example</a> of mail naar info@news.example.</p>"
+      "<img src=\"https://news.example/banner.jpg\" width=560 height=180><p>Tot volgende maand!</p>"
+      "<img src=\"https://track.example/p.gif\" width=1 height=1></td></tr></table></body></html>",
+      "Nieuwsbrief december");
+  Banner.Summary.FromName = "Nieuws van Example";
+  Banner.Summary.FromAddr = "nieuws@news.example";
+  Banner.Summary.LabelIdx = 2;
+  Banner.Summary.IsFlagged = true;
+  Banner.Summary.Priority = 1;
+  TMsgFull Strip = Load("mail-parser-rs/eml/thirdparty/019.eml");
+  const char* Names[] = {"Jaarverslag 2026 definitief.pdf", "begroting.xlsx", "foto-vakantie-001.jpg",
+                         "presentatie klantendag.pptx", "notulen.docx", "contract_getekend_door_beide_partijen_versie_3_final.pdf",
+                         "logo.svg", "archief.zip", "setup.sh", "muziek.mp3", "film.mp4", "adressen.csv"};
+  for (const char* N : Names) Strip.Attachments.push_back(Part(N, GuessMime(N), std::string(size_t(1000 + 997 * strlen(N)), 'x')));
+
+  struct {
+    const char* Name;
+    TMsgFull* Msg;
+    const char* Theme;
+    int Lang;
+  } Shots[] = {
+      {"plain-dark", &Plain, "Nachtblauw", LANG_NL}, {"plain-light", &Plain, "Licht", LANG_EN},
+      {"html-dark", &Html, "Nachtblauw", LANG_EN},   {"html-light", &Html, "Licht", LANG_NL},
+      {"banner-dark", &Banner, "Nachtblauw", LANG_NL}, {"banner-light", &Banner, "Licht", LANG_DE},
+      {"strip-dark", &Strip, "Nachtblauw", LANG_FR}, {"strip-light", &Strip, "Licht", LANG_NL},
+  };
+  for (const auto& S : Shots) {
+    UseTheme(S.Theme);
+    const int32_t OldLang = CurLangIdx;
+    CurLangIdx = S.Lang;
+    auto* F = new TViewerForm();
+    F->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(F));
+    ASSERT_TRUE(ProcessUntil([&] { return F->View->UsesLightRenderer() || F->View->WebBrowser()->Created(); }));
+    ASSERT_TRUE(ShowAndWait(*F->View, *S.Msg));
+    ProcessFor(1200);
+    const std::string File = std::string(Dir) + "/" + S.Name + "-" + Mode + ".png";
+    EXPECT_TRUE(F->grab().save(QString::fromStdString(File))) << File;
+    delete F;
+    CurLangIdx = OldLang;
   }
 }

@@ -188,9 +188,14 @@ void TMailView::BuildBanner() {
 
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
-  if (FBtnEdit) FBtnEdit->move(FActions->width() - FBtnEdit->width() - 14, 7);
-  if (FBannerBtn) FBannerBtn->move(FBanner->width() - FBannerBtn->width() - 8, 2);
+  PlaceRightButtons();
   if (FHasMsg && !FMsg.Attachments.empty()) BuildAttachments();
+}
+
+// The bands span the pane's width, also while hidden and not yet laid out.
+void TMailView::PlaceRightButtons() {
+  FBtnEdit->move(width() - FBtnEdit->width() - 14, 7);
+  FBannerBtn->move(width() - FBannerBtn->width() - 8, 2);
 }
 
 // ---- painting ----
@@ -349,6 +354,7 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FBody->show();
   ShowBodyControl(true);
   Restack();
+  PlaceRightButtons();
   UpdateFlags(M.Summary.IsRead, M.Summary.IsFlagged, M.Summary.LabelIdx);
   BuildAttachments();
   UpdateDarkButton();
@@ -372,7 +378,7 @@ void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
 void TMailView::SetDraftMode(bool B) {
   FDraftMode = B;
   FBtnEdit->setVisible(B);
-  FBtnEdit->move(FActions->width() - FBtnEdit->width() - 14, 7);
+  PlaceRightButtons();
 }
 
 void TMailView::Clear() {
@@ -400,6 +406,7 @@ void TMailView::ApplyColors() {
   QFont LF = UiFont(Settings->FontName, Settings->FontSize + 1);
   FHtmlPanel->document()->setDefaultFont(LF);
   ApplyTheme(this);
+  DarkScrollBars(FHtmlPanel);
   if (FHasMsg) {
     UpdateDarkButton();
     RenderBody();

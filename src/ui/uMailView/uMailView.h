@@ -100,6 +100,7 @@ private:
   void MoreClick(QObject* Sender);
   void PopupBelow(QMenu* M, QWidget* Button);
   void ShowLinkTip(const QString& U);
+  void PlaceRightButtons();
   void UpdateDarkButton();
   void Restack();
 

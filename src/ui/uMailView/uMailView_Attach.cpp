@@ -133,13 +133,18 @@ void TMailView::BuildAttachments() {
     B->OnClick = [this, I](QObject*) { OpenAttachmentIndex(int(I)); };
     B->OnDropDown = [this, I, B](QObject*) { AttachMenu(int(I), B); };
     B->FitWidth(0);
-    B->setFixedWidth(std::min(B->width(), MaxAttachButtonWidth));
+    if (B->width() > MaxAttachButtonWidth) {
+      B->setFixedWidth(MaxAttachButtonWidth);
+      B->SetAlignLeft(true);  // a cut caption keeps its beginning and ends in an ellipsis
+    } else {
+      B->setFixedWidth(B->width());
+    }
     B->SetHint(Q(TR("Klik om te openen, pijltje voor meer opties")));
     Buttons.push_back(B);
     Widths.push_back(B->width());
   }
   int Height = 0;
-  const int StripWidth = FAttach->width() > 0 ? FAttach->width() : width();
+  const int StripWidth = width();  // the strip spans the pane, also before its first layout
   const auto Pos = LayoutStrip(Widths, StripWidth, Height);
   for (size_t I = 0; I < Buttons.size(); ++I) {
     Buttons[I]->move(Pos[I].Left, Pos[I].Top);

@@ -406,6 +406,9 @@ std::string BuildWebPage(const TMsgFull& M, const TViewOptions& O, bool Plain, b
     if (O.BlockRemoteImages && !O.AllowImages) H = BlankRemoteImages(H);
   }
   std::string HB = std::string(CharsetMeta) + "<style>html{scrollbar-width:thin;}body{margin:16px 22px;}a{cursor:pointer;}";
+  if (Dark)
+    HB += "::-webkit-scrollbar{width:10px;height:10px;background:" + BG + ";}::-webkit-scrollbar-thumb{background:" +
+          Hex(Blend(C.Background, C.Text, 30)) + ";border-radius:5px;}";
   if (!Plain && Dark)
     HB += ":root{color-scheme:dark;}html,body{background:" + BG + " !important;background-image:none !important;}body{color:" +
           FG + ";opacity:0;}a{color:" + LK + ";}";

@@ -13,6 +13,7 @@ TMailTextBrowser::TMailTextBrowser(TMailView* View, QWidget* Parent) : QTextBrow
   setFrameShape(QFrame::NoFrame);
   setUndoRedoEnabled(false);
   setDocument(new TMailTextDocument(View, this));
+  document()->setDocumentMargin(18);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& U) { FView->HotClick(U); });
 }
 

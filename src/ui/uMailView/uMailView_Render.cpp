@@ -1,6 +1,7 @@
 // uMailView_Render.cpp — the body in the web view or the light renderer, the remote-content
 // banner, and what a link in the page may do.
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,6 +120,9 @@ void TMailView::RenderWebView(bool Dark) {
   const bool Plain = ShowsAsPlain(FMsg, O.PreferHtml);
   const std::string Page = BuildWebPage(FMsg, O, Plain, Dark);
   FWv->SetReadyScript("tovan-page", PageScript(Dark && !Plain), AppWorld);
+  const QFont F = UiFont(Settings->FontName, Settings->FontSize + 1);
+  FMailPage->SetDefaultFonts(QFontInfo(F).family(), QStringLiteral("Noto Sans Mono"),
+                             std::max(9, (F.pointSize() * 4 + 2) / 3));
   FPendingPage = QByteArray::fromStdString(Page);
   FPendingRemote = FAllowImages || !O.BlockRemoteImages;
   if (!FWvReady) return;  // WvAfterCreated shows it
