@@ -124,11 +124,16 @@ void TWVMailPage::Show(const QByteArray& Html, bool AllowRemote) {
   FPath = QStringLiteral("tovanmail/view/bericht%1.html").arg(++FSerial);
   FAllowRemote = AllowRemote;
   FBlocked = 0;
-  FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, AllowRemote);
+  if (FProfile->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls) != AllowRemote)
+    FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, AllowRemote);
   if (FBrowser) FBrowser->Navigate(PageUrl());
 }
 
 void TWVMailPage::SetDefaultFonts(const QString& Sans, const QString& Fixed, int SizePx) {
+  // A settings change is sent to every renderer: only real changes are made.
+  const QString Key = Sans + "|" + Fixed + "|" + QString::number(SizePx);
+  if (Key == FFonts) return;
+  FFonts = Key;
   QWebEngineSettings* S = FProfile->settings();
   S->setFontFamily(QWebEngineSettings::StandardFont, Sans);
   S->setFontFamily(QWebEngineSettings::SansSerifFont, Sans);

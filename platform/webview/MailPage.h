@@ -57,6 +57,7 @@ private:
   TWVMailFilter* FFilter = nullptr;
   QByteArray FHtml;
   QString FPath;
+  QString FFonts;
   int FSerial = 0;
   std::atomic<bool> FAllowRemote{false};
   std::atomic<int> FBlocked{0};

@@ -195,8 +195,12 @@ void TWVBrowser::ExecuteScript(const QString& Script, int ExecutionID) {
 void TWVBrowser::SetReadyScript(const QString& Name, const QString& Source, quint32 World) {
   TReadyScript S{Name, Source, World};
   auto It = std::find_if(FReadyScripts.begin(), FReadyScripts.end(), [&](const TReadyScript& R) { return R.Name == Name; });
-  if (It != FReadyScripts.end()) *It = S;
-  else FReadyScripts.push_back(S);
+  if (It != FReadyScripts.end()) {
+    if (It->Source == Source && It->World == World) return;  // changing the collection costs every page load
+    *It = S;
+  } else {
+    FReadyScripts.push_back(S);
+  }
   if (FPage) InstallReadyScript(S);
 }
 
