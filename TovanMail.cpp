@@ -19,6 +19,7 @@
 #include "uMain.h"
 #include "uMime.h"
 #include "uDB_DataDirForm.h"
+#include "uGallery.h"
 #include "uSettings.h"
 #include "uLang_Qt.h"
 #include "uTypes.h"
@@ -186,6 +187,8 @@ int RunViewer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The widget gallery needs no store and no running copy: a developer's reference window.
+  if (argc > 1 && std::string(argv[1]) == "--gallery") return RunGallery(argc, argv);
   (void)AppName();  // step 1: every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
   if (ViewRequest.Wanted()) return RunViewer(argc, argv);

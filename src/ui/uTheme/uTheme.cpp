@@ -1,11 +1,13 @@
 // uTheme.cpp — colours, tags, docking, fonts, drawing helpers and the factories of the kit.
 #include "uTheme.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QRawFont>
 #include <QSet>
@@ -120,10 +122,16 @@ TColor TagTextColor(int T) {
   }
 }
 
-bool ThemeIsLight() {
-  const TColor B = KitColors().Background;
-  const int R = B & 0xFF, G = (B >> 8) & 0xFF, Bl = (B >> 16) & 0xFF;
-  return (299 * R + 587 * G + 114 * Bl) / 1000 > 150;
+int Brightness(TColor C) {
+  const int R = C & 0xFF, G = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
+  return (299 * R + 587 * G + 114 * B) / 1000;
+}
+
+bool ThemeIsLight() { return Brightness(KitColors().Background) > 150; }
+
+TColor TextOnFill(TColor Fill) {
+  if (Brightness(Fill) <= 165) return clWhite;
+  return ThemeIsLight() ? KitColors().Text : KitColors().Background;
 }
 
 QString NoAmp(const QString& S) {
@@ -136,28 +144,20 @@ int BaseSize(const QFont& F) { return F.pointSize() > 0 ? F.pointSize() : KitSet
 
 QPalette ThemePalette() {
   const TThemeColors& C = KitColors();
+  const std::pair<QPalette::ColorRole, TColor> Roles[] = {
+      {QPalette::Window, C.Background},     {QPalette::WindowText, C.Text},
+      {QPalette::Base, C.InputBack},        {QPalette::AlternateBase, C.ListBack},
+      {QPalette::Text, C.Text},             {QPalette::Button, C.Hover},
+      {QPalette::ButtonText, C.Text},       {QPalette::BrightText, clWhite},
+      {QPalette::Highlight, C.Selection},   {QPalette::HighlightedText, C.Text},
+      {QPalette::ToolTipBase, C.Toolbar},   {QPalette::ToolTipText, C.Text},
+      {QPalette::PlaceholderText, C.SubText}, {QPalette::Link, C.Accent2},
+      {QPalette::LinkVisited, C.Accent2},   {QPalette::Light, Lighter(C.Border, 20)},
+      {QPalette::Midlight, Lighter(C.Border, 10)}, {QPalette::Mid, C.Border},
+      {QPalette::Dark, Lighter(C.Border, -20)},    {QPalette::Shadow, Lighter(C.Border, -45)},
+  };
   QPalette P;
-  auto Set = [&P](QPalette::ColorRole R, TColor Col) { P.setColor(QPalette::All, R, ToQColor(Col)); };
-  Set(QPalette::Window, C.Background);
-  Set(QPalette::WindowText, C.Text);
-  Set(QPalette::Base, C.InputBack);
-  Set(QPalette::AlternateBase, C.ListBack);
-  Set(QPalette::Text, C.Text);
-  Set(QPalette::Button, C.Hover);
-  Set(QPalette::ButtonText, C.Text);
-  Set(QPalette::BrightText, clWhite);
-  Set(QPalette::Highlight, C.Selection);
-  Set(QPalette::HighlightedText, C.Text);
-  Set(QPalette::ToolTipBase, C.Toolbar);
-  Set(QPalette::ToolTipText, C.Text);
-  Set(QPalette::PlaceholderText, C.SubText);
-  Set(QPalette::Link, C.Accent2);
-  Set(QPalette::LinkVisited, C.Accent2);
-  Set(QPalette::Light, Lighter(C.Border, 20));
-  Set(QPalette::Midlight, Lighter(C.Border, 10));
-  Set(QPalette::Mid, C.Border);
-  Set(QPalette::Dark, Lighter(C.Border, -20));
-  Set(QPalette::Shadow, Lighter(C.Border, -45));
+  for (const auto& [Role, Col] : Roles) P.setColor(QPalette::All, Role, ToQColor(Col));
   for (QPalette::ColorRole R : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     P.setColor(QPalette::Disabled, R, ToQColor(C.SubText));
   return P;
@@ -249,8 +249,20 @@ TDockLayout* DockOf(QWidget* Parent, bool Create) {
 
 }  // namespace
 
+QWidget* DockHost(QWidget* P) {
+  auto* Main = qobject_cast<QMainWindow*>(P);
+  if (!Main) return P;
+  if (!Main->centralWidget()) {
+    auto* Client = new TPanel(Main);
+    Client->setObjectName("DockClient");
+    Main->setCentralWidget(Client);
+  }
+  return Main->centralWidget();
+}
+
 void SetAlign(QWidget* W, TAlign A) {
   if (!W) return;
+  if (A != alNone && qobject_cast<QMainWindow*>(W->parentWidget())) W->setParent(DockHost(W->parentWidget()));
   W->setProperty(AlignProp, int(A));
   TDockLayout* D = DockOf(W->parentWidget(), A != alNone);
   if (!D) return;
@@ -316,8 +328,14 @@ QFont UiFont(const std::string& Name, int SizePt) {
 }
 
 QStringList GlyphFamilies() {
-  QStringList L;
-  const QString Icon = QString::fromStdString(KitSettings().IconFontName);
+  // Resolved once per icon font name: which families are installed does not change while we run.
+  static std::string For;
+  static QStringList Cached;
+  if (!Cached.isEmpty() && For == KitSettings().IconFontName) return Cached;
+  For = KitSettings().IconFontName;
+  QStringList& L = Cached;
+  L.clear();
+  const QString Icon = QString::fromStdString(For);
   if (!Icon.isEmpty() && FamilyInstalled(Icon)) L << Icon;
   // Monochrome symbol fonts first, so glyphs take the colour they are drawn in.
   for (const char* F : {"Noto Sans Symbols2", "Noto Sans Symbols", "Symbola"})
@@ -353,6 +371,19 @@ bool GlyphsRender(const QString& S) {
     if (!Found) return false;
   }
   return true;
+}
+
+const QStringList& ProgramGlyphs() {
+  static const QStringList Glyphs = [] {
+    QStringList L;
+    for (const char* G : {"✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩",
+                          "⚠", "✏", "➤", "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐",
+                          "🛡", "☀", "🌙", "🖨", "⋯", "📎", "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷",
+                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐"})
+      L << QString::fromUtf8(G);
+    return L;
+  }();
+  return Glyphs;
 }
 
 void FixFont(QFont& F) {
@@ -433,7 +464,7 @@ void DrawFocusRing(QPainter& CV, const QRect& R, int Radius) {
 // ---- Factories ----------------------------------------------------------------------------------
 
 TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
-  auto* P = new TPanel(AParent);
+  auto* P = new TPanel(AAlign == alNone ? AParent : DockHost(AParent));
   SetTag(P, ATag);
   SetControlColor(P, TagColor(ATag));
   QPalette Pal = P->palette();
@@ -448,9 +479,22 @@ TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
   return P;
 }
 
-QLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
-  auto* L = new QLabel(AParent);
-  L->setTextFormat(Qt::PlainText);  // captions carry mail data: never markup
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {
+  setTextFormat(Qt::PlainText);  // captions carry mail data: never markup
+}
+
+void TLabel::SetCaption(const TUiText& S) {
+  setText(S);
+  if (AutoSize) adjustSize();
+}
+
+void TLabel::changeEvent(QEvent* E) {
+  QLabel::changeEvent(E);
+  if (E->type() == QEvent::FontChange && AutoSize) adjustSize();
+}
+
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
+  auto* L = new TLabel(AParent);
   L->setText(Cap);
   SetTag(L, ATag);
   L->setAutoFillBackground(false);

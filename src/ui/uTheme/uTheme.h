@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -78,6 +79,9 @@ TColor ParentBackColor(const QWidget* W);
 enum TAlign : int32_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 void SetAlign(QWidget* W, TAlign A);
 TAlign Align(const QWidget* W);
+// Where children of P dock: P itself, or for a main window its central widget (made when missing),
+// so a status bar and menu bar keep their places.
+QWidget* DockHost(QWidget* P);
 // Inner margins of a docking parent (VCL "padding"), in pixels.
 void SetPadding(QWidget* W, int Left, int Top, int Right, int Bottom);
 
@@ -111,6 +115,8 @@ QFont GlyphFont(int SizePt);
 QStringList GlyphFamilies();
 // True when some family of GlyphFont has every character of S (variation selectors aside).
 bool GlyphsRender(const QString& S);
+// Every glyph string the windows draw in the glyph font (toolbar, folders, viewer, composer, dialogs).
+const QStringList& ProgramGlyphs();
 
 // ---- Drawing helpers --------------------------------------------------------------------------
 
@@ -129,6 +135,10 @@ void DrawTextIn(QPainter& CV, const QRect& R, const QString& S, THAlign HAlign, 
 TColor TagColor(int T);        // the panel colour of a tag role
 TColor TagTextColor(int T);    // the label font colour of a tag role
 bool ThemeIsLight();           // perceived brightness of Colors.Background above 150
+int Brightness(TColor C);      // (299 red + 587 green + 114 blue) / 1000
+// The text colour on a strong fill (accent, danger, badge): white, or for a light fill (a yellow or
+// peach accent) the theme's dark colour, so the caption stays readable.
+TColor TextOnFill(TColor Fill);
 QString NoAmp(const QString& S);  // S without any "&"
 int BaseSize(const QFont& F);  // F's size in points when above 0, else Settings.FontSize
 void FixFont(QFont& F);        // a size below 1 becomes FontSize; an empty or "default" family FontName
@@ -139,10 +149,33 @@ QPalette ThemePalette();
 
 enum TFlatKind : int32_t { fbNormal, fbAccent, fbGhost, fbLink, fbDanger, fbTab, fbSwatch, fbNav };
 
+// The custom control the kit's controls share: hover and pressed from the mouse, a click when the
+// left button is released inside, a repaint on focus, enabling and font changes.
+class TCustomControl : public QWidget {
+  Q_OBJECT
+public:
+  explicit TCustomControl(QWidget* Parent = nullptr);
+  bool Hovered() const { return FHover; }
+  bool Pressed() const { return FPressed; }
+  virtual void Click() = 0;
+
+protected:
+  void enterEvent(QEnterEvent* E) override;
+  void leaveEvent(QEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void focusInEvent(QFocusEvent* E) override;
+  void focusOutEvent(QFocusEvent* E) override;
+  void changeEvent(QEvent* E) override;
+  virtual void MouseDown(const QPointF& At) { (void)At; }  // the left button went down at At
+
+  bool FHover = false, FPressed = false;
+};
+
 // A flat custom-drawn button: kinds, latched Down, glyph, badge pill and an optional drop-down
 // part. With OnClick and DropDown it is a split button: only the rightmost 22 pixels open the menu.
 // Keyboard: Tab reaches it, Space or Enter clicks it, Alt+Down or F4 opens its menu.
-class TFlatButton : public QWidget {
+class TFlatButton : public TCustomControl {
   Q_OBJECT
 public:
   explicit TFlatButton(QWidget* Parent = nullptr);
@@ -169,20 +202,18 @@ public:
   void SetAlignLeft(bool L);
   QString Badge() const { return FBadge; }
   void SetBadge(const TUiText& S);
-  // The tooltip; also the accessible name of a button without a caption.
+  // The tooltip; also the accessible name of a button without a caption, and of a combo.
   QString Hint() const;
   void SetHint(const TUiText& S);
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDropDown;  // just before the drop menu opens; may fill it
 
-  bool Hovered() const { return FHover; }
-  bool Pressed() const { return FPressed; }
   int ArrowWidth() const;   // 22 with DropDown, else 0
   int ContentWidth() const; // the width the content needs
   void FitWidth(int Extra);
   // Runs what a click runs: the drop-down for a pending arrow click, else OnClick.
-  virtual void Click();
+  void Click() override;
   virtual void ShowDrop();
   QMenu* LastPopup() const { return FLastPopup; }  // the menu the last ShowDrop opened (tests)
 
@@ -192,21 +223,16 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* E) override;
-  void enterEvent(QEnterEvent* E) override;
-  void leaveEvent(QEvent* E) override;
-  void mousePressEvent(QMouseEvent* E) override;
-  void mouseReleaseEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
-  void focusInEvent(QFocusEvent* E) override;
-  void focusOutEvent(QFocusEvent* E) override;
-  void changeEvent(QEvent* E) override;
+  void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
   void PopupAtBottom(QMenu* M);
+  void UpdateAccessibleName();
 
   QString FCaption;
   QString FGlyph;
   TFlatKind FKind = fbNormal;
-  bool FHover = false, FPressed = false, FDown = false;
+  bool FDown = false;
   bool FDropDown = false;
   QMenu* FDropMenu = nullptr;
   bool FArrowClick = false;
@@ -247,7 +273,7 @@ private:
 };
 
 // An on/off switch with its label; Space toggles it from the keyboard.
-class TToggleSwitch : public QWidget {
+class TToggleSwitch : public TCustomControl {
   Q_OBJECT
 public:
   explicit TToggleSwitch(QWidget* Parent = nullptr);
@@ -255,27 +281,18 @@ public:
   void SetCaption(const TUiText& S);
   bool Checked() const { return FChecked; }
   void SetChecked(bool C);  // never fires OnChange
-  bool Hovered() const { return FHover; }
   TNotifyEvent OnChange;
   TNotifyEvent OnClick;
-  virtual void Click();  // inverts Checked, then OnChange, then OnClick
+  void Click() override;  // inverts Checked, then OnChange, then OnClick
   void PaintTo(QPainter& CV);
 
 protected:
   void paintEvent(QPaintEvent* E) override;
-  void enterEvent(QEnterEvent* E) override;
-  void leaveEvent(QEvent* E) override;
-  void mousePressEvent(QMouseEvent* E) override;
-  void mouseReleaseEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
-  void focusInEvent(QFocusEvent* E) override;
-  void focusOutEvent(QFocusEvent* E) override;
-  void changeEvent(QEvent* E) override;
   QSize sizeHint() const override;
 
-private:
   QString FCaption;
-  bool FChecked = false, FHover = false, FPressed = false;
+  bool FChecked = false;
 };
 
 // A framed single-line edit: the borderless Edit inside, an optional right control and left glyph.
@@ -324,6 +341,10 @@ public:
   void DrawItem(QAction* Sender, QPainter& ACanvas, const QRect& ARect, TOwnerDrawState AState) const;
 };
 TMenuPainter& MenuPainter();  // created on first use
+// A shortcut as the interface language writes it ("Strg+Umschalt+R" in German, "Ctrl+Maj+R" in French).
+QString ShortcutText(const QKeySequence& K);
+// The control that opened M last (a button's or combo's drop-down), for handlers shared by several.
+QWidget* PopupComponent(const QMenu* M);
 
 // Binds M and every sub-menu (also those added later, at each opening) to the painter.
 void ThemeMenu(QMenu* M);
@@ -335,9 +356,20 @@ void ThemeMenuItem(QAction* Item);  // the item's sub-menu, when it has one
 // A panel owned by and docked in AParent with colour role ATag; height (top, bottom) or width
 // (left, right) ASize.
 TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag);
+// A plain-text label that keeps fitting its text when its font changes (a theme's new font size);
+// after setText, call adjustSize (or use SetCaption, which does).
+class TLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TLabel(QWidget* Parent = nullptr);
+  void SetCaption(const TUiText& S);
+  bool AutoSize = true;
+
+protected:
+  void changeEvent(QEvent* E) override;
+};
 // A transparent plain-text label at (X, Y), coloured by the label column of ATag's role.
-class QLabel;
-QLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
 // A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H);

@@ -84,9 +84,14 @@ void ApplyTheme(QWidget* Root) {
 
 void ThemeForm(QWidget* F) {
   if (!F) return;
-  F->setPalette(ThemePalette());
+  const QPalette Pal = ThemePalette();
+  const QFont Font = UiFont(KitSettings().FontName, KitSettings().FontSize);
+  // Message boxes, tooltips and other windows nobody themes follow the theme too.
+  if (QApplication::palette() != Pal) QApplication::setPalette(Pal);
+  if (QApplication::font() != Font) QApplication::setFont(Font);
+  F->setPalette(Pal);
   SetControlColor(F, KitColors().Background);
-  F->setFont(UiFont(KitSettings().FontName, KitSettings().FontSize));
+  F->setFont(Font);
   ApplyTheme(F);
   DarkTitleBar(F);
   F->update();

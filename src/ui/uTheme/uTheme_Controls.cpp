@@ -31,26 +31,84 @@ struct TButtonLook {
 
 }  // namespace
 
-// ---- TFlatButton --------------------------------------------------------------------------------
+// ---- TCustomControl -----------------------------------------------------------------------------
 
-TFlatButton::TFlatButton(QWidget* Parent) : QWidget(Parent) {
+TCustomControl::TCustomControl(QWidget* Parent) : QWidget(Parent) {
   InstallKitAccessibility();
-  resize(90, 34);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);  // reachable by keyboard; a click leaves the focus where it was
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TCustomControl::enterEvent(QEnterEvent* E) {
+  FHover = true;
+  update();
+  QWidget::enterEvent(E);
+}
+
+void TCustomControl::leaveEvent(QEvent* E) {
+  FHover = false;
+  FPressed = false;
+  update();
+  QWidget::leaveEvent(E);
+}
+
+void TCustomControl::mousePressEvent(QMouseEvent* E) {
+  if (E->button() == Qt::LeftButton) {
+    FPressed = true;
+    MouseDown(E->position());
+    update();
+  }
+  QWidget::mousePressEvent(E);
+}
+
+void TCustomControl::mouseReleaseEvent(QMouseEvent* E) {
+  const bool WasPressed = FPressed;
+  FPressed = false;
+  update();
+  QWidget::mouseReleaseEvent(E);
+  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
+}
+
+void TCustomControl::focusInEvent(QFocusEvent* E) {
+  update();
+  QWidget::focusInEvent(E);
+}
+
+void TCustomControl::focusOutEvent(QFocusEvent* E) {
+  update();
+  QWidget::focusOutEvent(E);
+}
+
+void TCustomControl::changeEvent(QEvent* E) {
+  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(E);
+}
+
+// ---- TFlatButton --------------------------------------------------------------------------------
+
+TFlatButton::TFlatButton(QWidget* Parent) : TCustomControl(Parent) { resize(90, 34); }
+
+// A button is named by its caption, else its hint, else its glyph; a combo by its hint (what it
+// chooses), its caption being the value.
+void TFlatButton::UpdateAccessibleName() {
+  const bool IsCombo = qobject_cast<TFlatCombo*>(this) != nullptr;
+  QString Name = IsCombo ? toolTip() : NoAmp(FCaption);
+  if (Name.isEmpty()) Name = IsCombo ? NoAmp(FCaption) : toolTip();
+  if (Name.isEmpty()) Name = FGlyph;
+  setAccessibleName(Name);
+}
+
 void TFlatButton::SetCaption(const TUiText& S) {
   FCaption = S;
-  setAccessibleName(!FCaption.isEmpty() ? NoAmp(FCaption) : !toolTip().isEmpty() ? toolTip() : FGlyph);
+  UpdateAccessibleName();
   update();
 }
 
 void TFlatButton::SetGlyph(const TUiText& S) {
   if (FGlyph == S.S) return;
   FGlyph = S;
-  if (FCaption.isEmpty() && toolTip().isEmpty()) setAccessibleName(FGlyph);
+  UpdateAccessibleName();
   update();
 }
 
@@ -96,7 +154,7 @@ QString TFlatButton::Hint() const { return toolTip(); }
 
 void TFlatButton::SetHint(const TUiText& S) {
   setToolTip(S);
-  if (FCaption.isEmpty()) setAccessibleName(!S.S.isEmpty() ? S.S : FGlyph);
+  UpdateAccessibleName();
 }
 
 int TFlatButton::ArrowWidth() const { return FDropDown ? 22 : 0; }
@@ -128,7 +186,7 @@ TButtonLook LookOf(const TFlatButton* B) {
       break;
     case fbAccent:
       L.Fill = P ? Lighter(C.Accent, -12) : H ? Lighter(C.Accent, 12) : C.Accent;
-      L.Text = clWhite;
+      L.Text = TextOnFill(C.Accent);
       break;
     case fbGhost:
     case fbNav:
@@ -145,7 +203,7 @@ TButtonLook LookOf(const TFlatButton* B) {
       break;
     case fbDanger:
       L.Fill = H ? Lighter(C.Danger, 12) : C.Danger;
-      L.Text = clWhite;
+      L.Text = TextOnFill(C.Danger);
       break;
     case fbTab:
       L.Fill = H ? C.Hover : L.Bg;
@@ -199,11 +257,14 @@ void TFlatButton::PaintTo(QPainter& CV) {
   const QFont GF = ButtonGlyphFont(this);
   const int GW = FGlyph.isEmpty() ? 0 : TextWidth(GF, FGlyph);
   const bool LinkHover = FKind == fbLink && FHover;
-  const QFont CF = CaptionFont(this, FKind == fbAccent || (FKind == fbNav && FDown), LinkHover);
-  const int CW = FCaption.isEmpty() ? 0 : TextWidth(CaptionFont(this, FKind == fbAccent, LinkHover), FCaption);
+  const bool BoldNav = FKind == fbNav && FDown;
+  const QFont CF = CaptionFont(this, FKind == fbAccent || BoldNav, LinkHover);
+  // The width is measured without the down navigation entry's bold, so a latched entry keeps its place.
+  const int CW = FCaption.isEmpty() ? 0 : TextWidth(BoldNav ? CaptionFont(this, false, LinkHover) : CF, FCaption);
   const int Total = GW + CW + (GW > 0 && CW > 0 ? 8 : 0);
   const int Right = CR.right() + 1 - ArrowWidth();
   int X = FAlignLeft || FKind == fbNav ? 12 : (Right - Total) / 2;
+  if (X < 4) X = 4;  // content wider than the button starts inside it and ends in an ellipsis
 
   if (!FGlyph.isEmpty()) {
     CV.setFont(GF);
@@ -225,7 +286,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
     const int Top = (CR.bottom() + 1 - 20) / 2;
     FillRound(CV, QRect(Right - W - 8, Top, W, 20), 18, C.Accent2, clNone);
     CV.setFont(BF);
-    CV.setPen(Qt::white);
+    UsePen(CV, TextOnFill(C.Accent2));
     DrawTextIn(CV, QRect(Right - W - 8, 0, W, height()), FBadge, taCenter, false, true);
   }
   if (FDropDown) {
@@ -248,34 +309,8 @@ void TFlatButton::paintEvent(QPaintEvent*) {
   PaintTo(CV);
 }
 
-void TFlatButton::enterEvent(QEnterEvent* E) {
-  FHover = true;
-  update();
-  QWidget::enterEvent(E);
-}
-
-void TFlatButton::leaveEvent(QEvent* E) {
-  FHover = false;
-  FPressed = false;
-  update();
-  QWidget::leaveEvent(E);
-}
-
-void TFlatButton::mousePressEvent(QMouseEvent* E) {
-  if (E->button() == Qt::LeftButton) {
-    FPressed = true;
-    FArrowClick = FDropDown && !(E->position().x() < width() - ArrowWidth() && OnClick);
-    update();
-  }
-  QWidget::mousePressEvent(E);
-}
-
-void TFlatButton::mouseReleaseEvent(QMouseEvent* E) {
-  const bool WasPressed = FPressed;
-  FPressed = false;
-  update();
-  QWidget::mouseReleaseEvent(E);
-  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
+void TFlatButton::MouseDown(const QPointF& At) {
+  FArrowClick = FDropDown && !(At.x() < width() - ArrowWidth() && OnClick);
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* E) {
@@ -288,21 +323,6 @@ void TFlatButton::keyPressEvent(QKeyEvent* E) {
   } else {
     QWidget::keyPressEvent(E);
   }
-}
-
-void TFlatButton::focusInEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusInEvent(E);
-}
-
-void TFlatButton::focusOutEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusOutEvent(E);
-}
-
-void TFlatButton::changeEvent(QEvent* E) {
-  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(E);
 }
 
 void TFlatButton::Click() {
@@ -349,7 +369,6 @@ void TFlatCombo::SetItemIndex(int V) {
   if (V < -1) V = -1;
   FItemIndex = V;
   SetCaption(V >= 0 ? FItems[V] : QString());
-  if (V < 0 && !toolTip().isEmpty()) setAccessibleName(toolTip());
 }
 
 void TFlatCombo::Click() {
@@ -394,13 +413,7 @@ void TFlatCombo::keyPressEvent(QKeyEvent* E) {
 
 // ---- TToggleSwitch ------------------------------------------------------------------------------
 
-TToggleSwitch::TToggleSwitch(QWidget* Parent) : QWidget(Parent) {
-  InstallKitAccessibility();
-  resize(320, 28);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TToggleSwitch::TToggleSwitch(QWidget* Parent) : TCustomControl(Parent) { resize(320, 28); }
 
 void TToggleSwitch::SetCaption(const TUiText& S) {
   FCaption = S;
@@ -457,51 +470,11 @@ void TToggleSwitch::paintEvent(QPaintEvent*) {
   PaintTo(CV);
 }
 
-void TToggleSwitch::enterEvent(QEnterEvent* E) {
-  FHover = true;
-  update();
-  QWidget::enterEvent(E);
-}
-
-void TToggleSwitch::leaveEvent(QEvent* E) {
-  FHover = false;
-  FPressed = false;
-  update();
-  QWidget::leaveEvent(E);
-}
-
-void TToggleSwitch::mousePressEvent(QMouseEvent* E) {
-  if (E->button() == Qt::LeftButton) FPressed = true;
-  QWidget::mousePressEvent(E);
-}
-
-void TToggleSwitch::mouseReleaseEvent(QMouseEvent* E) {
-  const bool WasPressed = FPressed;
-  FPressed = false;
-  QWidget::mouseReleaseEvent(E);
-  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
-}
-
 void TToggleSwitch::keyPressEvent(QKeyEvent* E) {
   if (IsActivationKey(E))
     Click();
   else
     QWidget::keyPressEvent(E);
-}
-
-void TToggleSwitch::focusInEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusInEvent(E);
-}
-
-void TToggleSwitch::focusOutEvent(QFocusEvent* E) {
-  update();
-  QWidget::focusOutEvent(E);
-}
-
-void TToggleSwitch::changeEvent(QEvent* E) {
-  if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(E);
 }
 
 // ---- TInputBox ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "uLang.h"
 #include "uTheme.h"
 #include "uTheme_Internal.h"
 
@@ -29,8 +30,37 @@ void SplitCaption(const QAction* A, QString& Caption, QString& Shortcut) {
     Shortcut = Caption.mid(Tab + 1);
     Caption = Caption.left(Tab);
   }
-  if (Shortcut.isEmpty() && !A->shortcut().isEmpty()) Shortcut = A->shortcut().toString(QKeySequence::NativeText);
+  if (Shortcut.isEmpty() && !A->shortcut().isEmpty()) Shortcut = ShortcutText(A->shortcut());
 }
+
+}  // namespace
+
+QString ShortcutText(const QKeySequence& K) {
+  struct TKeyName {
+    const char* Portable;
+    const char* Local[LANG_COUNT];  // nl, fr, en, de
+  };
+  static const TKeyName Names[] = {
+      {"Ctrl", {"Ctrl", "Ctrl", "Ctrl", "Strg"}},     {"Shift", {"Shift", "Maj", "Shift", "Umschalt"}},
+      {"Del", {"Del", "Suppr", "Del", "Entf"}},       {"Ins", {"Ins", "Inser", "Ins", "Einfg"}},
+      {"Esc", {"Esc", "Échap", "Esc", "Esc"}},        {"PgUp", {"PgUp", "PgPréc", "PgUp", "Bild auf"}},
+      {"PgDown", {"PgDown", "PgSuiv", "PgDown", "Bild ab"}}, {"Backspace", {"Backspace", "Retour", "Backspace", "Rücktaste"}},
+  };
+  const int32_t L = CurLangIdx >= 0 && CurLangIdx < LANG_COUNT ? CurLangIdx : LANG_EN;
+  QStringList Parts;
+  for (int I = 0; I < K.count(); ++I) {
+    QStringList Keys = QKeySequence(K[I]).toString(QKeySequence::PortableText).split(QLatin1Char('+'));
+    // A "+" key itself leaves an empty piece behind.
+    for (QString& Key : Keys) {
+      for (const auto& N : Names)
+        if (Key == QLatin1String(N.Portable)) Key = QString::fromUtf8(N.Local[L]);
+    }
+    Parts << Keys.join(QLatin1Char('+'));
+  }
+  return Parts.join(QStringLiteral(", "));
+}
+
+namespace {
 
 int MeasureWidth(const QString& Caption, const QString& Shortcut) {
   const QFontMetrics FM(MenuFont());
@@ -69,8 +99,8 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
     return;
   }
   CV.setFont(MenuFont(AState & odDefault));
-  const TColor TextC = AState & odDisabled ? C.SubText : C.Text;
-  if (AState & odChecked) {
+  const TColor TextC = (AState & odDisabled) || !Sender->isEnabled() ? C.SubText : C.Text;
+  if ((AState & odChecked) || Sender->isChecked()) {
     UsePen(CV, C.Accent);
     DrawTextIn(CV, QRect(QPoint(L + 6, T), QPoint(L + 28 - 1, B - 1)), QStringLiteral("✓"), taCenter, false, true);
   }
@@ -103,6 +133,10 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
     DrawTextIn(CV, QRect(QPoint(R - 20, T), QPoint(R - 4 - 1, B - 1)), QStringLiteral("›"), taCenter, false, true);
   }
   CV.restore();
+}
+
+QWidget* PopupComponent(const QMenu* M) {
+  return M ? qobject_cast<QWidget*>(M->property("tvPopupComponent").value<QObject*>()) : nullptr;
 }
 
 TMenuPainter& MenuPainter() {
@@ -158,9 +192,12 @@ public:
           Shortcut = Caption.mid(Tab + 1);
           Caption = Caption.left(Tab);
         }
-        // The menu adds the widest shortcut itself (its tab column).
-        const int ShortcutW = Shortcut.isEmpty() ? 0 : QFontMetrics(MenuFont()).horizontalAdvance(Shortcut);
-        return QSize(MeasureWidth(Caption, Shortcut) - ShortcutW, ItemHeight);
+        // The menu adds the widest shortcut in Qt's own words itself (its tab column); the painter
+        // writes it in the interface language, which may be wider.
+        const QFontMetrics FM(MenuFont());
+        const int ShortcutW = Shortcut.isEmpty() ? 0 : FM.horizontalAdvance(Shortcut);
+        const QString Local = Shortcut.isEmpty() ? Shortcut : ShortcutText(QKeySequence::fromString(Shortcut, QKeySequence::NativeText));
+        return QSize(MeasureWidth(Caption, Local) - ShortcutW, ItemHeight);
       }
     }
     if (T == CT_MenuBarItem) {
