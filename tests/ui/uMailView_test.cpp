@@ -242,10 +242,10 @@ TEST(MailView, WebPageShowsInlinePartsFixesLinksAndRunsNoPageScript) {
 TEST(MailView, NavigationOpensOnlyClickedWebAndMailLinks) {
   TOutsideRecorder Out;
   TMailView V;
+  V.show();
   TActionLog Log;
   Log.Attach(V);
-  V.ShowMessage(HtmlMessage("<p>x</p>"), 0);
-  ProcessUntil([&] { return V.BodyReady(); });
+  ASSERT_TRUE(ShowAndWait(V, HtmlMessage("<p>x</p>")));
   auto Nav = [&](const char* U, bool Click, bool Main = true) {
     TWVNavigationStartingArgs A;
     A.URI = U;

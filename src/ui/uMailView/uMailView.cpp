@@ -286,7 +286,7 @@ void TMailView::PaintHeader(QPainter& CV) {
   CV.setFont(UiFont(Settings->FontName, FS));
   CV.setPen(ToQColor(C.SubText));
   QString To = QStr(TR("Aan: ")) + QStr(S.ToList);
-  if (!FMsg.CcList.empty()) To += "     Cc: " + QStr(FMsg.CcList);
+  if (!FMsg.CcList.empty()) To += QStr(TR("     Cc: ")) + QStr(FMsg.CcList);
   DrawTextIn(CV, QRect(QPoint(80, 78), QPoint(W - 24, 98)), To, taLeftJustify, true, true);
   CV.setPen(ToQColor(C.Border));
   CV.drawLine(18, H - 1, W - 18, H - 1);
