@@ -82,7 +82,7 @@ private:
   void SetStatus(const std::string& Text);
   void UpdateScopeCaption();
   void LayoutToolRight();
-  int LayoutToolLeft(bool GlyphsOnly);  // the right edge of the last one
+  int LayoutToolLeft(int Captioned);  // the right edge of the last one
 
   void TreeChange(int Node);
   void TreeContext(int Node, const QPoint& Global);

@@ -16,6 +16,7 @@ namespace {
 constexpr int ToolbarHeight = 60;
 constexpr int ButtonTop = 11, ButtonHeight = 38;
 constexpr int MinRightListWidth = 320;
+constexpr int MinSearchWidth = 300;
 
 QString T(const char* Dutch) { return QStr(TR(Dutch)); }
 
@@ -208,9 +209,13 @@ void TMainForm::LayoutToolRight() {
     Order.push_back(B);
   }
   R += 10;
-  const int LeftEnd = LayoutToolLeft(FToolbar->width() - FToolLeftEnd - R - 8 < 300);
+  // Captions go from the rightmost buttons first until the search box has a usable width.
+  int Captioned = int(FToolItems.size());
+  int LeftEnd = LayoutToolLeft(Captioned);
+  while (Captioned > 0 && FToolbar->width() - LeftEnd - R - 8 < MinSearchWidth)
+    LeftEnd = LayoutToolLeft(--Captioned);
   const int Room = FToolbar->width() - LeftEnd - R - 8;
-  const int SearchW = std::clamp(Room, 180, 400);
+  const int SearchW = std::clamp(Room, MinSearchWidth, 400);
   R += SearchW;
   FSearch->setGeometry(-R, 12, SearchW, ToolbarHeight - 24);
   Order.push_back(FSearch);
@@ -219,13 +224,14 @@ void TMainForm::LayoutToolRight() {
   FSearch->Relayout();
 }
 
-// On a narrow window the buttons after "new message" show their glyphs only; hints keep the names.
-int TMainForm::LayoutToolLeft(bool GlyphsOnly) {
+// On a narrow window the buttons from index Captioned on show their glyphs only; hints keep the names.
+int TMainForm::LayoutToolLeft(int Captioned) {
   int X = FBtnNew->geometry().right() + 1 + 4;
-  for (auto& [W, Cap] : FToolItems) {
+  for (size_t I = 0; I < FToolItems.size(); ++I) {
+    auto& [W, Cap] = FToolItems[I];
     if (auto* B = qobject_cast<TFlatButton*>(W)) {
       if (B != FBtnNew) {
-        B->SetCaption(GlyphsOnly ? QString() : Cap);
+        B->SetCaption(int(I) < Captioned ? Cap : QString());
         B->FitWidth(0);
         B->move(X, ButtonTop);
       }
@@ -410,6 +416,8 @@ void TMainForm::ApplyAllTheme(QObject*) {
   TP.setColor(QPalette::Window, ToQColor(C.Sidebar));
   FTree->setPalette(TP);
   FTree->Delegate()->RowHeight = TreeRowHeight();
+  DarkScrollBars(FTree);
+  DarkScrollBars(FList);
   QFont BF = FBrand->font();
   BF.setPointSize(Settings->FontSize + 7);
   BF.setBold(true);

@@ -57,12 +57,14 @@ void TMainForm::ScopeClick(QObject* Sender) {
 
 // The list head shows the folder's numbers until the rows themselves arrive.
 void TMainForm::RefreshList(bool) {
-  TFolderInfo F;
-  if (MailDB && FCurFolder > 0 && MailDB->GetFolder(FCurFolder, F))
-    FCountLbl->SetCaption(QStr(F.UnreadCount > 0
-                                   ? Format(TR("%d berichten  ·  %d ongelezen"), {F.TotalCount, F.UnreadCount})
-                                   : Format(TR("%d berichten"), {F.TotalCount})));
-  else
-    FCountLbl->SetCaption("");
+  FCountLbl->SetCaption("");
+  const int N = FindFolderNode(FCurFolder);
+  if (MailDB && FCurFolder > 0 && N >= 0) {
+    for (const auto& F : MailDB->GetFolders(FTree->Model()->Nodes()[size_t(N)].AccountId))
+      if (F.ID == FCurFolder)
+        FCountLbl->SetCaption(QStr(F.UnreadCount > 0
+                                       ? Format(TR("%d berichten  ·  %d ongelezen"), {F.TotalCount, F.UnreadCount})
+                                       : Format(TR("%d berichten"), {F.TotalCount})));
+  }
   NotAvailable("Berichtenlijst");
 }
