@@ -367,3 +367,23 @@ TEST(WindowGeometry, RememberedAcrossRuns) {
   EXPECT_EQ(F.geometry().size(), QSize(1000, 700));
   EXPECT_EQ(S.DB->GetSetting("main.geometry", "").substr(0, 6), "40,30,");
 }
+
+TEST(MainWindow, AccountsAndAddressBookOpenFromTheToolbar) {
+  TreeStore T;
+  T.AddAccount("Werk");
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  for (auto [Button, Dialog] : {std::pair{"FBtnAccounts", "TAccountsForm"}, std::pair{"FBtnAddressBook", "TAddressBookForm"}}) {
+    QString Seen;
+    const auto Answer = OnNextModal([&Seen](QWidget* W) {
+      Seen = W->metaObject()->className();
+      W->close();
+    });
+    auto* B = F.findChild<TFlatButton*>(Button);
+    ASSERT_NE(B, nullptr) << Button;
+    B->OnClick(B);
+    EXPECT_EQ(Seen.toStdString(), Dialog) << Button;
+  }
+  EXPECT_EQ(F.Tree()->Model()->Nodes().size(), T.Nodes().size()) << "the tree still shows the store";
+}

@@ -7,9 +7,11 @@
 #include "uMailView.h"
 #include "uMain.h"
 
-void TMainForm::NotAvailable(const char* What) {
-  SetStatus(Format(TR("Nog niet beschikbaar in deze versie: %s"), {TR(What)}));
+static std::string NotAvailableText(const char* What) {
+  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {TR(What)});
 }
+
+void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(What)); }
 
 void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
 void TMainForm::ActSync() { NotAvailable("Ophalen"); }
@@ -38,7 +40,7 @@ void TMainForm::TrayClick() { BringMainForward(); }
 // The move menu lists the folders once moving exists; until then it says so.
 void TMainForm::FillMoveMenu() {
   FMoveMenu->clear();
-  QAction* A = FMoveMenu->addAction(QStr(Format(TR("Nog niet beschikbaar in deze versie: %s"), {TR("Verplaatsen")})));
+  QAction* A = FMoveMenu->addAction(QStr(NotAvailableText("Verplaatsen")));
   A->setEnabled(false);
 }
 
