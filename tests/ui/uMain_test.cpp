@@ -134,6 +134,11 @@ TEST(FolderTreeNodes, PillsAndSums) {
     EXPECT_EQ(I->Unread, C.Unread) << C.Caption;
   }
   EXPECT_EQ(Find(N, nkMore, "Meer mappen")->Id, MoreNodeId(A));
+  // The smart views' numbers, added up from the folders, are the store's own counts.
+  T.S.DB->SetFlagged(1, true);
+  const TTreeInput In = ReadTreeInput();
+  for (int32_t Smart : {SMART_ALL_INBOX, SMART_UNREAD, SMART_FLAGGED})
+    EXPECT_EQ(In.SmartCounts.at(Smart), T.S.DB->SmartCount(Smart)) << Smart;
 }
 
 TEST(FolderTreeNodes, SmartViewsFollowTheSettingAndNeedAnAccount) {

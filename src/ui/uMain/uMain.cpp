@@ -73,7 +73,7 @@ void TMainForm::showEvent(QShowEvent* E) {
   QMainWindow::showEvent(E);
   if (FShownOnce) return;
   FShownOnce = true;
-  ApplyAllTheme();
+  ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
   if (FProbePending) centralWidget()->installEventFilter(this);

@@ -33,12 +33,14 @@ public:
 
   void ApplyLayout();
   void ApplyAllTheme(QObject* Sender = nullptr);
+  void ApplyAllTheme(QObject* Sender, bool RebuildTree);
 
   // ---- folder tree ----
   void RefreshAccounts();
   bool AccountById(int32_t Id, TAccount& A) const;
   void RefreshTree();
   void UpdateCounts();
+  void ShowUnreadTotal();
   int FindFolderNode(int32_t Id) const;  // the smart or folder node showing Id; -1 when none
   void RestoreTreeSel();
   void ToggleGroup(int Node);
@@ -165,6 +167,7 @@ private:
   QMenu* FListMenu = nullptr;
   QMenu* FSyncMenu = nullptr;
   TAccountArray FAccounts;
+  TTreeInput FTreeInput;  // what the tree shows now, as last read from the store
   int32_t FCurFolder = 0;
   TFolderKind FCurFolderKind = fkInbox;
   TListFilter FFilter = lfAll;

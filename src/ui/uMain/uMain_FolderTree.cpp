@@ -130,9 +130,18 @@ TTreeInput ReadTreeInput() {
   }
   if (!MailDB) return In;
   In.Accounts = MailDB->LoadAccounts(false);
-  for (const auto& A : In.Accounts) In.Folders[A.ID] = MailDB->GetFolders(A.ID);
-  if (In.ShowUnifiedInbox && !In.Accounts.empty())
-    for (int32_t Id : {SMART_ALL_INBOX, SMART_UNREAD, SMART_FLAGGED}) In.SmartCounts[Id] = MailDB->SmartCount(Id);
+  // The unread views add up the folders' own counts, which the folder query has read already.
+  int64_t Inboxes = 0, Unread = 0;
+  for (const auto& A : In.Accounts) {
+    In.Folders[A.ID] = MailDB->GetFolders(A.ID);
+    for (const auto& F : In.Folders[A.ID]) {
+      if (F.Kind == fkInbox) Inboxes += F.UnreadCount;
+      if (F.Kind != fkSent && F.Kind != fkDrafts && F.Kind != fkTrash && F.Kind != fkSpam) Unread += F.UnreadCount;
+    }
+  }
+  In.SmartCounts[SMART_ALL_INBOX] = Inboxes;
+  In.SmartCounts[SMART_UNREAD] = Unread;
+  In.SmartCounts[SMART_FLAGGED] = In.ShowUnifiedInbox && !In.Accounts.empty() ? MailDB->SmartCount(SMART_FLAGGED) : 0;
   return In;
 }
 
@@ -466,7 +475,8 @@ void TMainForm::RefreshTree() {
   try {
     TNodeArray Nodes;
     try {
-      Nodes = BuildTreeNodes(ReadTreeInput());
+      FTreeInput = ReadTreeInput();
+      Nodes = BuildTreeNodes(FTreeInput);
     } catch (const std::exception& E) {
       SetStatus(TR("Mappen lezen: ") + E.what());
     }
@@ -480,28 +490,33 @@ void TMainForm::RefreshTree() {
   }
   FTreeUpdating = false;
   RestoreTreeSel();
-  UpdateCounts();
+  ShowUnreadTotal();
 }
 
 void TMainForm::UpdateCounts() {
-  int64_t Total = 0;
   try {
-    const TNodeArray Fresh = BuildTreeNodes(ReadTreeInput());
+    FTreeInput = ReadTreeInput();
+    const TNodeArray Fresh = BuildTreeNodes(FTreeInput);
     const auto& Old = FTree->Model()->Nodes();
     bool Same = Fresh.size() == Old.size();
     for (size_t I = 0; Same && I < Fresh.size(); ++I) Same = Fresh[I].Kind == Old[I].Kind && Fresh[I].Id == Old[I].Id;
     if (Same) FTree->Model()->UpdateUnread(Fresh);
-    Total = MailDB ? MailDB->SmartCount(SMART_ALL_INBOX) : 0;
   } catch (const std::exception& E) {
     SetStatus(TR("Mappen lezen: ") + E.what());
   }
   FTree->viewport()->update();
-  const QString Caption = Total < 1 ? QStr(TR("Tovan Mail"))
-                                    : QStr(Format(TR("(%d) Tovan Mail"), {int32_t(Total)}));
+  ShowUnreadTotal();
+}
+
+// The unread mail of all inboxes in the window caption, the task bar text and the launcher badge.
+void TMainForm::ShowUnreadTotal() {
+  const auto It = FTreeInput.SmartCounts.find(SMART_ALL_INBOX);
+  const int32_t Total = It == FTreeInput.SmartCounts.end() ? 0 : int32_t(It->second);
+  const QString Caption = Total < 1 ? QStr(TR("Tovan Mail")) : QStr(Format(TR("(%d) Tovan Mail"), {Total}));
   setWindowTitle(Caption);
   QApplication::setApplicationDisplayName(Caption);
   if (Total != FBadgeCount) {
-    FBadgeCount = int32_t(Total);
+    FBadgeCount = Total;
     SetTaskbarUnread(FBadgeCount);
   }
 }

@@ -271,6 +271,7 @@ void TMainForm::BuildSidebar() {
     B->SetHint(T(L.Hint));
   }
   FTree = new TFolderTree(FSidebar);
+  FTree->Delegate()->RowHeight = TreeRowHeight();
   SetPadding(FSidebar, 0, 10, 0, 0);
   SetAlign(FTree, alClient);
   FTree->OnGroupClick = [this](int N) { ToggleGroup(N); };
@@ -400,7 +401,9 @@ void TMainForm::ApplyLayout() {
   FList->viewport()->update();
 }
 
-void TMainForm::ApplyAllTheme(QObject*) {
+void TMainForm::ApplyAllTheme(QObject* Sender) { ApplyAllTheme(Sender, true); }
+
+void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   ThemeForm(this);
   if (!Settings) return;
   const TThemeColors& C = Settings->Colors;
@@ -416,6 +419,7 @@ void TMainForm::ApplyAllTheme(QObject*) {
   TP.setColor(QPalette::Window, ToQColor(C.Sidebar));
   FTree->setPalette(TP);
   FTree->Delegate()->RowHeight = TreeRowHeight();
+  FTree->doItemsLayout();
   DarkScrollBars(FTree);
   DarkScrollBars(FList);
   QFont BF = FBrand->font();
@@ -428,7 +432,7 @@ void TMainForm::ApplyAllTheme(QObject*) {
   FTitle->setFont(TF);
   FView->ApplyColors();
   ApplyLayout();
-  RefreshTree();
+  if (RebuildTree) RefreshTree();
   FList->viewport()->update();
   for (QWidget* W : QApplication::topLevelWidgets())
     if (auto* V = qobject_cast<TViewerForm*>(W)) V->View->ApplyColors();

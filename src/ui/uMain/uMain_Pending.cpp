@@ -60,13 +60,11 @@ void TMainForm::ScopeClick(QObject* Sender) {
 // The list head shows the folder's numbers until the rows themselves arrive.
 void TMainForm::RefreshList(bool) {
   FCountLbl->SetCaption("");
-  const int N = FindFolderNode(FCurFolder);
-  if (MailDB && FCurFolder > 0 && N >= 0) {
-    for (const auto& F : MailDB->GetFolders(FTree->Model()->Nodes()[size_t(N)].AccountId))
+  for (const auto& [Acc, Folders] : FTreeInput.Folders)
+    for (const auto& F : Folders)
       if (F.ID == FCurFolder)
         FCountLbl->SetCaption(QStr(F.UnreadCount > 0
                                        ? Format(TR("%d berichten  ·  %d ongelezen"), {F.TotalCount, F.UnreadCount})
                                        : Format(TR("%d berichten"), {F.TotalCount})));
-  }
   NotAvailable("Berichtenlijst");
 }
