@@ -236,18 +236,6 @@ std::vector<std::string> IsolatedProgramEnv(const std::string& Home) {
           "TOVANMAIL_NO_WEBVIEW=1"};
 }
 
-TXvfb::TXvfb(const TTempDir& Dir) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
-  FServer = new TBackgroundProgram("/usr/bin/Xvfb",
-                                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1800x24"}, {},
-                                   Dir.File("xvfb.out"), Dir.File("xvfb.err"));
-  WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
-  const std::string N = ReadFile(Dir.File("xvfb.out"));
-  if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
-}
-
-TXvfb::~TXvfb() { delete FServer; }
-
 TSilentPeer::TSilentPeer() {
   FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in Addr{};
@@ -266,3 +254,15 @@ void TSilentPeer::Close() {
   if (FFd >= 0) close(FFd);
   FFd = -1;
 }
+
+TXvfb::TXvfb(const TTempDir& Dir) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+  FServer = new TBackgroundProgram("/usr/bin/Xvfb",
+                                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1800x24"}, {},
+                                   Dir.File("xvfb.out"), Dir.File("xvfb.err"));
+  WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
+  const std::string N = ReadFile(Dir.File("xvfb.out"));
+  if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
+}
+
+TXvfb::~TXvfb() { delete FServer; }
