@@ -346,7 +346,8 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FImages.clear();
   FHasMsg = true;
   FAccColor = AccColor;
-  FPrinting = FAllowImages = FShowOriginal = FTranslated = false;
+  FPrinting = FAllowImages = FTranslated = false;
+  FShowOriginal = !Settings->DarkHtml;  // the settings choose how HTML mail starts; the toggle changes it
   UpdateTransButton();
   FEmpty->hide();
   FHeader->show();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <thread>
 
+#include "uDB.h"
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMailView_Body.h"
@@ -126,11 +127,7 @@ void TMailView::TransMenuClick(int LangTag) {
   if (LangTag == TagRestore) return RestoreOriginal();
   if (LangTag < 0 || LangTag >= TRANS_LANG_COUNT || !FHasMsg || FTranslating) return;
   Settings->ReadTransLang = LangTag;
-  try {
-    Settings->Save();
-  } catch (const std::exception&) {
-    // Without a store (a stand-alone viewer) the choice lasts for this run.
-  }
+  if (MailDB) Settings->Save();  // without a store (a stand-alone viewer) the choice lasts for this run
   TranslateMsg(LangTag);
 }
 
