@@ -73,3 +73,5 @@ private:
 
 // Polls Pred every 20 ms for up to TimeoutMs.
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);
+// Runs the Qt event loop until Pred holds, for up to TimeoutMs.
+bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs = 20000);
