@@ -31,15 +31,24 @@ TEST(Gallery, SavesAPictureOfEveryThemeChoiceWithoutTouchingTheStore) {
   EXPECT_FALSE(FileExists(Home.Path() + "/data/TovanMailPro/tovanmail.db")) << "the gallery opens no store";
 }
 
+// The environment of a gallery on the display of X.
+static std::vector<std::string> OnDisplay(const TTempDir& Home, const TXvfb& X) {
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::erase_if(Env, [](const std::string& E) { return E.rfind("QT_QPA_PLATFORM=", 0) == 0; });
+  Env.push_back("QT_QPA_PLATFORM=xcb");
+  Env.push_back("DISPLAY=" + X.Display());
+  return Env;
+}
+
 // What a screen reader sees of the kit's controls on a real X display: roles, names, a working toggle.
 TEST(Gallery, ControlsReachTheAccessibilityTree) {
   TTempDir Home;
-  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
-  Env.push_back("QT_QPA_PLATFORM=xcb");
-  const TRunResult R = RunProgram("/usr/bin/xvfb-run",
-                                  {"-a", "/usr/bin/dbus-run-session", "--", "/usr/bin/python3",
-                                   SourceDir() + "/tests/program/support/gallery_atspi.py", BinaryDir() + "/tovanmail"},
-                                  Env, 90000);
+  TXvfb X(Home);
+  if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  const TRunResult R = RunProgram("/usr/bin/dbus-run-session",
+                                  {"--", "/usr/bin/python3", SourceDir() + "/tests/program/support/gallery_atspi.py",
+                                   BinaryDir() + "/tovanmail"},
+                                  OnDisplay(Home, X), 90000);
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
   EXPECT_NE(R.Out.find("ok"), std::string::npos) << R.Out << R.Err;
 }
@@ -47,11 +56,12 @@ TEST(Gallery, ControlsReachTheAccessibilityTree) {
 // A dark theme asks the window manager for a dark frame; a light one asks for nothing.
 TEST(Gallery, DarkThemeHintsADarkFrameOnX11) {
   TTempDir Home;
+  TXvfb X(Home);
+  if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";
   for (const auto& [Theme, Want] : {std::pair{"Nachtblauw", "dark"}, std::pair{"Licht", "none"}}) {
-    const TRunResult R = RunProgram("/usr/bin/xvfb-run",
-                                    {"-a", "/usr/bin/python3", SourceDir() + "/tests/program/support/gallery_frame.py",
-                                     BinaryDir() + "/tovanmail", Theme},
-                                    IsolatedProgramEnv(Home.Path()), 60000);
+    const TRunResult R = RunProgram("/usr/bin/python3",
+                                    {SourceDir() + "/tests/program/support/gallery_frame.py", BinaryDir() + "/tovanmail", Theme},
+                                    OnDisplay(Home, X), 60000);
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(R.Out, std::string(Want) + "\n") << Theme << ": " << R.Err;
   }

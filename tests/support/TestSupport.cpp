@@ -2,10 +2,12 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/sys/Ascii.h"
 
 extern char** environ;
 
@@ -39,6 +43,24 @@ static std::string EnvOr(const char* Name, const std::string& Default) {
 }
 
 std::string CorpusDir() { return EnvOr("TOVAN_CORPUS_DIR", TOVAN_CORPUS_DIR_DEFAULT); }
+
+std::string CorpusMissing() {
+  const std::string Dir = CorpusDir();
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Dir, Ec)) return {};
+  const char* Env = getenv("TOVAN_CORPUS_DIR");
+  return "the test corpus folder " + Dir + " is missing" +
+         (Env && *Env ? " (named by TOVAN_CORPUS_DIR)" : "") +
+         ": set TOVAN_CORPUS_DIR=FOLDER for a run, or configure with -DTOVAN_SHARED_DIR=FOLDER (the folder that "
+         "holds corpus/)";
+}
+
+bool RunningUnderCi() {
+  const char* V = getenv("CI");
+  if (!V) return false;
+  const std::string S = LowerAscii(V);
+  return !S.empty() && S != "0" && S != "false";
+}
 std::string SourceDir() { return EnvOr("TOVAN_SOURCE_DIR", TOVAN_SOURCE_DIR_DEFAULT); }
 std::string BinaryDir() { return EnvOr("TOVAN_BINARY_DIR", TOVAN_BINARY_DIR_DEFAULT); }
 
@@ -225,3 +247,34 @@ bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs) {
   }
   return true;
 }
+
+TSilentPeer::TSilentPeer() {
+  FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in Addr{};
+  Addr.sin_family = AF_INET;
+  Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Len = sizeof Addr;
+  if (FFd < 0 || bind(FFd, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr) != 0 || listen(FFd, 4) != 0 ||
+      getsockname(FFd, reinterpret_cast<sockaddr*>(&Addr), &Len) != 0) {
+    Close();
+    return;
+  }
+  FPort = ntohs(Addr.sin_port);
+}
+
+void TSilentPeer::Close() {
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
+}
+
+TXvfb::TXvfb(const TTempDir& Dir) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+  FServer = new TBackgroundProgram("/usr/bin/Xvfb",
+                                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1800x24"}, {},
+                                   Dir.File("xvfb.out"), Dir.File("xvfb.err"));
+  WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
+  const std::string N = ReadFile(Dir.File("xvfb.out"));
+  if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
+}
+
+TXvfb::~TXvfb() { delete FServer; }

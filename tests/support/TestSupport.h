@@ -35,7 +35,20 @@ struct TEnvGuard {
 // Points HOME and the XDG folders into Root, so a test never touches the user's own files.
 void UseIsolatedHome(const std::string& Root);
 
-std::string CorpusDir();   // ../shared/corpus
+std::string CorpusDir();   // ../shared/corpus, or $TOVAN_CORPUS_DIR
+// "" when the corpus folder is there; else which folder is missing and how to point at another.
+std::string CorpusMissing();
+// CI=true (any value but "", "0" and "false"): what would be skipped at a desk fails there.
+bool RunningUnderCi();
+
+// Skips the calling test, or fails it under CI, when the corpus is not there.
+#define TOVAN_NEED_CORPUS()                                       \
+  do {                                                            \
+    if (const std::string Why_ = CorpusMissing(); !Why_.empty()) { \
+      if (RunningUnderCi()) FAIL() << Why_;                       \
+      GTEST_SKIP() << Why_;                                       \
+    }                                                             \
+  } while (0)
 std::string SourceDir();   // the top of the source tree
 std::string BinaryDir();   // the build folder
 std::string ReadFile(const std::string& Path);
@@ -75,3 +88,33 @@ private:
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);
 // Runs the Qt event loop until Pred holds, for up to TimeoutMs.
 bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs = 20000);
+
+
+// A loopback socket that takes connections and never answers: a peer that stays silent. Port gets
+// its port; closing it resets the connections waiting on it. -1 when it could not be made.
+class TSilentPeer {
+public:
+  TSilentPeer();
+  ~TSilentPeer() { Close(); }
+  TSilentPeer(const TSilentPeer&) = delete;
+  TSilentPeer& operator=(const TSilentPeer&) = delete;
+  int Port() const { return FPort; }
+  void Close();
+
+private:
+  int FFd = -1;
+  int FPort = -1;
+};
+
+// A real X server on a display of its own (the server picks a free one, so parallel tests never
+// collide), for windows as a user sees them. Display() is empty without Xvfb.
+class TXvfb {
+public:
+  explicit TXvfb(const TTempDir& Dir);
+  ~TXvfb();
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  TBackgroundProgram* FServer = nullptr;
+  std::string FDisplay;
+};

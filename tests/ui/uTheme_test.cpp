@@ -500,6 +500,10 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   EXPECT_EQ(ControlColor(Top), Settings->Colors.Toolbar);
   Top2->hide();
   QTRY_COMPARE(Left->geometry(), QRect(0, 40, 250, 536));
+  Left->resize(300, Left->height());  // a dragged sidebar
+  EXPECT_EQ(Client->geometry(), QRect(300, 40, 500, 536));
+  Top->setFixedHeight(50);
+  EXPECT_EQ(Left->geometry(), QRect(0, 50, 300, 526));
 
   QMainWindow Main;  // a main window docks into its central widget, beside its status bar
   Main.resize(600, 400);

@@ -15,9 +15,9 @@
 #include "platform/thread/Worker.h"
 #include "uTypes.h"
 
-// A login or connection failure; the text says which server and what it answered.
 class TWriteScope;
 
+// A login or connection failure; the text says which server and what it answered.
 class EMailNetError : public std::runtime_error {
 public:
   explicit EMailNetError(const std::string& Msg) : std::runtime_error(Msg) {}
@@ -55,7 +55,7 @@ public:
   bool Expunge();
   bool AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
                 const std::vector<std::string>& Lines);
-  // RFC822.SIZE of each of UIDs in the selected folder, as "uid=size" entries.
+  // RFC822.SIZE of each of UIDs in the selected folder, as (uid, size) pairs.
   bool FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out);
 };
 
@@ -90,7 +90,8 @@ void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& D
 enum TSyncMode : int32_t { smQuick, smAll, smFolder };
 
 using TStatusEvent = std::function<void(const std::string& Text, int32_t Progress)>;
-using TNotifyEvent = std::function<void(void* Sender)>;
+// A worker's "done" events (the widget kit's TNotifyEvent is for controls).
+using TWorkerNotifyEvent = std::function<void(void* Sender)>;
 
 class TSyncThread : public TWorkerThread {
 public:
@@ -106,8 +107,8 @@ public:
   const std::vector<std::string>& Errors() const { return FErrors; }
 
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
-  TNotifyEvent OnFolderDone;
+  TWorkerNotifyEvent OnDone;
+  TWorkerNotifyEvent OnFolderDone;
 
   // Most messages one UID FETCH asks for, and most bytes it may bring in (by RFC822.SIZE).
   static constexpr size_t FetchBatchCount = 50;
@@ -194,7 +195,7 @@ public:
   const std::string& Error() const { return FError; }
   const std::vector<std::string>& Lines() const { return FLines; }
   int64_t Tag = 0;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void Execute() override;
@@ -259,7 +260,7 @@ public:
   int32_t Done() const { return FDone; }
   const std::string& Error() const { return FError; }
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void ReportStatus(const std::string& Text, int32_t Progress);

@@ -175,7 +175,22 @@ public:
   ~TDockLayout() override {
     while (QLayoutItem* I = takeAt(0)) delete I;
   }
-  void addItem(QLayoutItem* Item) override { FItems.push_back(Item); }
+  void addItem(QLayoutItem* Item) override {
+    FItems.push_back(Item);
+    if (QWidget* W = Item->widget()) W->installEventFilter(this);
+  }
+  // A docked child resized by its owner (a taller toolbar, a dragged sidebar) moves its neighbours.
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (E->type() == QEvent::Resize && !FPlacing) {
+      auto* W = qobject_cast<QWidget*>(O);
+      if (W && Holds(W) && Align(W) != alClient && Align(W) != alNone) {
+        FPlacing = true;
+        setGeometry(geometry());
+        FPlacing = false;
+      }
+    }
+    return QLayout::eventFilter(O, E);
+  }
   int count() const override { return int(FItems.size()); }
   QLayoutItem* itemAt(int I) const override { return I >= 0 && I < count() ? FItems[size_t(I)] : nullptr; }
   QLayoutItem* takeAt(int I) override {
@@ -193,6 +208,8 @@ public:
   QSize minimumSize() const override { return Extent(true); }
   void setGeometry(const QRect& R) override {
     QLayout::setGeometry(R);
+    const bool Was = FPlacing;
+    FPlacing = true;
     QRect Free = R.marginsRemoved(contentsMargins());
     for (TAlign Side : {alTop, alBottom, alLeft, alRight, alClient})
       for (QLayoutItem* I : FItems) {
@@ -214,6 +231,7 @@ public:
         if (G.height() < 0) G.setHeight(0);
         W->setGeometry(G);
       }
+    FPlacing = Was;
   }
 
 private:
@@ -238,6 +256,7 @@ private:
     return QSize(W + std::max(CW, 0) + M.left() + M.right(), H + std::max(CH, 0) + M.top() + M.bottom());
   }
   std::vector<QLayoutItem*> FItems;
+  bool FPlacing = false;  // our own geometry changes are not an owner's resize
 };
 
 TDockLayout* DockOf(QWidget* Parent, bool Create) {
@@ -353,7 +372,7 @@ QFont GlyphFont(int SizePt) {
 }
 
 bool GlyphsRender(const QString& S) {
-  static QHash<QString, QRawFont> Raw;
+  QHash<QString, QRawFont> Raw;  // not kept: font engines must not outlive the application
   const QStringList L = GlyphFamilies();
   for (char32_t U : S.toUcs4()) {
     // Joiners, variation selectors and the keycap mark shape their neighbours; they have no glyph.
@@ -379,7 +398,7 @@ const QStringList& ProgramGlyphs() {
     for (const char* G : {"✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩",
                           "⚠", "✏", "➤", "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐",
                           "🛡", "☀", "🌙", "🖨", "⋯", "📎", "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷",
-                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐"})
+                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐", "→", "↗", "📂", "📖", "🎨"})
       L << QString::fromUtf8(G);
     return L;
   }();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the widget gallery under the accessibility bus and checks what a screen reader sees:
 the kit's controls with their roles and names, and a switch that toggles through its action.
-Run inside xvfb-run and dbus-run-session: gallery_atspi.py PATH-TO-TOVANMAIL"""
+Run with DISPLAY set (xvfb-run) inside dbus-run-session: gallery_atspi.py PATH-TO-TOVANMAIL"""
 import os
 import subprocess
 import sys

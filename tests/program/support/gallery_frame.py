@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Starts the widget gallery in a theme on an X display and prints the window's GTK theme-variant
-hint ("none" without one). Run inside xvfb-run: gallery_frame.py PATH-TO-TOVANMAIL THEME"""
+hint ("none" without one). Run with DISPLAY set (xvfb-run): gallery_frame.py PATH-TO-TOVANMAIL THEME"""
 import os
 import re
 import subprocess
