@@ -346,8 +346,8 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FImages.clear();
   FHasMsg = true;
   FAccColor = AccColor;
-  FPrinting = FAllowImages = FTranslated = false;
-  FShowOriginal = !Settings->DarkHtml;  // the settings choose how HTML mail starts; the toggle changes it
+  // Every HTML message starts in the reading-pane colours; only the toggle shows it as sent.
+  FPrinting = FAllowImages = FShowOriginal = FTranslated = false;
   UpdateTransButton();
   FEmpty->hide();
   FHeader->show();
