@@ -11,19 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/webview/WebView.h"
 #include "uMailView.h"
 #include "uSettings.h"
-
-inline bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs = 20000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Pred()) {
-    if (T.elapsed() > TimeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 inline void ProcessFor(int Ms) {
   QElapsedTimer T;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -15,7 +17,9 @@
 #include "platform/sys/Folders.h"
 #include "platform/webview/WebView.h"
 #include "uMailView.h"
+#include "uLang.h"
 #include "uMailView_Body.h"
+#include "uTranslate.h"
 
 namespace {
 
@@ -345,4 +349,46 @@ TEST(MailView, LightRendererShowsPartsAndLoadsNothingElse) {
   EXPECT_TRUE(ProcessUntil([&] { return Web.Hits() >= 1; }, 10000));
   ProcessFor(300);
   EXPECT_EQ(Web.Hits(), 1) << "only the image, never the style sheet";
+}
+
+TEST(MailView, TranslatesTextPartsOffTheWindowThreadAndRestoresTheOriginal) {
+  TTempDir Dir;
+  TBackgroundProgram Server("/usr/bin/python3", {SourceDir() + "/tests/servers/fake_translate.py", Dir.Path()}, {},
+                            Dir.File("out"), Dir.File("err"));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(Dir.File("port")); }, 10000)) << ReadFile(Dir.File("err"));
+  TEnvGuard Gtx("TOVAN_GTX_URL", "http://127.0.0.1:" + ReadFile(Dir.File("port")) + "/gtx");
+  auto OldSource = TranslateConfigSource;
+  TranslateConfigSource = [] { return TTranslateConfig{}; };
+  TMailView V;
+  V.show();
+  TMsgFull M = HtmlMessage("<html><head><title>kop</title><style>p{color:red}</style></head><body><p>goede morgen</p>"
+                           "<!-- opmerking --><b>tot &amp; met</b></body></html>", "Hallo daar");
+  V.ShowMessage(M, 0);
+  V.TransMenuClick(2);
+  ASSERT_TRUE(ProcessUntil([&] { return V.Msg().Summary.Subject == "HALLO DAAR"; }, 15000)) << V.Msg().Summary.Subject;
+  EXPECT_NE(V.Msg().BodyHtml.find("<p>GOEDE MORGEN</p>"), std::string::npos) << V.Msg().BodyHtml;
+  EXPECT_NE(V.Msg().BodyHtml.find("<b>TOT &amp; MET</b>"), std::string::npos) << V.Msg().BodyHtml;
+  EXPECT_NE(V.Msg().BodyHtml.find("<title>kop</title><style>p{color:red}</style>"), std::string::npos);
+  EXPECT_NE(V.Msg().BodyHtml.find("<!-- opmerking -->"), std::string::npos);
+  V.TransClick();  // translated: back to the original
+  EXPECT_EQ(V.Msg().BodyHtml, M.BodyHtml);
+  EXPECT_EQ(V.Msg().Summary.Subject, "Hallo daar");
+
+  // A failed translation changes nothing and says why.
+  TEnvGuard Dead("TOVAN_GTX_URL", "http://127.0.0.1:1");
+  QString Shown;
+  QTimer Closer;
+  QObject::connect(&Closer, &QTimer::timeout, [&] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      Shown = Box->text();
+      Box->close();
+    }
+  });
+  Closer.start(50);
+  V.TransClick();
+  ASSERT_TRUE(ProcessUntil([&] { return !Shown.isEmpty(); }, 15000));
+  EXPECT_TRUE(Shown.startsWith(QString::fromStdString(TR("Vertalen is niet gelukt:")))) << Shown.toStdString();
+  EXPECT_EQ(V.Msg().BodyHtml, M.BodyHtml);
+  EXPECT_EQ(V.Msg().Summary.Subject, "Hallo daar");
+  TranslateConfigSource = OldSource;
 }

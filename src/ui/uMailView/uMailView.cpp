@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/sys/Ascii.h"
 #include "platform/webview/MailPage.h"
 #include "platform/webview/WebView.h"
 #include "uLang.h"
@@ -238,9 +239,8 @@ void TMailView::PaintHeader(QPainter& CV) {
              true);
 
   CV.setFont(UiFont(Settings->FontName, FS + 2));
-  std::string Lower = S.FromAddr;
-  for (char& Ch : Lower) Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
-  DrawAvatar(CV, QRect(QPoint(22, 54), QPoint(66, 98)), QStr(Initials(S.FromName, S.FromAddr)), AvatarColor(Lower));
+  DrawAvatar(CV, QRect(QPoint(22, 54), QPoint(66, 98)), QStr(Initials(S.FromName, S.FromAddr)),
+             AvatarColor(LowerAscii(S.FromAddr)));
 
   F = UiFont(Settings->FontName, FS + 1);
   F.setBold(true);
@@ -346,6 +346,7 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FImages.clear();
   FHasMsg = true;
   FAccColor = AccColor;
+  // Every HTML message starts in the reading-pane colours; only the toggle shows it as sent.
   FPrinting = FAllowImages = FShowOriginal = FTranslated = false;
   UpdateTransButton();
   FEmpty->hide();

@@ -7,29 +7,21 @@
 #include <cstring>
 
 #include "platform/regex/Regex.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Utf8.h"
 #include "uLang.h"
 #include "uMailView_Tags.h"
 #include "uMime.h"
 #include "uMime_Strings.h"
 
-using mimestr::HasAtCI;
 using mimestr::IsBlank;
-using mimestr::Lower;
 using mimestr::ReplaceAll;
 
 namespace {
 
 const char* const CharsetMeta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
 
-size_t FindCI(const std::string& H, const char* Lit, size_t From = 0) {
-  const size_t L = strlen(Lit);
-  if (L == 0) return From;
-  const char First = Lit[0];
-  for (size_t P = From; P + L <= H.size(); ++P)
-    if (Lower(H[P]) == First && HasAtCI(H, P, Lit)) return P;
-  return std::string::npos;
-}
+size_t FindCI(const std::string& H, const char* Lit, size_t From = 0) { return FindNoCase(H, Lit, From); }
 
 bool ContainsCI(const std::string& H, const char* Lit) { return FindCI(H, Lit) != std::string::npos; }
 
@@ -57,7 +49,7 @@ std::string RemoveCharsetMetas(const std::string& H) {
 bool StartsWithRemote(const std::string& S, size_t P) {
   while (P < S.size() && IsBlank(S[P])) ++P;
   if (P < S.size() && (S[P] == '"' || S[P] == '\'')) ++P;
-  return HasAtCI(S, P, "http:") || HasAtCI(S, P, "https:") || HasAtCI(S, P, "//");
+  return HasAtNoCase(S, P, "http:") || HasAtNoCase(S, P, "https:") || HasAtNoCase(S, P, "//");
 }
 
 // Also a dangling link or a folder: nothing may be written over it.
@@ -203,7 +195,7 @@ static std::string PlainPage(const TMsgFull& M, const TViewOptions& O, size_t Li
 // an inline part or a web address is emptied, and such a CSS url() becomes "none".
 std::string KeepOnlyPartAndWebSources(const std::string& H) {
   auto Allowed = [](const std::string& V) {
-    const std::string T = Lower(Trim(V));
+    const std::string T = LowerAscii(Trim(V));
     return T.rfind("cid:", 0) == 0 || T.rfind("http://", 0) == 0 || T.rfind("https://", 0) == 0;
   };
   std::string Out;
@@ -225,7 +217,7 @@ std::string KeepOnlyPartAndWebSources(const std::string& H) {
   for (size_t Q = FindCI(S, "url("); Q != std::string::npos; Q = FindCI(S, "url(", Q + 4)) {
     size_t V = Q + 4;
     while (V < S.size() && (IsBlank(S[V]) || S[V] == '"' || S[V] == '\'')) ++V;
-    if (HasAtCI(S, V, "cid:") || HasAtCI(S, V, "http://") || HasAtCI(S, V, "https://")) continue;
+    if (HasAtNoCase(S, V, "cid:") || HasAtNoCase(S, V, "http://") || HasAtNoCase(S, V, "https://")) continue;
     size_t Close = S.find(')', V);
     Out.append(S, Copied, Q - Copied);
     Out += "none";
@@ -272,7 +264,7 @@ std::string StripActiveHtml(const std::string& H0) {
     }
     bool Refresh = false;
     for (const auto& A : T.Attrs)
-      if (T.Name == "meta" && A.Name == "http-equiv" && Lower(Trim(mailtags::AttrValue(H, A))) == "refresh") Refresh = true;
+      if (T.Name == "meta" && A.Name == "http-equiv" && LowerAscii(Trim(mailtags::AttrValue(H, A))) == "refresh") Refresh = true;
     if (Refresh) {
       Out.append(H, Copied, T.Pos - Copied);
       Copied = T.End;
@@ -303,8 +295,8 @@ std::string RewriteCids(const std::string& H, const TAttachmentArray& Atts) {
   size_t Copied = 0;
   for (size_t P = FindCI(H, "cid:"); P != std::string::npos; P = FindCI(H, "cid:", P + 4)) {
     for (size_t I : Order) {
-      const std::string Id = Lower(Atts[I].ContentID);
-      if (!HasAtCI(H, P + 4, Id.c_str())) continue;
+      const std::string Id = LowerAscii(Atts[I].ContentID);
+      if (!HasAtNoCase(H, P + 4, Id.c_str())) continue;
       Out.append(H, Copied, P + 4 - Copied);
       Out += CidToken(I);
       Copied = P + 4 + Id.size();
@@ -327,7 +319,7 @@ std::string BlankRemoteImages(const std::string& H0) {
     size_t Q = P + 4;
     while (Q < H.size() && IsBlank(H[Q])) ++Q;
     if (Q < H.size() && (H[Q] == '"' || H[Q] == '\'')) ++Q;
-    if (!HasAtCI(H, Q, "http:") && !HasAtCI(H, Q, "https:")) continue;
+    if (!HasAtNoCase(H, Q, "http:") && !HasAtNoCase(H, Q, "https:")) continue;
     size_t Close = H.find(')', Q);
     Out.append(H, Copied, P - Copied);
     Out += "none";
@@ -379,7 +371,7 @@ std::string InsertHeadBlock(const std::string& H0, const std::string& HB, const 
   // The policy and the charset come before any content of the mail, right after its doctype.
   size_t At = 0;
   while (At < H.size() && IsBlank(H[At])) ++At;
-  if (HasAtCI(H, At, "<!doctype")) {
+  if (HasAtNoCase(H, At, "<!doctype")) {
     size_t Gt = H.find('>', At);
     At = Gt == std::string::npos ? H.size() : Gt + 1;
   } else {
@@ -425,11 +417,11 @@ std::string BuildWebPage(const TMsgFull& M, const TViewOptions& O, bool Plain, b
 
 bool IsOwnPage(const std::string& U, const std::string& OwnFile) {
   if (OwnFile.empty()) return false;
-  std::string S = Lower(ReplaceAll(U, "%20", " "));
+  std::string S = LowerAscii(ReplaceAll(U, "%20", " "));
   S = S.substr(0, S.find('#'));
   S = S.substr(0, S.find('?'));
   std::replace(S.begin(), S.end(), '\\', '/');
-  std::string Own = Lower(OwnFile);
+  std::string Own = LowerAscii(OwnFile);
   std::replace(Own.begin(), Own.end(), '\\', '/');
   Own = Own.substr(Own.rfind('/') == std::string::npos ? 0 : Own.rfind('/') + 1);
   const std::string Tail = "/" + Own;
@@ -441,7 +433,7 @@ std::string SalvageFileLink(const std::string& U) {
   static const TRegex Host("(?i)^(www\\.)?[a-z0-9-]+(\\.[a-z0-9-]+)*\\.[a-z]{2,}([:/?#].*)?$");
   static const TRegex FileLike("(?i)^[^/?#]*\\.(html?|php|aspx?|jsp|png|jpe?g|gif|pdf)([?#].*)?$");
   const std::string S = ReplaceAll(U, "%20", " ");
-  const std::string L = Lower(S);
+  const std::string L = LowerAscii(S);
   size_t P = L.find("/tovanmail/view/");
   size_t Len = 16;
   if (P == std::string::npos) {
@@ -462,7 +454,7 @@ std::string ClickTarget(const std::string& Href) {
   static const TRegex Mail("(?i)^[^\\s/@:]+@[^\\s/@]+\\.[a-z]{2,}$");
   const std::string R = Trim(Href);
   if (R.empty()) return "";
-  const std::string L = Lower(R);
+  const std::string L = LowerAscii(R);
   if (L.rfind("http://", 0) == 0 || L.rfind("https://", 0) == 0 || L.rfind("mailto:", 0) == 0) return R;
   if (R.rfind("//", 0) == 0) return "https:" + R;
   if (Scheme.Matches(R) && !HostPort.Matches(R)) return "";  // javascript:, data:, file:, …
@@ -523,10 +515,10 @@ bool IsLaunchable(const std::string& FileName, const std::string& MimeType, cons
       ".apk", ".deb",  ".rpm", ".flatpakref", ".snap", ".command", ".action", ".workflow", ".app", ".out", ".x86_64",
       ".ko",  ".service", ".xsession", ".jnlp", ".scpt", ".applescript", ".msc", ".gadget", ".inf", ".url", ".iso",
       ".img", ".dmg"};
-  const std::string Ext = mimestr::LowerExt(FileName);
+  const std::string Ext = LowerExtension(FileName);
   for (const char* E : Exts)
     if (Ext == E) return true;
-  const std::string Mt = Lower(MimeType);
+  const std::string Mt = LowerAscii(MimeType);
   static const char* const Types[] = {"application/x-sh", "application/x-shellscript", "application/x-executable",
                                       "application/x-elf", "application/x-msdownload", "application/x-msdos-program",
                                       "application/x-desktop", "application/x-perl", "application/x-python",
@@ -568,5 +560,5 @@ std::vector<TStripPos> LayoutStrip(const std::vector<int>& Widths, int StripWidt
 }
 
 bool IsInlineShown(const TAttachment& A, const std::string& BodyHtml) {
-  return !A.ContentID.empty() && ContainsCI(BodyHtml, ("cid:" + Lower(A.ContentID)).c_str());
+  return !A.ContentID.empty() && ContainsCI(BodyHtml, ("cid:" + LowerAscii(A.ContentID)).c_str());
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/sys/Ascii.h"
 #include "platform/webview/MailPage.h"
 #include "platform/webview/WebView.h"
 #include "uLang.h"
@@ -34,13 +35,7 @@ QString JsString(const std::string& S) {
   return "'" + Q + "'";
 }
 
-bool StartsWithCI(const std::string& S, const char* P) {
-  const size_t L = strlen(P);
-  if (S.size() < L) return false;
-  for (size_t I = 0; I < L; ++I)
-    if (std::tolower(static_cast<unsigned char>(S[I])) != P[I]) return false;
-  return true;
-}
+bool StartsWithCI(const std::string& S, const char* P) { return StartsNoCase(S, P); }
 
 std::string ToStd(const QString& S) { return S.toStdString(); }
 

@@ -3,13 +3,12 @@
 
 #include <cstring>
 
+#include "platform/sys/Ascii.h"
 #include "uMime_Strings.h"
 
 namespace mailtags {
 
-using mimestr::HasAtCI;
 using mimestr::IsBlank;
-using mimestr::Lower;
 
 static bool IsAlpha(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 
@@ -30,7 +29,7 @@ static bool IsRawText(const std::string& N) {
 static size_t FindEndTag(const std::string& H, size_t P, const std::string& Name) {
   for (size_t Q = H.find("</", P); Q != std::string::npos; Q = H.find("</", Q + 2)) {
     size_t I = 0;
-    while (I < Name.size() && Q + 2 + I < H.size() && Lower(H[Q + 2 + I]) == Name[I]) ++I;
+    while (I < Name.size() && Q + 2 + I < H.size() && LowerAscii(H[Q + 2 + I]) == Name[I]) ++I;
     if (I == Name.size()) {
       size_t After = Q + 2 + I;
       if (After >= H.size() || IsBlank(H[After]) || H[After] == '>' || H[After] == '/') return Q;
@@ -57,7 +56,7 @@ static void ReadAttributes(const std::string& H, size_t& P, TTag& T) {
     size_t NameStart = P;
     ++P;  // a name may start with "=" or a quote, as in a browser
     while (P < N && !IsBlank(H[P]) && H[P] != '/' && H[P] != '>' && H[P] != '=') ++P;
-    A.Name = Lower(H.substr(NameStart, P - NameStart));
+    A.Name = LowerAscii(H.substr(NameStart, P - NameStart));
     size_t Q = P;
     while (Q < N && IsBlank(H[Q])) ++Q;
     if (Q < N && H[Q] == '=') {
@@ -95,7 +94,7 @@ bool NextTag(const std::string& H, size_t& P, TTag& T, size_t& ContentEnd) {
     if (C == '!' || C == '?') {
       T.Markup = true;
       size_t E;
-      if (HasAtCI(H, Lt, "<!--")) {
+      if (HasAtNoCase(H, Lt, "<!--")) {
         E = H.find("-->", Lt + 4);
         E = E == std::string::npos ? N : E + 3;
       } else {
@@ -111,7 +110,7 @@ bool NextTag(const std::string& H, size_t& P, TTag& T, size_t& ContentEnd) {
     if (NameStart >= N || !IsAlpha(H[NameStart])) continue;  // "<" as text
     size_t Q = NameStart;
     while (Q < N && !IsBlank(H[Q]) && H[Q] != '/' && H[Q] != '>') ++Q;
-    T.Name = Lower(H.substr(NameStart, Q - NameStart));
+    T.Name = LowerAscii(H.substr(NameStart, Q - NameStart));
     T.Closing = Closing;
     T.NameEnd = Q;
     ReadAttributes(H, Q, T);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <thread>
 
+#include "platform/sys/Ascii.h"
+#include "uDB.h"
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMailView_Body.h"
@@ -24,22 +26,21 @@ std::string LangName(int I) { return TR(TransLangs[I].Name); }
 
 // Where the part starting at "<" ends: comments, style, script, head and title run to their end marker.
 size_t EndOfMarkup(const std::string& H, size_t P) {
-  using mimestr::HasAtCI;
   auto RunTo = [&](const char* End, size_t From) {
     size_t E = H.find(End, From);
     if (E == std::string::npos) {  // the end marker in another letter case
-      const std::string Lower = mimestr::Lower(H.substr(From));
+      const std::string Lower = LowerAscii(H.substr(From));
       E = Lower.find(End);
       if (E != std::string::npos) E += From;
     }
     return E == std::string::npos ? H.size() : E + strlen(End);
   };
-  if (HasAtCI(H, P, "<!--")) return RunTo("-->", P + 4);
-  if (HasAtCI(H, P, "<style")) return RunTo("</style>", P + 6);
-  if (HasAtCI(H, P, "<script")) return RunTo("</script>", P + 7);
-  if (HasAtCI(H, P, "<head") && (P + 5 >= H.size() || mimestr::IsBlank(H[P + 5]) || H[P + 5] == '>'))
+  if (HasAtNoCase(H, P, "<!--")) return RunTo("-->", P + 4);
+  if (HasAtNoCase(H, P, "<style")) return RunTo("</style>", P + 6);
+  if (HasAtNoCase(H, P, "<script")) return RunTo("</script>", P + 7);
+  if (HasAtNoCase(H, P, "<head") && (P + 5 >= H.size() || mimestr::IsBlank(H[P + 5]) || H[P + 5] == '>'))
     return RunTo("</head>", P + 5);
-  if (HasAtCI(H, P, "<title")) return RunTo("</title>", P + 6);
+  if (HasAtNoCase(H, P, "<title")) return RunTo("</title>", P + 6);
   size_t E = H.find('>', P);
   return E == std::string::npos ? H.size() : E + 1;
 }
@@ -126,11 +127,7 @@ void TMailView::TransMenuClick(int LangTag) {
   if (LangTag == TagRestore) return RestoreOriginal();
   if (LangTag < 0 || LangTag >= TRANS_LANG_COUNT || !FHasMsg || FTranslating) return;
   Settings->ReadTransLang = LangTag;
-  try {
-    Settings->Save();
-  } catch (const std::exception&) {
-    // Without a store (a stand-alone viewer) the choice lasts for this run.
-  }
+  if (MailDB) Settings->Save();  // without a store (a stand-alone viewer) the choice lasts for this run
   TranslateMsg(LangTag);
 }
 
