@@ -35,12 +35,28 @@ int64_t NumberAt(const std::string& S, size_t Pos) {
   return Res.ec == std::errc() ? V : -1;
 }
 
-
-bool IsMessageSet(const std::string& S) {
-  return !S.empty() && S.find_first_not_of("0123456789,:*") == std::string::npos;
+// A number of a sequence set: digits without a leading zero, 1..4294967295, or "*".
+bool IsSeqNumber(const std::string& S) {
+  if (S == "*") return true;
+  if (S.empty() || S.size() > 10 || S[0] == '0' || S.find_first_not_of("0123456789") != std::string::npos) return false;
+  return std::stoull(S) <= UINT32_MAX;
 }
 
 }  // namespace
+
+bool TImapClient::IsSequenceSet(const std::string& S) {
+  if (S.empty()) return false;
+  for (size_t P = 0;;) {
+    size_t E = S.find(',', P);
+    const std::string Item = S.substr(P, E == std::string::npos ? std::string::npos : E - P);
+    const size_t Colon = Item.find(':');
+    const bool Ok = Colon == std::string::npos ? IsSeqNumber(Item)
+                                               : IsSeqNumber(Item.substr(0, Colon)) && IsSeqNumber(Item.substr(Colon + 1));
+    if (!Ok) return false;
+    if (E == std::string::npos) return true;
+    P = E + 1;
+  }
+}
 
 std::string TImapClient::QuotedOrEmpty(const std::string& S) {
   std::string Out = "\"";
@@ -198,6 +214,11 @@ std::string TImapClient::ReadTagged(const std::string& Tag) {
 }
 
 std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
+  return RunWithLines({}, Line + " ", Lines);
+}
+
+std::string TImapClient::RunWithLines(std::vector<TPart> Parts, const std::string& Line,
+                                      const std::vector<std::string>& Lines) {
   std::string Literal;
   size_t Size = 0;
   for (const auto& L : Lines) Size += L.size() + 2;
@@ -206,7 +227,9 @@ std::string TImapClient::UploadCommand(const std::string& Line, const std::vecto
     Literal += L;
     Literal += "\r\n";
   }
-  return Run({{Line + " ", false}, {std::move(Literal), true}});
+  Parts.push_back({Line, false});
+  Parts.push_back({std::move(Literal), true});
+  return Run(Parts);
 }
 
 void TImapClient::AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg) {
@@ -252,23 +275,18 @@ bool TImapClient::SelectFolder(const std::string& Path) {
   return true;
 }
 
-bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines) {
+bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines,
+                                const std::string& Flags, const std::string& Date) {
   std::vector<TPart> Parts;
   std::string Line = "APPEND ";
   AddArgument(Parts, Line, Folder);
-  Line += " ";
-  Parts.push_back({Line, false});
-  std::string Literal;
-  for (const auto& L : Lines) {
-    Literal += L;
-    Literal += "\r\n";
-  }
-  Parts.push_back({std::move(Literal), true});
-  return Run(Parts) == "OK";
+  if (!Flags.empty()) Line += " (" + Flags + ")";
+  if (!Date.empty()) Line += " " + QuotedOrEmpty(Date);
+  return RunWithLines(std::move(Parts), Line + " ", Lines) == "OK";
 }
 
 bool TImapClient::SetPrefix(const std::string& Verb, const std::string& Ids, std::string& Out) {
-  if (!IsMessageSet(Ids)) {
+  if (!IsSequenceSet(Ids)) {
     FullResult.clear();
     ResultString.clear();
     return false;

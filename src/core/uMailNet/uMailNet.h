@@ -49,7 +49,7 @@ public:
   bool UIDSearchAll(std::vector<std::string>& List);
   // "uid=flags" for every message of the selected folder.
   bool UIDFetchFlags(std::vector<std::string>& List);
-  // UIDs is a set of digits, commas and colons; anything else is refused without a command.
+  // UIDs is a sequence set; anything else is refused without a command.
   bool UIDStore(const std::string& UIDs, const std::string& What);
   bool UIDCopy(const std::string& UIDs, const std::string& Folder);
   bool Expunge();
@@ -64,6 +64,16 @@ public:
 std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec);
 std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec);
 std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec);
+
+// Logs a client (IMAP, POP3 or SMTP) out when the block ends, on every path; what the logout
+// answers changes nothing for the work done.
+template <class TClient>
+struct TLogoutOnExit {
+  TClient* Client;
+  ~TLogoutOnExit() {
+    if (Client) Client->Logout();
+  }
+};
 
 // An IMAP quoted string: backslashes doubled, quotes escaped, in double quotes.
 std::string QuoteImap(const std::string& S);

@@ -64,10 +64,6 @@ uint32_t UidAt(const std::string& S, size_t Pos) {
   return Res.ec == std::errc() && V <= UINT32_MAX ? static_cast<uint32_t>(V) : 0;
 }
 
-bool IsUidSet(const std::string& S) {
-  return !S.empty() && S.find_first_not_of("0123456789,:") == std::string::npos;
-}
-
 // Backslash escapes of an IMAP quoted string, read from left to right.
 std::string Unquote(const std::string& S) {
   std::string Out;
@@ -230,7 +226,7 @@ TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, 
 // ---- session commands ----
 
 std::string TTovanImap::SendFetch(const std::string& UidSet, const std::string& Items) {
-  if (!IsUidSet(UidSet) && UidSet != "1:*") return {};
+  if (!IsSequenceSet(UidSet)) return {};
   return SendCommand("UID FETCH " + UidSet + " (" + Items + ")");
 }
 
@@ -290,7 +286,7 @@ bool TTovanImap::FetchPeek(uint32_t UID, std::string& Raw) {
 
 bool TTovanImap::FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out) {
   Out.clear();
-  if (!IsUidSet(UidSet)) return false;
+  if (!IsSequenceSet(UidSet)) return false;
   if (Command("UID FETCH " + UidSet + " (RFC822.SIZE)") != "OK") return false;
   ForEachLine(FullResult, [&](const std::string& L) {
     if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
@@ -368,12 +364,12 @@ bool TTovanImap::UIDFetchFlags(std::vector<std::string>& List) {
 }
 
 bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
-  if (!IsUidSet(UIDs)) return false;
+  if (!IsSequenceSet(UIDs)) return false;
   return Command("UID STORE " + UIDs + " " + What) == "OK";
 }
 
 bool TTovanImap::UIDCopy(const std::string& UIDs, const std::string& Folder) {
-  if (!IsUidSet(UIDs)) return false;
+  if (!IsSequenceSet(UIDs)) return false;
   return CommandWithArg("UID COPY " + UIDs + " ", Folder, "") == "OK";
 }
 
@@ -381,14 +377,8 @@ bool TTovanImap::Expunge() { return Command("EXPUNGE") == "OK"; }
 
 bool TTovanImap::AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
                           const std::vector<std::string>& Lines) {
-  std::string After;
-  if (!Flags.empty()) After += " (" + Flags + ")";
-  if (!Date.empty()) After += " " + QuoteImap(Date);
-  After += " ";
-  std::string Literal;
-  for (const auto& L : Lines) Literal += L + "\r\n";
-  if (Literal.empty()) Literal = "\r\n";  // IMAP has no empty message
-  return CommandWithArg("APPEND ", Folder, After, Literal) == "OK";
+  static const std::vector<std::string> EmptyMessage = {""};  // IMAP has no empty message
+  return AppendMessage(Folder, Lines.empty() ? EmptyMessage : Lines, Flags, Date);
 }
 
 // ---- login factories ----

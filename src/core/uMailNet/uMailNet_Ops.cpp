@@ -76,14 +76,6 @@ std::string SendImapCmd(TTovanImap& Imap, const TImapCmd& Cmd) {
   return Imap.CommandWithArg(Before, Cmd[1], " ", Cmd[2]);
 }
 
-// Logs out when the block ends, on every path.
-struct TLogoutOnExit {
-  TTovanImap* Imap;
-  ~TLogoutOnExit() {
-    if (Imap) Imap->Logout();
-  }
-};
-
 }  // namespace
 
 // ---- UID helpers ----
@@ -127,7 +119,7 @@ void TImapOpThread::Execute() {
   try {
     if (FOp != opAppend && !FUIDs.empty() && !IsUidList(FUIDs)) throw EMailNetError(TR("Ongeldige UID-lijst"));
     std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
-    TLogoutOnExit Bye{Imap.get()};
+    TLogoutOnExit<TTovanImap> Bye{Imap.get()};
     Run(*Imap);
   } catch (const std::exception& E) {
     FError = E.what();
@@ -138,7 +130,7 @@ void TImapOpThread::Execute() {
 void TImapOpThread::Run(TTovanImap& Imap) {
   if (FOp == opAppend) {
     // A refused APPEND leaves the message off the server: say so rather than lose it quietly.
-    if (!Imap.AppendMessage(FTarget, FData)) throw EMailNetError(ServerReply(Imap));
+    if (!Imap.AppendEx(FTarget, "", "", FData)) throw EMailNetError(ServerReply(Imap));
     return;
   }
   if (FUIDs.empty() || !Imap.SelectFolder(FFolder)) return;
@@ -178,7 +170,7 @@ TUploadThread::TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs) : FAc
 void TUploadThread::Execute() {
   try {
     std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, 60);
-    TLogoutOnExit Bye{Imap.get()};
+    TLogoutOnExit<TTovanImap> Bye{Imap.get()};
     Upload(*Imap);
   } catch (const std::exception& E) {
     FError = E.what();
