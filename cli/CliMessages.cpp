@@ -72,15 +72,6 @@ int Search(const TCliArgs& Args) {
   return 0;
 }
 
-// A UID that marks a copy that exists only here: "L", the time to the millisecond, and a sequence number.
-std::string LocalUID(int N) {
-  const TDateParts P = DecodeDateTime(NowDateTime());
-  char Buf[64];
-  std::snprintf(Buf, sizeof Buf, "L%04d%02d%02d%02d%02d%02d%03d-%d", P.Year, P.Month, P.Day, P.Hour, P.Minute,
-                P.Second, P.MilliSecond, N);
-  return Buf;
-}
-
 std::string ReadWholeFile(const fs::path& P) {
   std::ifstream In(P, std::ios::binary);
   std::ostringstream S;
@@ -193,7 +184,7 @@ int Import(const TCliArgs& Args) {
     ParseRawMail(Item.Raw, M);
     M.Summary.AccountID = AccountID;
     M.Summary.FolderID = FolderID;
-    M.Summary.UID = LocalUID(++Count);
+    M.Summary.UID = NewLocalUid(++Count);
     M.Summary.IsRead = Item.MaildirFlags.find('S') != std::string::npos;
     M.Summary.IsFlagged = Item.MaildirFlags.find('F') != std::string::npos;
     M.Summary.IsAnswered = Item.MaildirFlags.find('R') != std::string::npos;

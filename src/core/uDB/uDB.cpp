@@ -1,5 +1,6 @@
 // uDB.cpp — connection, transaction, statement helpers, schema and settings rows.
 #include "uDB.h"
+#include "uDB_Text.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -171,8 +172,9 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE TABLE IF NOT EXISTS msg_search(message_id INTEGER PRIMARY KEY, txt TEXT)");
   ExecDirect("DELETE FROM msg_search WHERE message_id NOT IN (SELECT id FROM messages)");
   ExecDirect(SchemaContacts);
-  ExecDirect(
-      "UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (2,3))");
+  ExecDirect(("UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (" +
+              KindList({fkSent, fkDrafts}) + "))")
+                 .c_str());
   Commit();
 }
 

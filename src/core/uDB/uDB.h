@@ -66,6 +66,11 @@ using TArgs = std::vector<TParam>;
 
 class TMailDB;
 
+// A message's flags as the store holds them; Twice: more than one row has this UID.
+struct TStoredFlags {
+  bool Read = false, Flagged = false, Answered = false, New = false, Twice = false;
+};
+
 // Which messages of a list are shown; stored as ordinals.
 enum TListFilter : int32_t { lfAll, lfUnread, lfFlagged, lfAttach };
 // Where a search looks: the selected folder or smart view, one account's folders, the whole store.
@@ -200,6 +205,15 @@ public:
   void MarkFolderRead(int32_t FolderID);
   void EmptyFolder(int32_t FolderID);
 
+  // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----
+
+  // Of the folder's copies of server messages: how many, how many unread, the highest UID (0: none).
+  void ServerCopyStats(int32_t FolderID, int64_t& Count, int64_t& Unread, int64_t& MaxUid);
+  // The flags stored for each UID of the folder.
+  std::unordered_map<std::string, TStoredFlags> StoredFlags(int32_t FolderID);
+  // Store id and Message-ID of each copy of a server message in the folder, oldest row first.
+  std::vector<std::pair<int32_t, std::string>> ServerCopyMessageIDs(int32_t FolderID);
+
   // ---- contacts (uDB_Contacts.cpp) ----
 
   // Weight 1 for an address the user wrote to, 0 for one only seen in received mail.
@@ -256,6 +270,11 @@ private:
   std::string FName;
   bool FDone = false;
 };
+
+// The UID of a copy that exists only here (imported, or filed locally): "L", the time to the
+// millisecond and N. Such a UID is never taken for a message that vanished from the server.
+std::string NewLocalUid(int32_t N);
+bool IsLocalUid(const std::string& Uid);
 
 // Ids used in place of a folder id for the three smart views.
 constexpr int32_t SMART_ALL_INBOX = -1;

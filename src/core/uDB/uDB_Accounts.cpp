@@ -1,5 +1,6 @@
 // uDB_Accounts.cpp — accounts and folders: reading, saving, counts, renames and deletion.
 #include "uDB.h"
+#include "uDB_Text.h"
 
 namespace {
 
@@ -168,11 +169,11 @@ int64_t TMailDB::SmartCount(int32_t Smart) {
     case SMART_UNREAD:
       return Scalar(
           "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id "
-          "WHERE m.is_read=0 AND f.kind NOT IN (2,3,4,5)",
+          "WHERE m.is_read=0 AND f.kind NOT IN (" + NotInUnreadView() + ")",
           {}, 0);
     case SMART_ALL_INBOX:
-      return Scalar(
-          "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=1", {}, 0);
+      return Scalar("SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=:p0",
+                    {static_cast<int32_t>(fkInbox)}, 0);
     default: return 0;
   }
 }

@@ -1,5 +1,6 @@
 // uDB_Text.h — text rules the store's sources share: blanks are the bytes up to the space, case is ASCII.
 #pragma once
+#include <initializer_list>
 #include <string>
 
 #include "uTypes.h"  // Trim
@@ -18,3 +19,13 @@ inline std::string LowerAscii(std::string S) {
     if (C >= 'A' && C <= 'Z') C = (char)(C - 'A' + 'a');
   return S;
 }
+
+// Folder kinds as the list of an SQL "IN (...)", so a condition names the kinds, not their numbers.
+inline std::string KindList(std::initializer_list<TFolderKind> Kinds) {
+  std::string S;
+  for (TFolderKind K : Kinds) S += (S.empty() ? "" : ",") + std::to_string(static_cast<int>(K));
+  return S;
+}
+
+// The folders whose unread mail the unread smart view leaves out.
+inline std::string NotInUnreadView() { return KindList({fkSent, fkDrafts, fkTrash, fkSpam}); }

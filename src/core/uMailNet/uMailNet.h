@@ -134,6 +134,13 @@ private:
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
   void StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown);
+  // FRaw parsed into FMsg for the current account, folder and Uid, its date guarded.
+  void TakeFetched(const std::string& Uid);
+  // Stores FMsg on the user-interface thread (adopting a pending copy first for IMAP), with the
+  // status line FStatusText when WithStatus; Decide, when given, runs there just before the
+  // store, once adoption has ruled.
+  void StoreMessage(bool WithStatus, const std::function<void()>& Decide = nullptr);
+  void CountNewMail();  // FMsg counts as new mail of the run and of the account
   void SetStatus(const std::string& Text, int32_t Progress);
   void FolderDone();
   void GuardDate();

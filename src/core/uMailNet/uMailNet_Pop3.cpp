@@ -80,23 +80,14 @@ void TSyncThread::SyncPOP3() {
       FRaw += "\r\n";
     }
     Pop->FullResult.clear();
-    FMsg = TMsgFull();
-    ParseRawMail(FRaw, FMsg);
-    FMsg.Summary.AccountID = FAcc.ID;
-    FMsg.Summary.FolderID = FFolderId;
-    FMsg.Summary.UID = T.Uid;
-    GuardDate();
+    TakeFetched(T.Uid);
     // Older mail filled in below what was retrieved before is stored quietly.
     const bool Backfill = T.Number < HighestRetrieved;
     FMsg.Summary.IsNew = !FirstDownload && !Backfill;
     SyncLog(FAcc.Name + " | POP3 | " + T.Uid + " | " + FMsg.Summary.Subject);
-    Synchronize([this] { DoStore(); });
+    StoreMessage(false);
     OnServerRetrieved.push_back(T.Uid);
-    if (!Backfill) {
-      ++FNewCount;
-      ++FAccNew;
-      FNewSummary = FMsg.Summary.FromName + ": " + FMsg.Summary.Subject;
-    }
+    if (!Backfill) CountNewMail();
     if (!FAcc.PopLeaveOnServer) Pop->Dele(T.Number);  // only now that the message is stored
     if (K % 20 == 0) FolderDone();
   }

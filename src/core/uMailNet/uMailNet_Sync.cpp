@@ -40,6 +40,16 @@ std::string LastSegment(const std::string& Path, const std::string& Delim) {
 
 bool CollectContactsOn() { return Settings ? Settings->CollectContacts : TAppSettings().CollectContacts; }
 
+// What the server's flags (lower-cased) mean for a message of a folder of this kind: what sits
+// in Sent and Drafts was read when it was written.
+struct TServerFlags {
+  bool Read, Flagged, Answered;
+};
+TServerFlags ReadServerFlags(const std::string& LFlags, TFolderKind Kind) {
+  return {Contains(LFlags, "\\seen") || Kind == fkSent || Kind == fkDrafts, Contains(LFlags, "\\flagged"),
+          Contains(LFlags, "\\answered")};
+}
+
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
 
 }  // namespace
@@ -197,7 +207,7 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
       KnownSet.insert(U);
       MaxKnown = std::max(MaxKnown, U);
     }
-    if (K.empty() || K[0] == 'L') continue;
+    if (K.empty() || IsLocalUid(K)) continue;
     if (!Numeric || !ServerSet.count(U)) FGone.push_back(K);
   }
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
@@ -319,31 +329,22 @@ void TSyncThread::GuardDate() {
 
 void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown) {
   FRaw = std::move(Raw);
-  FMsg = TMsgFull();
-  ParseRawMail(FRaw, FMsg);
   const std::string UidText = std::to_string(Uid);
-  FMsg.Summary.AccountID = FAcc.ID;
-  FMsg.Summary.FolderID = FFolderId;
-  FMsg.Summary.UID = UidText;
+  TakeFetched(UidText);
   const std::string Flags = LowerAscii(FFlagsByUid.count(Uid) ? FFlagsByUid[Uid] : std::string());
-  FMsg.Summary.IsRead = Contains(Flags, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
-  FMsg.Summary.IsFlagged = Contains(Flags, "\\flagged");
-  FMsg.Summary.IsAnswered = Contains(Flags, "\\answered");
-  GuardDate();
+  const TServerFlags F = ReadServerFlags(Flags, FFolderKind);
+  FMsg.Summary.IsRead = F.Read;
+  FMsg.Summary.IsFlagged = F.Flagged;
+  FMsg.Summary.IsAnswered = F.Answered;
   FFirstSync = FKnown.empty();
   // Older mail filled in below what the store already held is never announced as new.
   const bool Backfill = MaxKnown > 0 && Uid < MaxKnown;
   const bool Incoming = FFolderKind == fkNormal || FFolderKind == fkInbox;
-  // One hand-over per message: its status line, the adoption and, unless adopted, the store.
   bool New = false;
-  Synchronize([&] {
-    if (OnStatus) OnStatus(FStatusText, FProgress);
-    DoAdopt();
-    if (FAdopted) return;
+  StoreMessage(true, [&] {
     New = FFresh && !Backfill && Incoming && FMsg.Summary.Date > NowDateTime() - 3;
     FMsg.Summary.IsNew = New;
     if (New) FMsg.Summary.IsRead = false;
-    DoStore();
   });
   const std::string& Subject = FMsg.Summary.Subject;
   if (FAdopted) {
@@ -352,12 +353,36 @@ void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_
   }
   SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
           YesNo(New) + " | gelezen: " + YesNo(FMsg.Summary.IsRead) + " | " + Subject);
-  if (Incoming && !FMsg.Summary.IsRead && !Backfill) {
-    ++FNewCount;
-    ++FAccNew;
-    FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " + Subject;
-  }
+  if (Incoming && !FMsg.Summary.IsRead && !Backfill) CountNewMail();
   if (N % 20 == 0) FolderDone();
+}
+
+void TSyncThread::TakeFetched(const std::string& Uid) {
+  FMsg = TMsgFull();
+  ParseRawMail(FRaw, FMsg);
+  FMsg.Summary.AccountID = FAcc.ID;
+  FMsg.Summary.FolderID = FFolderId;
+  FMsg.Summary.UID = Uid;
+  GuardDate();
+}
+
+void TSyncThread::StoreMessage(bool WithStatus, const std::function<void()>& Decide) {
+  // One hand-over per message: its status line, for IMAP the adoption, and unless adopted the store.
+  FAdopted = FFresh = false;
+  Synchronize([&] {
+    if (WithStatus && OnStatus) OnStatus(FStatusText, FProgress);
+    if (FAcc.InProto == ipIMAP) DoAdopt();
+    if (FAdopted) return;
+    if (Decide) Decide();
+    DoStore();
+  });
+}
+
+void TSyncThread::CountNewMail() {
+  ++FNewCount;
+  ++FAccNew;
+  FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " +
+                FMsg.Summary.Subject;
 }
 
 // ---- steps on the user-interface thread ----
@@ -374,12 +399,7 @@ void TSyncThread::DoLoadKnown() {
   }
 }
 
-void TSyncThread::DoLocalStats() {
-  const std::string Server = " FROM messages WHERE folder_id=:p0 AND uid<>'' AND uid NOT LIKE 'L%'";
-  FLocMsgs = MailDB->Scalar("SELECT COUNT(*)" + Server, {FFolderId}, 0);
-  FLocUnread = MailDB->Scalar("SELECT COUNT(*)" + Server + " AND is_read=0", {FFolderId}, 0);
-  FLocMaxUid = MailDB->Scalar("SELECT COALESCE(MAX(CAST(uid AS INTEGER)), 0)" + Server, {FFolderId}, 0);
-}
+void TSyncThread::DoLocalStats() { MailDB->ServerCopyStats(FFolderId, FLocMsgs, FLocUnread, FLocMaxUid); }
 
 void TSyncThread::DoRemoveGone() {
   for (const auto& U : FGone) MailDB->DeleteByUID(FFolderId, U);
@@ -388,27 +408,17 @@ void TSyncThread::DoRemoveGone() {
 
 void TSyncThread::DoApplyFlags() {
   // Only rows whose flags differ are written; the result is that of updating every one.
-  struct TStored {
-    bool Read, Flagged, Answered, New, Twice;
-  };
-  std::unordered_map<std::string, TStored> Stored;
-  for (auto Q = MailDB->Open("SELECT uid, is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0",
-                             {FFolderId});
-       !Q->Eof(); Q->Next()) {
-    auto [It, Added] = Stored.try_emplace(Q->AsText(0));
-    It->second = {Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, Q->AsInt(4) != 0, !Added};
-  }
+  const auto Stored = MailDB->StoredFlags(FFolderId);
   for (const auto& E : FFlags) {
     const size_t Eq = E.find('=');
     const std::string Uid = E.substr(0, Eq);
     auto It = Stored.find(Uid);
     if (It == Stored.end()) continue;
-    const std::string F = LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1));
-    const bool Read = Contains(F, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
-    const bool Flagged = Contains(F, "\\flagged"), Answered = Contains(F, "\\answered");
-    const TStored& S = It->second;
-    if (!S.Twice && S.Read == (Read && !S.New) && S.Flagged == Flagged && S.Answered == Answered) continue;
-    MailDB->UpdateFlagsByUID(FFolderId, Uid, Read, Flagged, Answered);
+    const TServerFlags F =
+        ReadServerFlags(LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1)), FFolderKind);
+    const TStoredFlags& S = It->second;
+    if (!S.Twice && S.Read == (F.Read && !S.New) && S.Flagged == F.Flagged && S.Answered == F.Answered) continue;
+    MailDB->UpdateFlagsByUID(FFolderId, Uid, F.Read, F.Flagged, F.Answered);
   }
   MailDB->Commit();
 }
@@ -435,12 +445,7 @@ void TSyncThread::DoStore() {
 void TSyncThread::DoRekey() {
   if (!FStoredUidValidity.empty()) {
     std::unordered_multimap<std::string, uint32_t> ByMsgId(FRekey.begin(), FRekey.end());
-    std::vector<std::pair<int32_t, std::string>> Rows;
-    for (auto Q = MailDB->Open("SELECT id, message_id FROM messages WHERE folder_id=:p0 AND uid<>'' AND "
-                               "uid NOT LIKE 'L%' ORDER BY id",
-                               {FFolderId});
-         !Q->Eof(); Q->Next())
-      Rows.emplace_back(static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1));
+    const auto Rows = MailDB->ServerCopyMessageIDs(FFolderId);
     TWriteScope Scope(*MailDB);
     for (const auto& [Id, MsgId] : Rows) {
       auto It = MsgId.empty() ? ByMsgId.end() : ByMsgId.find(MsgId);
