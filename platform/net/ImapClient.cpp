@@ -104,7 +104,8 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
     if (Size < 0) return true;
     if (static_cast<uint64_t>(Size) > MaxLiteralLength)
       return Fail("The server announced a literal of " + std::to_string(Size) + " bytes, more than the " +
-                  std::to_string(MaxLiteralLength) + " this program accepts");
+                  std::to_string(MaxLiteralLength) + " this program accepts",
+                  seTooLarge);
     std::string Literal;
     Literal.reserve(std::min<size_t>(static_cast<size_t>(Size), 16u << 20));
     if (!FSock.ReadBytes(static_cast<size_t>(Size), Literal)) {
@@ -166,7 +167,7 @@ std::string TImapClient::Run(const std::vector<TPart>& Parts) {
   }
   for (const auto& P : Parts)
     if (!P.Literal && HasLineBreakOrNul(P.Text)) {
-      Fail("A command may not contain a line break");
+      Fail("A command may not contain a line break", seBadArgument);
       return {};
     }
   const std::string Tag = NextTag();
@@ -199,7 +200,7 @@ std::string TImapClient::SendCommand(const std::string& Line) {
     return {};
   }
   if (HasLineBreakOrNul(Line)) {
-    Fail("A command may not contain a line break");
+    Fail("A command may not contain a line break", seBadArgument);
     return {};
   }
   const std::string Tag = NextTag();
@@ -349,7 +350,7 @@ bool TImapClient::AskCapabilities() {
 
 bool TImapClient::Authenticate() {
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
-    return Fail("The user name or password holds a NUL character, which IMAP cannot carry");
+    return Fail("The user name or password holds a NUL character, which IMAP cannot carry", seBadCredentials);
   if (!HasCapability("LOGINDISABLED")) {
     std::vector<TPart> Parts;
     std::string Line = "LOGIN ";
@@ -360,7 +361,7 @@ bool TImapClient::Authenticate() {
     return Run(Parts) == "OK";
   }
   if (!HasCapability("AUTH=PLAIN"))
-    return Fail("The server disables LOGIN and offers no AUTHENTICATE PLAIN");
+    return Fail("The server disables LOGIN and offers no AUTHENTICATE PLAIN", seNoAuthMethod);
   const std::string Token = Base64Encode(std::string(1, '\0') + UserName + std::string(1, '\0') + Password);
   if (HasCapability("SASL-IR")) return Command("AUTHENTICATE PLAIN " + Token) == "OK";
   FullResult.clear();
@@ -382,17 +383,17 @@ bool TImapClient::Login() {
     // A server that skips authentication on a connection we meant to encrypt first would
     // have us talk in the clear; that is never what the account asked for.
     if (AutoTls && !FSock.IsTls())
-      return Fail("The server sent PREAUTH on a connection that was to be upgraded with STARTTLS");
+      return Fail("The server sent PREAUTH on a connection that was to be upgraded with STARTTLS", seNoEncryption);
     FLoggedIn = AskCapabilities();
     return FLoggedIn;
   }
   if (!AskCapabilities()) return false;
   if (AutoTls && !FSock.IsTls()) {
     if (!HasCapability("STARTTLS"))
-      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption");
+      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption", seNoEncryption);
     if (Command("STARTTLS") != "OK") {
       std::string Reply = ResultString;
-      return Fail("The server refused STARTTLS" + (Reply.empty() ? std::string() : ": " + Reply));
+      return Fail("The server refused STARTTLS" + (Reply.empty() ? std::string() : ": " + Reply), seNoEncryption);
     }
     if (!UpgradeToTls()) return false;
     if (!AskCapabilities()) return false;

@@ -26,8 +26,8 @@ bool TMailClient::UpgradeToTls() {
   return false;
 }
 
-bool TMailClient::Fail(const std::string& Why) {
-  FSock.Fail(seProtocol, Why);
+bool TMailClient::Fail(const std::string& Why, int Code) {
+  FSock.Fail(Code, Why);
   ResultString.clear();
   return false;
 }

@@ -32,7 +32,8 @@ protected:
   // Connects to TargetHost on the given or default port and does the full-TLS handshake.
   bool OpenConnection(const std::string& PlainPort, const std::string& TlsPort);
   bool UpgradeToTls();           // after the server agreed to STARTTLS/STLS
-  bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
+  // Records Why (for logs and tests) with its code as the socket error, closes; false.
+  bool Fail(const std::string& Why, int Code = seProtocol);
   static bool HasLineBreakOrNul(const std::string& S);
   static std::string Upper(std::string S);  // ASCII only
 

@@ -14,6 +14,11 @@ enum TSockError : int {
   seLineTooLong = 20005,   // a line passed the caller's cap
   seProtocol = 20006,      // the peer broke the protocol (set by the clients)
   seNotConnected = 20007,
+  seNoEncryption = 20008,  // the peer does not offer or refused the upgrade to TLS
+  seTooLarge = 20009,      // an answer larger than the client accepts
+  seBadCredentials = 20010,  // a user name or password the protocol cannot carry
+  seNoAuthMethod = 20011,  // the peer offers no way of logging in that the client speaks
+  seBadArgument = 20012,   // a command or address the client refused to send
 };
 
 // One connection. Every wait (resolution, connect, each read and write) lasts at most the

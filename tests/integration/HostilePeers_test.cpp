@@ -111,7 +111,7 @@ TEST(HostilePeers, LiteralAnnouncementsAndLinesAreCapped) {
     auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Imap.Command("FETCH 1 BODY[]"), "");
     EXPECT_LT(SecondsSince(Start), 1.0);
-    EXPECT_EQ(Imap.Sock().LastError(), seProtocol);
+    EXPECT_EQ(Imap.Sock().LastError(), seTooLarge);
     EXPECT_NE(Imap.Sock().LastErrorText().find("999999999999"), std::string::npos);
   }
   TFakeServer Server(PreAuthSession({Expect(), Send("* 1 FETCH (FLAGS (" + std::string(5000, 'x') + "))\r\n"), Hold()}));

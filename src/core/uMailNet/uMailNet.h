@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -77,7 +78,10 @@ struct TLogoutOnExit {
 
 // An IMAP quoted string: backslashes doubled, quotes escaped, in double quotes.
 std::string QuoteImap(const std::string& S);
-// " [socket error]" when the client's socket recorded one, else empty.
+// What a socket error code (TSockError or errno) means, in the user's language. The platform's
+// own English detail stays in its LastErrorText for logs and tests.
+std::string SockErrorText(int Code);
+// " [" + SockErrorText + "]" when the client's socket recorded an error, else empty.
 std::string SockErr(const TMailClient* Sock);
 std::string FolderDisp(const std::string& Name, TFolderKind Kind);
 // Compares two entries as numbers (text that is not a number counts as 0): -1, 0 or 1.
@@ -350,8 +354,13 @@ bool MoveUids(TTovanImap& Imap, const std::string& UIDs, const std::string& Targ
 // One UID or several separated by commas, nothing else.
 bool IsUidList(const std::string& S);
 
-// A folder command: the verb, then its arguments (each sent quoted, or as a literal where needed).
-using TImapCmd = std::vector<std::string>;
+// A folder command: the verb, its folder and, for RENAME, the new name (each argument sent
+// quoted, or as a literal where needed).
+struct TImapCmd {
+  const char* Verb;
+  std::string Path;
+  std::optional<std::string> Second;
+};
 // Logs in, sends Cmds in order; false with the server's reason when the first is refused.
 bool ImapRun(const TAccount& A, const std::vector<TImapCmd>& Cmds, std::string& Msg);
 bool IMAPCreateFolder(const TAccount& A, const std::string& Path, std::string& Msg);

@@ -2,6 +2,7 @@
 // the transport.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 
@@ -115,7 +116,8 @@ void Configure(TMailClient& C, const std::string& Host, int32_t Port, TSecurity 
 }
 
 std::string LoginFailure(const char* What, const std::string& Host, const TMailClient& C) {
-  return TR(What) + Host + TR(" mislukt: ") + Trim(C.ResultString) + SockErr(&C);
+  const std::string Reply = Trim(C.ResultString), Sock = SockErr(&C);
+  return TR(What) + Host + TR(" mislukt: ") + Reply + (Reply.empty() ? Trim(Sock) : Sock);
 }
 
 }  // namespace
@@ -131,9 +133,33 @@ std::string QuoteImap(const std::string& S) {
   return Out + "\"";
 }
 
+std::string SockErrorText(int Code) {
+  switch (Code) {
+    case seHostNotFound: return TR("serveradres niet gevonden");
+    case seTlsHandshake: return TR("de beveiligde verbinding kon niet worden opgezet");
+    case seTlsCertificate: return TR("het certificaat van de server wordt niet vertrouwd");
+    case seClosed:
+    case ECONNRESET:
+    case EPIPE: return TR("de server verbrak de verbinding");
+    case seLineTooLong:
+    case seTooLarge: return TR("het antwoord van de server is te groot");
+    case seProtocol: return TR("de server antwoordde niet volgens het protocol");
+    case seNotConnected: return TR("geen verbinding met de server");
+    case seNoEncryption: return TR("de server biedt geen versleutelde verbinding aan");
+    case seBadCredentials: return TR("gebruikersnaam of wachtwoord bevat een teken dat niet verzonden kan worden");
+    case seNoAuthMethod: return TR("de server biedt geen aanmeldmethode aan die dit programma kent");
+    case seBadArgument: return TR("de opdracht bevat tekens die niet verzonden kunnen worden");
+    case ETIMEDOUT: return TR("de server antwoordde niet op tijd");
+    case ECONNREFUSED: return TR("de server weigerde de verbinding");
+    case ENETUNREACH:
+    case EHOSTUNREACH: return TR("de server is niet bereikbaar");
+    default: return Format(TR("netwerkfout %d"), {static_cast<int64_t>(Code)});
+  }
+}
+
 std::string SockErr(const TMailClient* Sock) {
   if (!Sock || Sock->Sock().LastError() == 0) return {};
-  return " [" + Sock->Sock().LastErrorText() + "]";
+  return " [" + SockErrorText(Sock->Sock().LastError()) + "]";
 }
 
 std::string FolderDisp(const std::string& Name, TFolderKind Kind) {

@@ -65,15 +65,13 @@ bool AppendWithDateFallback(TTovanImap& Imap, const std::string& Folder, const s
   return !Date.empty() && Imap.Sock().Connected() && Imap.AppendEx(Folder, Flags, "", Lines);
 }
 
-// Sends one folder command: the verb and up to two arguments, each quoted or as a literal.
+// Sends one folder command, each argument quoted or as a literal.
 std::string SendImapCmd(TTovanImap& Imap, const TImapCmd& Cmd) {
-  if (Cmd.empty() || Cmd.size() > 3) throw EMailNetError(TR("De server weigerde de opdracht."));
-  if (Cmd.size() == 1) return Imap.Command(Cmd[0]);
-  const std::string Before = Cmd[0] + " ";
-  if (Cmd.size() == 2) return Imap.CommandWithArg(Before, Cmd[1], "");
-  const std::string Second = TImapClient::QuotedOrEmpty(Cmd[2]);
-  if (!Second.empty()) return Imap.CommandWithArg(Before, Cmd[1], " " + Second);
-  return Imap.CommandWithArg(Before, Cmd[1], " ", Cmd[2]);
+  const std::string Before = std::string(Cmd.Verb) + " ";
+  if (!Cmd.Second) return Imap.CommandWithArg(Before, Cmd.Path, "");
+  const std::string Second = TImapClient::QuotedOrEmpty(*Cmd.Second);
+  if (!Second.empty()) return Imap.CommandWithArg(Before, Cmd.Path, " " + Second);
+  return Imap.CommandWithArg(Before, Cmd.Path, " ", *Cmd.Second);
 }
 
 }  // namespace
