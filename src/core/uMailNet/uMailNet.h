@@ -48,6 +48,9 @@ public:
   bool ListFull(std::vector<std::string>& List);
   bool FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen);
   bool UIDSearchAll(std::vector<std::string>& List);
+  // After UIDSearchAll: the answer held a SEARCH line and nothing in it but UIDs. SelectedCount
+  // then follows the EXISTS and EXPUNGE announcements that came with it.
+  bool SearchComplete = false;
   // "uid=flags" for every message of the selected folder.
   bool UIDFetchFlags(std::vector<std::string>& List);
   // UIDs is a sequence set; anything else is refused without a command.
@@ -89,6 +92,9 @@ int32_t CompareUidNum(const std::vector<std::string>& List, size_t I1, size_t I2
 // The IMAP internal date of D ("05-Mar-2024 09:07:03 +0100"), with the zone offset in force at D.
 std::string ImapDate(TDateTime D);
 TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A);
+// Why the last command failed, in the user's language where it is ours: the socket's reason once
+// the connection is gone, else the server's own answer without its tag.
+std::string FailureReason(const TMailClient& C);
 // Logs in to the incoming server and out again; Msg says how it went.
 bool TestIncoming(const TAccount& A, std::string& Msg);
 
@@ -146,6 +152,9 @@ private:
   void StoreMessage(bool WithStatus, const std::function<void()>& Decide = nullptr);
   void CountNewMail();  // FMsg counts as new mail of the run and of the account
   void SetStatus(const std::string& Text, int32_t Progress);
+  // Records that the current folder was not (fully) synchronised and why; throws, ending the
+  // account, when C's connection is gone or EndsAccount.
+  void FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount = false);
   void FolderDone();
   void GuardDate();
 

@@ -355,9 +355,20 @@ bool TTovanImap::FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& U
 
 bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
   List.clear();
+  SearchComplete = false;
   if (Command("UID SEARCH ALL") != "OK") return false;
+  bool SawSearch = false, Garbage = false;
   ForEachLine(FullResult, [&](const std::string& L) {
+    // Mail arriving or going meanwhile is announced in the same answer; the count follows it.
+    if (SelectedCount >= 0 && StartsNoCase(L, "* ") && L.size() > 2 && std::isdigit(static_cast<unsigned char>(L[2]))) {
+      const size_t Sp = L.find(' ', 2);
+      const std::string What = Sp == std::string::npos ? std::string() : LowerAscii(L.substr(Sp + 1));
+      if (What == "exists") SelectedCount = NumberAfter(L, "* ", 0);
+      else if (What == "expunge" && SelectedCount > 0) --SelectedCount;
+      return;
+    }
     if (!StartsNoCase(L, "* SEARCH")) return;
+    SawSearch = true;
     size_t P = 9;
     while (P < L.size()) {
       size_t Q = L.find(' ', P);
@@ -365,9 +376,12 @@ bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
       std::string W = L.substr(P, Q - P);
       uint32_t U;
       if (ParseUid(W, U)) List.push_back(std::move(W));
+      else if (!W.empty()) Garbage = true;
       P = Q + 1;
     }
+    if (L.size() > 8 && L[8] != ' ') Garbage = true;  // "* SEARCHx": not the answer we asked for
   });
+  SearchComplete = SawSearch && !Garbage;
   return true;
 }
 

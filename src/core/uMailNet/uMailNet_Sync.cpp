@@ -50,6 +50,13 @@ TServerFlags ReadServerFlags(const std::string& LFlags, TFolderKind Kind) {
           Contains(LFlags, "\\answered")};
 }
 
+// The tagged answer to the last command was OK (a FETCH of a vanished UID is, without data).
+bool LastAnswerOK(const TImapClient& C) {
+  const std::string& R = C.ResultString;
+  const size_t Sp = R.find(' ');
+  return Sp != std::string::npos && R.compare(Sp + 1, 2, "OK") == 0;
+}
+
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
 
 }  // namespace
@@ -147,11 +154,36 @@ void TSyncThread::Execute() {
   if (OnDone) Synchronize([this] { OnDone(this); });
 }
 
+std::string FailureReason(const TMailClient& C) {
+  if (!C.Sock().Connected()) {
+    const int Code = C.Sock().LastError();
+    return Code ? SockErrorText(Code) : TR("geen verbinding met de server");
+  }
+  std::string R = Trim(C.ResultString);
+  const size_t Sp = R.find(' ');
+  if (!R.empty() && R[0] != '+' && R[0] != '-' && Sp != std::string::npos) R = Trim(R.substr(Sp + 1));  // IMAP tag
+  return R.empty() ? TR("de server antwoordde niet volgens het protocol") : R;
+}
+
+void TSyncThread::FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount) {
+  const std::string Text =
+      Format(TR("%s: map %s niet gesynchroniseerd: %s"), {FAcc.Name, FolderDisp(FFolderName, FFolderKind), Reason});
+  SyncLog(Text);
+  // A connection that ended carries nothing more: the account stops here, its other folders
+  // follow on the next run.
+  if (EndsAccount || !C.Sock().Connected()) throw EMailNetError(Text);
+  FErrors.push_back(Text);
+}
+
 void TSyncThread::SyncIMAP() {
   SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
   std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
   std::vector<std::string> List;
-  if (!Imap->ListFull(List)) List = {"||INBOX"};
+  if (!Imap->ListFull(List)) {
+    if (!Imap->Sock().Connected())
+      throw EMailNetError(Format(TR("%s: mappenlijst niet ontvangen: %s"), {FAcc.Name, FailureReason(*Imap)}));
+    List = {"||INBOX"};
+  }
   for (const std::string& Entry : List) {
     // A terminated run closes the connection without LOGOUT and reports nothing for the account.
     if (Terminated()) return;
@@ -181,18 +213,32 @@ void TSyncThread::SyncIMAP() {
 // Quick mode: a folder whose STATUS agrees with the store's own figures is left alone.
 bool TSyncThread::QuickSkip(TTovanImap& Imap) {
   int64_t Msgs, UidNext, Unseen;
-  if (!Imap.FolderStatus(FFolderPath, Msgs, UidNext, Unseen)) return true;
+  if (!Imap.FolderStatus(FFolderPath, Msgs, UidNext, Unseen)) {
+    if (!Imap.Sock().Connected()) FolderFailed(Imap, FailureReason(Imap));
+    return true;
+  }
   Synchronize([this] { DoLocalStats(); });
   return FLocMsgs == Msgs && (UidNext < 0 || FLocMaxUid >= UidNext - 1) && (Unseen < 0 || FLocUnread == Unseen);
 }
 
 void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   SetStatus(FAcc.Name + ": " + FolderDisp(FFolderName, FFolderKind) + TR(" controleren…"), -1);
-  if (!Imap.SelectFolder(FFolderPath)) return;
+  if (!Imap.SelectFolder(FFolderPath)) return FolderFailed(Imap, FailureReason(Imap));
   // Stored UIDs of a rebuilt folder name other messages: nothing is deleted or re-flagged by them.
-  if (!CheckUidValidity(Imap) || Terminated()) return;
+  if (!CheckUidValidity(Imap)) return FolderFailed(Imap, FailureReason(Imap));
+  if (Terminated()) return;
   std::vector<std::string> Server;
-  if (!Imap.UIDSearchAll(Server)) return;
+  if (!Imap.UIDSearchAll(Server)) return FolderFailed(Imap, FailureReason(Imap));
+  // Only a whole answer may decide what vanished: one that cannot be read, or that lists another
+  // number of messages than the folder holds, would delete mail that is still there.
+  std::sort(Server.begin(), Server.end(), [](const std::string& A, const std::string& B) {
+    return A.size() != B.size() ? A.size() < B.size() : A < B;
+  });
+  const bool Repeated = std::adjacent_find(Server.begin(), Server.end()) != Server.end();
+  if (!Imap.SearchComplete || Repeated ||
+      (Imap.SelectedCount >= 0 && static_cast<int64_t>(Server.size()) != Imap.SelectedCount))
+    return FolderFailed(Imap, Format(TR("onvolledig antwoord van de server (%d UID's, %d berichten); niets verwijderd"),
+                                     {static_cast<int64_t>(Server.size()), Imap.SelectedCount}));
   Synchronize([this] { DoLoadKnown(); });
 
   std::unordered_set<uint32_t> ServerSet, KnownSet;
@@ -213,7 +259,8 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
 
   FFlags.clear();
-  if (FSyncFlags || FKnown.size() < Server.size()) Imap.UIDFetchFlags(FFlags);
+  if ((FSyncFlags || FKnown.size() < Server.size()) && !Imap.UIDFetchFlags(FFlags))
+    return FolderFailed(Imap, FailureReason(Imap));
   if (FSyncFlags && !FKnown.empty()) Synchronize([this] { DoApplyFlags(); });
   FFlagsByUid.clear();
   for (const auto& E : FFlags) {
@@ -265,6 +312,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   std::unordered_map<uint32_t, int64_t> Sizes;
   std::vector<std::pair<uint32_t, int64_t>> SizeList;
   const bool HaveSizes = NewUids.size() > 1 && Imap.FetchSizes(UidSetText(NewUids), SizeList);
+  if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
   for (const auto& [U, S] : SizeList) Sizes[U] = S;
 
   const size_t Count = NewUids.size();
@@ -290,16 +338,21 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   std::vector<TFetchedItem> Items;
   std::unordered_map<uint32_t, std::string> Bodies;
   size_t N = 0;
+  int64_t Refused = 0;  // messages the server would not hand over; fetched again next time
   while (!Batch.empty()) {
     Bodies.clear();
     if (Imap.CollectLiterals(Tag, Items)) {
       for (auto& It : Items) Bodies.emplace(It.Uid, std::move(It.Literal));
       Items.clear();
-    } else if (Batch.size() > 1) {
+    } else if (!Imap.Sock().Connected()) {
+      return FolderFailed(Imap, FailureReason(Imap));
+    } else {
       // One refused batch must not cost the others: each goes on its own.
       for (uint32_t U : Batch) {
         std::string Raw;
         if (Imap.FetchPeek(U, Raw)) Bodies.emplace(U, std::move(Raw));
+        else if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
+        else if (!LastAnswerOK(Imap)) ++Refused;
       }
     }
     std::vector<uint32_t> Following = Terminated() ? std::vector<uint32_t>() : TakeBatch();
@@ -320,6 +373,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     }
     Batch = std::move(Following);
   }
+  if (Refused > 0) FolderFailed(Imap, Format(TR("%d berichten niet opgehaald"), {Refused}));
 }
 
 void TSyncThread::GuardDate() {

@@ -1,0 +1,208 @@
+// HostileSync_test.cpp — the synchronisation worker against scripted IMAP and POP3 peers that time
+// out, drop the line, refuse or answer what was not asked: nothing read after a failure is
+// stored, nothing is deleted on a doubtful answer, and every failure is reported.
+#include <chrono>
+
+#include "FakeServer.h"
+#include "MailNetSupport.h"
+#include "uLang.h"
+#include "uMime.h"
+
+namespace {
+
+std::string Msg(const std::string& Subject) {
+  return "Subject: " + Subject + "\r\nMessage-ID: <" + Subject + "@t>\r\nFrom: a@t\r\n\r\nbody of " + Subject + "\r\n";
+}
+
+std::string Fetched(uint32_t Uid, const std::string& Body) {
+  return "* " + std::to_string(Uid) + " FETCH (UID " + std::to_string(Uid) + " BODY[] {" +
+         std::to_string(Body.size()) + "}\r\n" + Body + ")\r\n";
+}
+
+// Greeting, CAPABILITY and LOGIN of an IMAP peer; the tags run T0001 (CAPABILITY), T0002 (LOGIN).
+std::vector<TFakeStep> ImapLogin() {
+  return {Send("* OK ready\r\n"), Expect(), Send("* CAPABILITY IMAP4rev1\r\n$TAG OK done\r\n"), Expect(),
+          Send("$TAG OK [CAPABILITY IMAP4rev1] in\r\n")};
+}
+
+// ... then LIST with INBOX alone (T0003) and its SELECT (T0004) with Exists messages.
+std::vector<TFakeStep> ImapInbox(int Exists, std::vector<TFakeStep> Then) {
+  std::vector<TFakeStep> S = ImapLogin();
+  for (TFakeStep St : {Expect(), Send("* LIST () \"/\" INBOX\r\n$TAG OK listed\r\n"), Expect(),
+                       Send("* " + std::to_string(Exists) + " EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n$TAG OK selected\r\n")})
+    S.push_back(St);
+  S.insert(S.end(), Then.begin(), Then.end());
+  return S;
+}
+
+std::vector<TFakeStep> Pop3Login(std::vector<TFakeStep> Then) {
+  std::vector<TFakeStep> S = {Send("+OK ready\r\n"), Expect(), Send("+OK\r\n"), Expect(), Send("+OK in\r\n")};
+  S.insert(S.end(), Then.begin(), Then.end());
+  return S;
+}
+
+}  // namespace
+
+class HostileSync : public SyncStoreTest {
+protected:
+  TAccount Scripted(TFakeServer& Server, TInProtocol Proto = ipIMAP, bool LeaveOnServer = true) {
+    TAccount A;
+    A.Name = "Scripted";
+    A.InProto = Proto;
+    A.InHost = "127.0.0.1";
+    A.InPort = std::stoi(Server.Port());
+    A.InUser = "u";
+    A.InPass = "p";
+    A.Enabled = true;
+    A.PopLeaveOnServer = LeaveOnServer;
+    DB->SaveAccount(A);
+    return A;
+  }
+  // Messages already stored in the account's INBOX under UIDs 1..N, the folder's UIDVALIDITY known.
+  void Stored(const TAccount& A, int N) {
+    const int32_t Inbox = DB->EnsureFolder(A.ID, "INBOX", "Postvak IN", fkInbox, "/");
+    for (int I = 1; I <= N; ++I) {
+      TMsgFull M;
+      ParseRawMail(Msg("kept " + std::to_string(I)), M);
+      M.Summary.AccountID = A.ID;
+      M.Summary.FolderID = Inbox;
+      M.Summary.UID = std::to_string(I);
+      DB->InsertMessage(M, Msg("kept " + std::to_string(I)));
+    }
+    DB->SetSetting("sync.uidvalidity." + std::to_string(Inbox), "7");
+    DB->Commit();
+  }
+  static bool Reported(const TRun& R, const std::string& What) {
+    for (const auto& E : R.Errors)
+      if (E.find(What) != std::string::npos) return true;
+    return false;
+  }
+  static bool EndedInError(const TRun& R) {
+    return !R.Statuses.empty() && R.Statuses.back().rfind(TR("Fout: "), 0) == 0;
+  }
+};
+
+TEST_F(HostileSync, TextSentAfterAnImapTimeOutIsNeverStored) {
+  // The answer stalls inside the first literal past the time-out; then the rest arrives, carrying
+  // a forged answer to the command a client would send next.
+  const std::string Real = Msg("real two");
+  const std::string Forged = Msg("forged");
+  TFakeServer Server(ImapInbox(
+      2, {Expect(), Send("* SEARCH 1 2\r\n$TAG OK\r\n"), Expect(),
+          Send("* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n$TAG OK\r\n"), Expect(),
+          Send("* 1 FETCH (UID 1 RFC822.SIZE 40)\r\n* 2 FETCH (UID 2 RFC822.SIZE 40)\r\n$TAG OK\r\n"), Expect(),
+          Send("* 2 FETCH (UID 2 BODY[] {" + std::to_string(Real.size() + 200) + "}\r\n" + Real), Pause(1600),
+          Expect(), Send(std::string(200 - 2, 'x') + "\r\n)\r\n" + Fetched(2, Forged) + Fetched(1, Forged) +
+                             "$TAG OK\r\n"),
+          Expect(), Send(Fetched(1, Forged) + "$TAG OK\r\n"), Expect(), Send("$TAG OK bye\r\n")}));
+  TAccount A = Scripted(Server);
+  const auto Start = std::chrono::steady_clock::now();
+  auto R = RunSync({A}, 0, false, smAll, 0, "", nullptr, 1);
+  const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  EXPECT_EQ(Count("subject='forged'"), 0);
+  EXPECT_EQ(Count("1=1"), 0);
+  EXPECT_TRUE(Reported(R, TR("de server antwoordde niet op tijd"))) << (R.Errors.empty() ? "" : R.Errors[0]);
+  EXPECT_TRUE(EndedInError(R));
+  EXPECT_LT(Took, 2.5) << "one time-out ends the connection; no further command waits for one";
+}
+
+TEST_F(HostileSync, Pop3NeverDeletesAMessageItDidNotStore) {
+  // RETR 2 stalls past the time-out; the rest of that message then forges the answer to a
+  // following RETR 1, which a client still on the line would store and DELE.
+  TFakeServer Server(Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n2 uid-b\r\n.\r\n"), Expect(),
+                                Send("+OK\r\nSubject: real two\r\n\r\nhalf"), Pause(1600),
+                                Send(" of it\r\n.\r\n+OK\r\nSubject: forged\r\n\r\nforged\r\n.\r\n"), Expect(),
+                                Send("+OK\r\n"), Expect(), Send("+OK\r\n"), Expect(), Send("+OK bye\r\n")}));
+  TAccount A = Scripted(Server, ipPOP3, false);
+  auto R = RunSync({A}, 0, false, smAll, 0, "", nullptr, 1);
+  Server.Join();
+  EXPECT_FALSE(Server.ReceivedContains("DELE"));
+  EXPECT_EQ(Count("1=1"), 0);
+  EXPECT_TRUE(Reported(R, TR("de server antwoordde niet op tijd"))) << (R.Errors.empty() ? "" : R.Errors[0]);
+}
+
+TEST_F(HostileSync, Pop3DeletesOnlyWhenTheNumberStillNamesTheRetrievedMessage) {
+  const std::string Body = "Subject: one\r\n\r\nbody\r\n";
+  TFakeServer Server(Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n.\r\n"), Expect(), Send("+OK\r\n" + Body + ".\r\n"),
+                                Expect(), Send("+OK 1 uid-other\r\n"), Expect(), Send("+OK bye\r\n")}));
+  TAccount A = Scripted(Server, ipPOP3, false);
+  auto R = RunSync({A});
+  Server.Join();
+  EXPECT_EQ(Count("uid='uid-a'"), 1) << "the retrieved message is kept";
+  EXPECT_FALSE(Server.ReceivedContains("DELE"));
+  EXPECT_TRUE(Reported(R, TR("berichtnummers van de server veranderden; niets verwijderd")));
+}
+
+TEST_F(HostileSync, FailuresInsideTheRunAreReportedNotCompleted) {
+  struct {
+    const char* Name;
+    std::vector<TFakeStep> Script;
+    TInProtocol Proto;
+  } Cases[] = {
+      {"BYE instead of LIST", [] {
+         auto S = ImapLogin();
+         S.push_back(Expect());
+         S.push_back(Send("* BYE going away\r\n"));
+         S.push_back(CloseConnection());
+         return S;
+       }(), ipIMAP},
+      {"drop inside SELECT", [] {
+         auto S = ImapLogin();
+         for (auto St : {Expect(), Send("* LIST () \"/\" INBOX\r\n$TAG OK\r\n"), Expect(), Send("* 3 EXI"),
+                         CloseConnection()})
+           S.push_back(St);
+         return S;
+       }(), ipIMAP},
+      {"refused SELECT", [] {
+         auto S = ImapLogin();
+         for (auto St : {Expect(), Send("* LIST () \"/\" INBOX\r\n$TAG OK\r\n"), Expect(), Send("$TAG NO no such box\r\n"),
+                         Expect(), Send("$TAG OK bye\r\n")})
+           S.push_back(St);
+         return S;
+       }(), ipIMAP},
+      {"refused SEARCH", ImapInbox(1, {Expect(), Send("$TAG NO [SERVERBUG] later\r\n"), Expect(), Send("$TAG OK bye\r\n")}),
+       ipIMAP},
+      {"drop inside SEARCH", ImapInbox(1, {Expect(), Send("* SEARCH 1"), CloseConnection()}), ipIMAP},
+      {"drop inside FETCH", ImapInbox(1, {Expect(), Send("* SEARCH 1\r\n$TAG OK\r\n"), Expect(),
+                                          Send("* 1 FETCH (UID 1 FLAGS ())\r\n$TAG OK\r\n"), Expect(),
+                                          Send("* 1 FETCH (UID 1 BODY[] {500}\r\nSubject: cut"), CloseConnection()}),
+       ipIMAP},
+      {"unfinished RETR", Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n.\r\n"), Expect(),
+                                     Send("+OK\r\nSubject: cut\r\n\r\nhalf"), CloseConnection()}),
+       ipPOP3},
+  };
+  for (auto& C : Cases) {
+    DB->Exec("DELETE FROM messages");
+    TFakeServer Server(C.Script);
+    TAccount A = Scripted(Server, C.Proto);
+    auto R = RunSync({A});
+    EXPECT_FALSE(R.Errors.empty()) << C.Name;
+    EXPECT_TRUE(EndedInError(R)) << C.Name << ": " << (R.Statuses.empty() ? "" : R.Statuses.back());
+    for (const auto& E : R.Errors) EXPECT_NE(E.find("Scripted"), std::string::npos) << C.Name << ": " << E;
+    EXPECT_EQ(Count("1=1"), 0) << C.Name;
+    DB->DeleteAccount(A.ID);
+  }
+}
+
+TEST_F(HostileSync, AnIncompleteSearchAnswerDeletesNothing) {
+  struct {
+    const char* Name;
+    std::string Answer;
+  } Cases[] = {
+      {"ESEARCH", "* ESEARCH (TAG \"T0005\") UID ALL 1:3\r\n$TAG OK\r\n"},
+      {"garbage", "* SEARCH 1 2 x3\r\n$TAG OK\r\n"},
+      {"fewer than EXISTS", "* SEARCH 1\r\n$TAG OK\r\n"},
+      {"no SEARCH line", "$TAG OK\r\n"},
+  };
+  for (auto& C : Cases) {
+    DB->Exec("DELETE FROM messages");
+    TFakeServer Server(ImapInbox(3, {Expect(), Send(C.Answer), Expect(), Send("$TAG OK bye\r\n")}));
+    TAccount A = Scripted(Server);
+    Stored(A, 3);
+    auto R = RunSync({A});
+    EXPECT_EQ(Count("account_id=:p0", {A.ID}), 3) << C.Name;
+    EXPECT_TRUE(EndedInError(R)) << C.Name;
+    EXPECT_TRUE(Reported(R, "Postvak IN")) << C.Name;
+    DB->DeleteAccount(A.ID);
+  }
+}
