@@ -100,14 +100,17 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
   if (Continuation) return true;
   for (;;) {
     int64_t Size = LiteralSize(Line);
+    if (!CountResponse(Line.size())) return false;
     FullResult.push_back(std::move(Line));
     if (Size < 0) return true;
     if (static_cast<uint64_t>(Size) > MaxLiteralLength)
       return Fail("The server announced a literal of " + std::to_string(Size) + " bytes, more than the " +
                   std::to_string(MaxLiteralLength) + " this program accepts",
                   seTooLarge);
+    // Counted before a byte is read: an answer over the bound ends before it fills memory.
+    if (!CountResponse(static_cast<size_t>(Size))) return false;
     std::string Literal;
-    Literal.reserve(std::min<size_t>(static_cast<size_t>(Size), 16u << 20));
+    Literal.reserve(static_cast<size_t>(Size));
     if (!FSock.ReadBytes(static_cast<size_t>(Size), Literal)) {
       if (FSock.LastError() == seClosed) FSock.Fail(seClosed, "The server closed the connection in the middle of a literal");
       return false;
@@ -161,6 +164,7 @@ std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
 std::string TImapClient::Run(const std::vector<TPart>& Parts) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (!FSock.Connected()) {
     if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
     return {};
@@ -210,6 +214,7 @@ std::string TImapClient::SendCommand(const std::string& Line) {
 std::string TImapClient::ReadTagged(const std::string& Tag) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (Tag.empty()) return {};
   return ReadUntilTagged(Tag);
 }
@@ -366,6 +371,7 @@ bool TImapClient::Authenticate() {
   if (HasCapability("SASL-IR")) return Command("AUTHENTICATE PLAIN " + Token) == "OK";
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   const std::string Tag = NextTag();
   std::string Word;
   if (!FSock.SendBytes(Tag + " AUTHENTICATE PLAIN\r\n") || !AwaitContinuation(Tag, Word)) return false;

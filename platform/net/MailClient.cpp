@@ -40,3 +40,17 @@ std::string TMailClient::Upper(std::string S) {
   for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   return S;
 }
+
+void TMailClient::BeginResponse() {
+  FResponseBytes = FResponseLines = 0;
+}
+
+bool TMailClient::CountResponse(size_t Bytes) {
+  FResponseBytes += Bytes + LineOverhead;
+  ++FResponseLines;
+  if (FResponseBytes > ResponseByteLimit)
+    return Fail("The server's answer passed " + std::to_string(ResponseByteLimit) + " bytes", seTooLarge);
+  if (FResponseLines > MaxResponseLines)
+    return Fail("The server's answer passed " + std::to_string(MaxResponseLines) + " lines", seTooLarge);
+  return true;
+}

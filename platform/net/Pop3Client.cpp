@@ -25,6 +25,7 @@ bool TPop3Client::ReadStatus() {
 bool TPop3Client::Simple(const std::string& Line) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (!FSock.Connected()) {
     if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
     return false;
@@ -47,6 +48,10 @@ bool TPop3Client::MultiLine(const std::string& Line) {
       return false;
     }
     if (L == ".") break;
+    if (!CountResponse(L.size())) {
+      FullResult.clear();
+      return false;
+    }
     Total += L.size() + 2;
     if (Total > MaxMessageSize) {
       FullResult.clear();

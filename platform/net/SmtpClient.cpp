@@ -76,6 +76,10 @@ bool TSmtpClient::ReadReply() {
       FullResult.clear();
       return false;
     }
+    if (FullResult.size() >= MaxReplyLines) {
+      FullResult.clear();
+      return Fail("The server's reply passed " + std::to_string(MaxReplyLines) + " lines", seTooLarge);
+    }
     FullResult.push_back(Line);
     if (Line.size() < 3 || !std::isdigit(static_cast<unsigned char>(Line[0])) ||
         !std::isdigit(static_cast<unsigned char>(Line[1])) || !std::isdigit(static_cast<unsigned char>(Line[2])))

@@ -206,3 +206,21 @@ TEST_F(HostileSync, AnIncompleteSearchAnswerDeletesNothing) {
     DB->DeleteAccount(A.ID);
   }
 }
+
+TEST_F(HostileSync, AFetchBatchIsBoundedByTheBytesThatArriveNotByTheStatedSizes) {
+  // Three messages stated as 100 bytes each arrive with 3 MiB each: a batch over its bound.
+  const std::string Big = "Subject: big\r\n\r\n" + std::string(3 << 20, 'b') + "\r\n";
+  std::string Answer;
+  for (uint32_t U : {3u, 2u, 1u}) Answer += Fetched(U, Big);
+  TFakeServer Server(ImapInbox(
+      3, {Expect(), Send("* SEARCH 1 2 3\r\n$TAG OK\r\n"), Expect(),
+          Send("* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n* 3 FETCH (UID 3 FLAGS ())\r\n$TAG OK\r\n"),
+          Expect(),
+          Send("* 1 FETCH (UID 1 RFC822.SIZE 100)\r\n* 2 FETCH (UID 2 RFC822.SIZE 100)\r\n"
+               "* 3 FETCH (UID 3 RFC822.SIZE 100)\r\n$TAG OK\r\n"),
+          Expect(), Send(Answer + "$TAG OK\r\n"), Hold()}));
+  TAccount A = Scripted(Server);
+  auto R = RunSync({A});
+  EXPECT_TRUE(Reported(R, TR("het antwoord van de server is te groot"))) << (R.Errors.empty() ? "" : R.Errors[0]);
+  EXPECT_EQ(Count("1=1"), 0);
+}

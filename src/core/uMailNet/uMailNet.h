@@ -42,8 +42,9 @@ public:
   bool FetchLiterals(const std::string& UidSet, const std::string& Items, std::vector<TFetchedItem>& Out);
   // The same in two halves, so the next batch can travel while this one is stored: SendFetch
   // returns the command's tag (empty when it could not be sent), CollectLiterals reads its answer.
+  // MaxBytes bounds the answer by what actually arrives; past it the connection ends.
   std::string SendFetch(const std::string& UidSet, const std::string& Items);
-  bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out);
+  bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes = MaxResponseBytes);
   // "flags|delimiter|path" per mailbox of LIST "" "*"; the path as the server spells it.
   bool ListFull(std::vector<std::string>& List);
   bool FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen);
@@ -129,9 +130,13 @@ public:
   TNotifyEvent OnDone;
   TNotifyEvent OnFolderDone;
 
-  // Most messages one UID FETCH asks for, and most bytes it may bring in (by RFC822.SIZE).
+  // Most messages one UID FETCH asks for, and most bytes it may bring in: batches are made by
+  // the sizes the server states, and an answer that brings more than FetchBatchBytes plus
+  // FetchItemSlack per message (the server understated them) ends the connection. A message
+  // on its own may be as large as the client takes one literal.
   static constexpr size_t FetchBatchCount = 50;
   static constexpr int64_t FetchBatchBytes = 8 << 20;
+  static constexpr int64_t FetchItemSlack = 4096;
 
 protected:
   void Execute() override;

@@ -260,9 +260,12 @@ bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Ite
   return CollectLiterals(SendFetch(UidSet, Items), Out);
 }
 
-bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out) {
+bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes) {
   Out.clear();
-  if (ReadTagged(Tag) != "OK") return false;
+  ResponseByteLimit = MaxBytes;
+  const std::string Word = ReadTagged(Tag);
+  ResponseByteLimit = MaxResponseBytes;
+  if (Word != "OK") return false;
   const std::vector<bool> Lit = LiteralItems(FullResult);
   const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
   TFetchedItem Cur;

@@ -339,9 +339,13 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   std::unordered_map<uint32_t, std::string> Bodies;
   size_t N = 0;
   int64_t Refused = 0;  // messages the server would not hand over; fetched again next time
+  auto Bound = [](const std::vector<uint32_t>& B) {
+    return B.size() > 1 ? static_cast<size_t>(FetchBatchBytes + FetchItemSlack * static_cast<int64_t>(B.size()))
+                        : TMailClient::MaxResponseBytes;
+  };
   while (!Batch.empty()) {
     Bodies.clear();
-    if (Imap.CollectLiterals(Tag, Items)) {
+    if (Imap.CollectLiterals(Tag, Items, Bound(Batch))) {
       for (auto& It : Items) Bodies.emplace(It.Uid, std::move(It.Literal));
       Items.clear();
     } else if (!Imap.Sock().Connected()) {
