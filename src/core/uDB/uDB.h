@@ -27,6 +27,10 @@ private:
 struct TBlob {
   std::string Data;
 };
+// Raw bytes bound as a BLOB without a copy: the string must outlive the statement's run (Exec).
+struct TBlobRef {
+  const std::string& Data;
+};
 // A fixed-point amount with four decimals, bound as its value / 10000.
 struct TCurrency {
   int64_t Value = 0;
@@ -50,17 +54,19 @@ public:
   TParam(std::string V) : FKind(pkText), FStr(std::move(V)) {}
   TParam(const std::u16string& V);
   TParam(TBlob V) : FKind(pkBlob), FStr(std::move(V.Data)) {}
+  TParam(TBlobRef V) : FKind(pkBlob), FRef(&V.Data) {}
 
   TKind Kind() const { return FKind; }
   int64_t Int() const { return FInt; }
   double Float() const { return FFloat; }
-  const std::string& Str() const { return FStr; }
+  const std::string& Str() const { return FRef ? *FRef : FStr; }
 
 private:
   TKind FKind = pkNull;
   int64_t FInt = 0;
   double FFloat = 0;
   std::string FStr;
+  const std::string* FRef = nullptr;  // TBlobRef: bytes owned by the caller
 };
 using TArgs = std::vector<TParam>;
 
