@@ -169,7 +169,7 @@ int Import(const TCliArgs& Args) {
     std::fprintf(stderr, "tovanmail-cli import: no account %d in %s\n", AccountID, O.Positional[0].c_str());
     return 1;
   }
-  const std::string Path = O.Get("--folder");
+  const std::string Path = NormalFolderPath(O.Get("--folder"));
   int32_t FolderID = (int32_t)DB.Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
                                         {AccountID, Path}, 0);
   if (FolderID == 0) {

@@ -7,6 +7,7 @@
 #include "MailNetSupport.h"
 #include "uLang.h"
 #include "uMime.h"
+#include "platform/sys/Folders.h"
 
 namespace {
 
@@ -223,4 +224,70 @@ TEST_F(HostileSync, AFetchBatchIsBoundedByTheBytesThatArriveNotByTheStatedSizes)
   auto R = RunSync({A});
   EXPECT_TRUE(Reported(R, TR("het antwoord van de server is te groot"))) << (R.Errors.empty() ? "" : R.Errors[0]);
   EXPECT_EQ(Count("1=1"), 0);
+}
+
+TEST_F(HostileSync, Pop3UniqueIdsListedTwiceAreFetchedOnce) {
+  const std::string Body = "Subject: once\r\n\r\nbody\r\n";
+  TFakeServer Server(Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n1 uid-a\r\n2 uid-a\r\n1 uid-b\r\n.\r\n"), Expect(),
+                                Send("+OK\r\n" + Body + ".\r\n"), Expect(), Send("+OK bye\r\n")}));
+  TAccount A = Scripted(Server, ipPOP3);
+  auto R = RunSync({A});
+  Server.Join();
+  EXPECT_EQ(Count("1=1"), 1);
+  int Retrieved = 0;
+  for (const auto& L : Server.Received()) Retrieved += L.rfind("RETR", 0) == 0;
+  EXPECT_EQ(Retrieved, 1);
+}
+
+TEST_F(HostileSync, InboxInAnyLetterCaseIsOneFolder) {
+  const std::string M1 = Msg("one");
+  std::vector<TFakeStep> S = ImapLogin();
+  for (auto St : {Expect(), Send("* LIST () \"/\" INBOX\r\n* LIST () \"/\" inbox\r\n* LIST () \"/\" Inbox\r\n$TAG OK\r\n"),
+                  Expect(), Send("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n$TAG OK\r\n"), Expect(),
+                  Send("* SEARCH 1\r\n$TAG OK\r\n"), Expect(), Send("* 1 FETCH (UID 1 FLAGS ())\r\n$TAG OK\r\n"), Expect(),
+                  Send(Fetched(1, M1) + "$TAG OK\r\n"), Expect(), Send("$TAG OK bye\r\n")})
+    S.push_back(St);
+  TFakeServer Server(S);
+  TAccount A = Scripted(Server);
+  auto R = RunSync({A});
+  Server.Join();
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM folders WHERE account_id=:p0 AND kind=:p1", {A.ID, int32_t(fkInbox)}, 0), 1);
+  EXPECT_EQ(Count("1=1"), 1);
+  EXPECT_EQ(DB->EnsureFolder(A.ID, "iNbOx", "Postvak IN", fkInbox, "/"), DB->FolderByKind(A.ID, fkInbox));
+}
+
+TEST_F(HostileSync, ControlCharactersInFolderNamesAreNeverStoredOrPrinted) {
+  const std::string Evil = "Evil\x1b[31m\r\nForged | log line";
+  std::vector<TFakeStep> S = ImapLogin();
+  for (auto St : {Expect(),
+                  Send("* LIST () \"/\" {" + std::to_string(Evil.size()) + "}\r\n" + Evil + "\r\n" +
+                       "* LIST () \"/\" \"Bad&AAA-Name\"\r\n$TAG OK\r\n"),
+                  Expect(), Send("* 0 EXISTS\r\n$TAG OK\r\n"), Expect(), Send("* SEARCH\r\n$TAG OK\r\n"), Expect(),
+                  Send("* 0 EXISTS\r\n$TAG OK\r\n"), Expect(), Send("* SEARCH\r\n$TAG OK\r\n"), Expect(),
+                  Send("$TAG OK bye\r\n")})
+    S.push_back(St);
+  TFakeServer Server(S);
+  TAccount A = Scripted(Server);
+  std::string Statuses;
+  auto R = RunSync({A}, 0, false, smAll, 0, "", [&](TSyncThread&, const std::string& T) { Statuses += T + "\n"; });
+  Server.Join();
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  std::vector<std::string> Paths;
+  for (auto Q = DB->Open("SELECT path, name FROM folders WHERE account_id=:p0 AND kind=0 ORDER BY id", {A.ID});
+       !Q->Eof(); Q->Next()) {
+    Paths.push_back(Q->AsText(0));
+    const std::string Name = Q->AsText(1);
+    for (unsigned char C : Name) EXPECT_TRUE(C >= 0x20 && C != 0x7F) << "stored name " << Name;
+  }
+  EXPECT_EQ(Paths, (std::vector<std::string>{Trim(Evil), "Bad&AAA-Name"})) << "the server's path stays exact";
+  EXPECT_TRUE(Server.ReceivedContains("SELECT {")) << "a path with line breaks goes as a literal";
+  // Every line of the log is one of ours: dated, never begun by a name from the server.
+  const std::string Log = ReadFile(ConfigDir() + "sync.log");
+  size_t Lines = 0;
+  for (size_t P = 0; P < Log.size(); P = Log.find('\n', P) + 1, ++Lines) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(Log[P]))) << Log.substr(P, 40);
+    if (Log.find('\n', P) == std::string::npos) break;
+  }
+  EXPECT_EQ(Log.find('\x1b'), std::string::npos);
 }

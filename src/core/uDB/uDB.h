@@ -277,6 +277,10 @@ private:
   bool FDone = false;
 };
 
+// A folder path as the store keys it: IMAP's INBOX, which is the same in any letter case, as
+// "INBOX"; every other path exactly as the server spells it.
+std::string NormalFolderPath(const std::string& Path);
+
 // The UID of a copy that exists only here (imported, or filed locally): "L", the time to the
 // millisecond and N. Such a UID is never taken for a message that vanished from the server.
 std::string NewLocalUid(int32_t N);

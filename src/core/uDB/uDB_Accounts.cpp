@@ -143,8 +143,13 @@ bool TMailDB::GetFolder(int32_t ID, TFolderInfo& F) {
   return true;
 }
 
-int32_t TMailDB::EnsureFolder(int32_t AccountID, const std::string& Path, const std::string& Name, TFolderKind Kind,
-                              const std::string& Delim) {
+std::string NormalFolderPath(const std::string& Path) {
+  return LowerAscii(Path) == "inbox" ? std::string("INBOX") : Path;
+}
+
+int32_t TMailDB::EnsureFolder(int32_t AccountID, const std::string& ServerPath, const std::string& Name,
+                              TFolderKind Kind, const std::string& Delim) {
+  const std::string Path = NormalFolderPath(ServerPath);
   int32_t ID = (int32_t)Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
                                {AccountID, Path}, 0);
   if (ID > 0) {

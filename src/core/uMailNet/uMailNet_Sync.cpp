@@ -35,7 +35,7 @@ std::string TwoDigits(int V) {
 // The part of Path after the last Delim, decoded; the whole path without a delimiter in it.
 std::string LastSegment(const std::string& Path, const std::string& Delim) {
   size_t P = Delim.empty() ? std::string::npos : Path.rfind(Delim[0]);
-  return ImapUTF7Decode(P == std::string::npos ? Path : Path.substr(P + 1));
+  return CleanDisplayName(ImapUTF7Decode(P == std::string::npos ? Path : Path.substr(P + 1)));
 }
 
 bool CollectContactsOn() { return Settings ? Settings->CollectContacts : TAppSettings().CollectContacts; }
@@ -87,7 +87,7 @@ void SyncLog(const std::string& Text) {
     OpenFile = File;
     const TDateParts P = DecodeDateTime(NowDateTime());
     std::fprintf(F, "%04d-%02d-%02d %02d:%02d:%02d | %s\n", P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second,
-                 Text.c_str());
+                 EscapeControls(Text).c_str());
     std::fflush(F);
   } catch (...) {
   }
@@ -179,6 +179,7 @@ void TSyncThread::SyncIMAP() {
   SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
   std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
   std::vector<std::string> List;
+  bool InboxSeen = false;  // INBOX is one folder whatever letter case the server lists it in
   if (!Imap->ListFull(List)) {
     if (!Imap->Sock().Connected())
       throw EMailNetError(Format(TR("%s: mappenlijst niet ontvangen: %s"), {FAcc.Name, FailureReason(*Imap)}));
@@ -189,6 +190,11 @@ void TSyncThread::SyncIMAP() {
     if (Terminated()) return;
     std::string Flags, Delim, Path;
     SplitListEntry(Entry, Flags, Delim, Path);
+    if (NormalFolderPath(Path) == "INBOX") {
+      if (InboxSeen) continue;
+      InboxSeen = true;
+      Path = "INBOX";
+    }
     const std::string LFlags = LowerAscii(Flags);
     if (Contains(LFlags, "\\noselect") || Contains(LFlags, "\\nonexistent") || Contains(LFlags, "\\all") ||
         Contains(LFlags, "\\important"))
@@ -197,7 +203,7 @@ void TSyncThread::SyncIMAP() {
     FFolderName = FFolderKind == fkNormal ? LastSegment(Path, Delim) : FolderKindNames[FFolderKind];
     FFolderPath = Path;
     FDelim = Delim;
-    if (FMode == smFolder && Path != FOnlyPath) continue;
+    if (FMode == smFolder && Path != NormalFolderPath(FOnlyPath)) continue;
     Synchronize([this] { DoEnsureFolder(); });
     if (FMode == smQuick && FFolderKind != fkInbox && FFolderKind != fkSent && FFolderKind != fkDrafts) {
       if (FFolderKind == fkTrash || FFolderKind == fkSpam) continue;
