@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "uTypes.h"
@@ -219,6 +220,10 @@ public:
   std::unordered_map<std::string, TStoredFlags> StoredFlags(int32_t FolderID);
   // Store id and Message-ID of each copy of a server message in the folder, oldest row first.
   std::vector<std::pair<int32_t, std::string>> ServerCopyMessageIDs(int32_t FolderID);
+  // What tells the folder's messages apart: their Message-IDs, and size -> store id of those
+  // without one (compared by their raw bytes).
+  void FolderIdentities(int32_t FolderID, std::unordered_set<std::string>& MessageIDs,
+                        std::unordered_multimap<int64_t, int32_t>& NoIdBySize);
 
   // ---- contacts (uDB_Contacts.cpp) ----
 

@@ -1,5 +1,6 @@
-// uDB_SyncState.cpp — what the synchronisation reads of a folder's server copies: their figures,
-// their flags and their Message-IDs, and the form of a UID that exists only here.
+// uDB_SyncState.cpp — what the synchronisation and the import read of a folder: the figures,
+// flags and Message-IDs of its server copies, what identifies its messages, and the form of a UID
+// that exists only here.
 #include <cstdio>
 
 #include "uDB.h"
@@ -48,4 +49,15 @@ std::vector<std::pair<int32_t, std::string>> TMailDB::ServerCopyMessageIDs(int32
        !Q->Eof(); Q->Next())
     Rows.emplace_back(static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1));
   return Rows;
+}
+
+void TMailDB::FolderIdentities(int32_t FolderID, std::unordered_set<std::string>& MessageIDs,
+                               std::unordered_multimap<int64_t, int32_t>& NoIdBySize) {
+  MessageIDs.clear();
+  NoIdBySize.clear();
+  for (auto Q = Open("SELECT id, message_id, size FROM messages WHERE folder_id=:p0", {FolderID}); !Q->Eof(); Q->Next()) {
+    std::string Id = Q->AsText(1);
+    if (Id.empty()) NoIdBySize.emplace(Q->AsInt(2), static_cast<int32_t>(Q->AsInt(0)));
+    else MessageIDs.insert(std::move(Id));
+  }
 }
