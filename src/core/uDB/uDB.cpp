@@ -160,10 +160,14 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_name TEXT");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_link TEXT");
   ExecDirect(SchemaFolders);
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_folder_path ON folders(account_id, path)");
   ExecDirect(SchemaMessages);
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
+  // Message-ID look-ups of the synchronisation (is this message known to the account?) cost the
+  // same in a large store as in a small one.
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_msgid ON messages(account_id, message_id)");
   // Folder and smart-view counts from the index alone, without reading every message row.
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_read ON messages(folder_id, is_read)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_flagged ON messages(is_flagged) WHERE is_flagged<>0");
