@@ -371,6 +371,21 @@ TEST_F(AccountStore, CountsComeFromIndexesAlone) {
   }
 }
 
+TEST_F(AccountStore, PerMessageAndPerFolderLookUpsNeverScanATable) {
+  auto Plan = [&](const std::string& SQL) {
+    std::string R;
+    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
+    return R;
+  };
+  for (const std::string SQL :
+       {"SELECT 1 FROM messages WHERE account_id=1 AND message_id='<x@y>' LIMIT 1",
+        "SELECT id FROM folders WHERE account_id=1 AND path='INBOX' ORDER BY id LIMIT 1"}) {
+    const std::string P = Plan(SQL);
+    EXPECT_NE(P.find("USING"), std::string::npos) << SQL << "\n" << P;
+    EXPECT_EQ(P.find("SCAN"), std::string::npos) << SQL << "\n" << P;
+  }
+}
+
 TEST(Obfuscation, RoundTripOfAnyBytes) {
   const std::string Key = "k3y!K3Y?abcdefg";
   std::string AllBytes;
