@@ -291,3 +291,24 @@ TEST_F(HostileSync, ControlCharactersInFolderNamesAreNeverStoredOrPrinted) {
   }
   EXPECT_EQ(Log.find('\x1b'), std::string::npos);
 }
+
+TEST_F(HostileSync, AKeyringThatDoesNotAnswerGivesALoginErrorAndNoEmptyPassword) {
+  TFakeServer Server(ImapLogin());
+  TAccount A = Scripted(Server);
+  // The passwords were kept in a keyring; now no Secret Service answers (no session bus here).
+  DB->SetSetting("secret.store", "0123456789abcdef");
+  DB->SetSetting("secret.account." + std::to_string(A.ID), "keyring");
+  DB->Exec("UPDATE accounts SET in_pass='', smtp_pass='' WHERE id=:p0", {A.ID});
+  DB->Commit();
+  const TAccountArray Loaded = DB->LoadAccounts(false);
+  ASSERT_EQ(Loaded.size(), 1u);
+  EXPECT_EQ(Loaded[0].InPass, "");
+  auto R = RunSync(Loaded);
+  ASSERT_EQ(R.Errors.size(), 1u);
+  EXPECT_EQ(R.Errors[0], TR("IMAP-aanmelding bij ") + "127.0.0.1" + TR(" mislukt: ") + TR("wachtwoord niet beschikbaar") +
+                             " (" + TR("de sleutelbos antwoordt niet") + ")");
+  std::string Msg;
+  EXPECT_FALSE(TestIncoming(Loaded[0], Msg));
+  EXPECT_EQ(Msg, R.Errors[0]);
+  EXPECT_TRUE(Server.Received().empty()) << "no connection, so no LOGIN with an empty password";
+}

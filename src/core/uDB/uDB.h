@@ -168,8 +168,10 @@ public:
   std::vector<std::string> PutSecrets(const std::string& Owner,
                                       const std::vector<std::pair<std::string, std::string>>& Values);
   // The secret Field of Owner from where PutSecrets left it; Stored is the store's text for it.
-  // Empty when it cannot be read here (no keyring entry, another installation's key).
-  std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored);
+  // Empty when it cannot be read here (no keyring entry, another installation's key); then Why,
+  // when given, receives the reason in the user's language.
+  std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored,
+                        std::string* Why = nullptr);
   void DropSecrets(const std::string& Owner);
 
   // ---- messages (uDB_Messages.cpp) ----

@@ -20,14 +20,14 @@ TAccount ReadAccount(TMailDB& DB, const TQuery& Q) {
   A.InPort = (int32_t)Q.AsInt("in_port");
   A.InSecurity = (TSecurity)Q.AsInt("in_security");
   A.InUser = Q.AsText("in_user");
-  A.InPass = DB.GetSecret(AccountOwner(A.ID), "in_pass", Q.AsText("in_pass"));
+  A.InPass = DB.GetSecret(AccountOwner(A.ID), "in_pass", Q.AsText("in_pass"), &A.SecretError);
   A.PopLeaveOnServer = Q.AsInt("pop_leave") != 0;
   A.SmtpHost = Q.AsText("smtp_host");
   A.SmtpPort = (int32_t)Q.AsInt("smtp_port");
   A.SmtpSecurity = (TSecurity)Q.AsInt("smtp_security");
   A.SmtpAuth = Q.AsInt("smtp_auth") != 0;
   A.SmtpUser = Q.AsText("smtp_user");
-  A.SmtpPass = DB.GetSecret(AccountOwner(A.ID), "smtp_pass", Q.AsText("smtp_pass"));
+  A.SmtpPass = DB.GetSecret(AccountOwner(A.ID), "smtp_pass", Q.AsText("smtp_pass"), &A.SecretError);
   A.Signature = Q.AsText("signature");
   A.SentFolder = Q.AsText("sent_folder");
   A.DraftsFolder = Q.AsText("drafts_folder");

@@ -426,7 +426,13 @@ bool TTovanImap::AppendEx(const std::string& Folder, const std::string& Flags, c
 
 // ---- login factories ----
 
+// A password that could not be read is never replaced by an empty one at the server.
+static void CheckPassword(const char* What, const std::string& Host, const std::string& Pass, const TAccount& A) {
+  if (Pass.empty() && !A.SecretError.empty()) throw EMailNetError(TR(What) + Host + TR(" mislukt: ") + A.SecretError);
+}
+
 std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
+  CheckPassword("IMAP-aanmelding bij ", A.InHost, A.InPass, A);
   auto C = std::make_unique<TTovanImap>();
   Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
   C->UserName = A.InUser;
@@ -437,6 +443,7 @@ std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
 }
 
 std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec) {
+  CheckPassword("POP3-aanmelding bij ", A.InHost, A.InPass, A);
   auto C = std::make_unique<TPop3Client>();
   Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
   C->UserName = A.InUser;
@@ -452,6 +459,7 @@ std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec) {
     const bool Own = !A.SmtpUser.empty();
     C->UserName = Own ? A.SmtpUser : A.InUser;
     C->Password = Own ? A.SmtpPass : A.InPass;
+    CheckPassword("SMTP-aanmelding bij ", A.SmtpHost, C->Password, A);
   }
   if (!C->Login()) throw EMailNetError(LoginFailure("SMTP-aanmelding bij ", A.SmtpHost, *C));
   return C;

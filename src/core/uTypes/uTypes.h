@@ -52,6 +52,9 @@ struct TAccount {
   std::string SigImageLink;
   bool Enabled = false;
   int32_t SortOrder = 0;
+  // Why a stored password could not be read when the account was loaded (a keyring that does
+  // not answer, another installation's key); empty when both were read. Never stored.
+  std::string SecretError;
 };
 using TAccountArray = std::vector<TAccount>;
 
