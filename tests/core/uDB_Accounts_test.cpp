@@ -28,6 +28,12 @@ protected:
     DB->SaveAccount(A);
     return A;
   }
+  // How SQLite runs SQL, one step a line.
+  std::string Plan(const std::string& SQL) {
+    std::string R;
+    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
+    return R;
+  }
   std::vector<std::string> Paths(int32_t AccountID) {
     std::vector<std::string> R;
     for (const auto& F : DB->GetFolders(AccountID)) R.push_back(F.Path);
@@ -357,11 +363,6 @@ TEST_F(AccountStore, KeyFileThatCannotBeWrittenFailsTheSaveAndKeepsNothing) {
 
 // The counts of the folder tree run on every refresh: they must not read the message rows.
 TEST_F(AccountStore, CountsComeFromIndexesAlone) {
-  auto Plan = [&](const std::string& SQL) {
-    std::string R;
-    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
-    return R;
-  };
   for (const std::string SQL :
        {"SELECT COUNT(*) FROM messages m WHERE m.folder_id=1 AND m.is_read=0",
         "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=1",
@@ -372,11 +373,6 @@ TEST_F(AccountStore, CountsComeFromIndexesAlone) {
 }
 
 TEST_F(AccountStore, PerMessageAndPerFolderLookUpsNeverScanATable) {
-  auto Plan = [&](const std::string& SQL) {
-    std::string R;
-    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
-    return R;
-  };
   for (const std::string SQL :
        {"SELECT 1 FROM messages WHERE account_id=1 AND message_id='<x@y>' LIMIT 1",
         "SELECT id FROM folders WHERE account_id=1 AND path='INBOX' ORDER BY id LIMIT 1"}) {
