@@ -2,18 +2,11 @@
 #include "platform/net/ImapClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
-namespace {
+#include "platform/sys/Ascii.h"
 
-bool StartsWithNoCase(const std::string& S, const std::string& Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (size_t I = 0; I < Prefix.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(S[I])) != std::toupper(static_cast<unsigned char>(Prefix[I])))
-      return false;
-  return true;
-}
+namespace {
 
 std::vector<std::string> Words(const std::string& S) {
   std::vector<std::string> Out;
@@ -28,7 +21,7 @@ std::vector<std::string> Words(const std::string& S) {
   return Out;
 }
 
-// The number after Key ("[UIDVALIDITY " or " EXISTS" forms are handled by the callers).
+// The decimal number that starts at S[Pos], or -1 when none does; the callers find where it stands.
 int64_t NumberAt(const std::string& S, size_t Pos) {
   int64_t V = -1;
   auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
@@ -84,7 +77,7 @@ int64_t TImapClient::LiteralSize(const std::string& Line) {
 }
 
 bool TImapClient::HasCapability(const std::string& Name) const {
-  return std::find(FCapabilities.begin(), FCapabilities.end(), Upper(Name)) != FCapabilities.end();
+  return std::find(FCapabilities.begin(), FCapabilities.end(), UpperAscii(Name)) != FCapabilities.end();
 }
 
 std::string TImapClient::NextTag() {
@@ -133,7 +126,7 @@ bool TImapClient::AwaitContinuation(const std::string& Tag, std::string& Word) {
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
       auto W = Words(Head);
-      Word = W.size() > 1 ? Upper(W[1]) : std::string();
+      Word = W.size() > 1 ? UpperAscii(W[1]) : std::string();
       return false;
     }
   }
@@ -153,7 +146,7 @@ std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
       auto W = Words(Head);
-      return W.size() > 1 ? Upper(W[1]) : std::string();
+      return W.size() > 1 ? UpperAscii(W[1]) : std::string();
     }
   }
 }
@@ -225,16 +218,8 @@ std::string TImapClient::UploadCommand(const std::string& Line, const std::vecto
 
 std::string TImapClient::RunWithLines(std::vector<TPart> Parts, const std::string& Line,
                                       const std::vector<std::string>& Lines) {
-  std::string Literal;
-  size_t Size = 0;
-  for (const auto& L : Lines) Size += L.size() + 2;
-  Literal.reserve(Size);
-  for (const auto& L : Lines) {
-    Literal += L;
-    Literal += "\r\n";
-  }
   Parts.push_back({Line, false});
-  Parts.push_back({std::move(Literal), true});
+  Parts.push_back({JoinCrLf(Lines), true});
   return Run(Parts);
 }
 
@@ -271,7 +256,7 @@ bool TImapClient::SelectFolder(const std::string& Path) {
   for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
     const std::string& L = FullResult[I];
     if (L.compare(0, 2, "* ") != 0) continue;
-    std::string U = Upper(L);
+    std::string U = UpperAscii(L);
     size_t P;
     if ((P = U.find("[UIDVALIDITY ")) != std::string::npos) SelectedUidValidity = NumberAt(L, P + 13);
     else if ((P = U.find("[UIDNEXT ")) != std::string::npos) SelectedUidNext = NumberAt(L, P + 9);
@@ -305,7 +290,7 @@ bool TImapClient::Search(const std::string& Criteria, std::vector<std::string>& 
   Ids.clear();
   if (Command(std::string(Uid ? "UID " : "") + "SEARCH " + Criteria) != "OK") return false;
   for (const auto& L : FullResult)
-    if (StartsWithNoCase(L, "* SEARCH"))
+    if (StartsNoCase(L, "* SEARCH"))
       for (auto& W : Words(L.substr(8))) Ids.push_back(std::move(W));
   return true;
 }
@@ -335,8 +320,8 @@ bool TImapClient::ReadGreeting(bool& PreAuth) {
   std::string Line;
   if (!FSock.ReadLine(Line, MaxLineLength)) return false;
   ResultString = Line;
-  if (StartsWithNoCase(Line, "* OK")) return true;
-  if (StartsWithNoCase(Line, "* PREAUTH")) {
+  if (StartsNoCase(Line, "* OK")) return true;
+  if (StartsNoCase(Line, "* PREAUTH")) {
     PreAuth = true;
     return true;
   }
@@ -348,8 +333,8 @@ bool TImapClient::AskCapabilities() {
   if (Command("CAPABILITY") != "OK") return false;
   FCapabilities.clear();
   for (const auto& L : FullResult)
-    if (StartsWithNoCase(L, "* CAPABILITY "))
-      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(Upper(W));
+    if (StartsNoCase(L, "* CAPABILITY "))
+      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(UpperAscii(W));
   return true;
 }
 
@@ -408,12 +393,12 @@ bool TImapClient::Login() {
   // The capabilities often grow after login; the tagged OK may carry the new list.
   std::string Reply = ResultString;
   FLoggedIn = true;
-  size_t P = Upper(Reply).find("[CAPABILITY ");
+  size_t P = UpperAscii(Reply).find("[CAPABILITY ");
   if (P != std::string::npos) {
     size_t End = Reply.find(']', P);
     FCapabilities.clear();
     for (auto& W : Words(Reply.substr(P + 12, End == std::string::npos ? std::string::npos : End - P - 12)))
-      FCapabilities.push_back(Upper(W));
+      FCapabilities.push_back(UpperAscii(W));
   } else {
     AskCapabilities();
   }

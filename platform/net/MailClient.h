@@ -47,7 +47,6 @@ protected:
   void BeginResponse();  // a new answer: nothing counted yet
   // Counts one kept line or literal of Bytes; false (connection ended) once the answer passes a bound.
   bool CountResponse(size_t Bytes);
-  static std::string Upper(std::string S);  // ASCII only
 
   TTlsSocket FSock;
   size_t FResponseBytes = 0, FResponseLines = 0;

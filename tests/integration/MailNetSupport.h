@@ -94,7 +94,7 @@ class MailNetTest : public SyncStoreTest {
 protected:
   void SetUp() override {
     S = ServerState();
-    ASSERT_FALSE(S["TOVAN_SERVERS_DIR"].empty()) << "the test servers are not running";
+    TOVAN_NEED_SERVERS(S);
     setenv("SSL_CERT_FILE", S["TOVAN_CA_FILE"].c_str(), 1);
     SyncStoreTest::SetUp();
   }

@@ -1,8 +1,10 @@
-// uDB_Text.h — text rules the store's sources share: blanks are the bytes up to the space, case is ASCII.
+// uDB_Text.h — text rules the store's sources share: blanks are the bytes up to the space, case is
+// ASCII (LowerAscii folds as SQLite's lower() and LIKE do).
 #pragma once
 #include <initializer_list>
 #include <string>
 
+#include "platform/sys/Ascii.h"
 #include "uTypes.h"  // Trim
 
 inline bool IsBlankByte(char C) { return (unsigned char)C <= ' '; }
@@ -11,13 +13,6 @@ inline std::string TrimLeftBlanks(const std::string& S) {
   size_t B = 0;
   while (B < S.size() && IsBlankByte(S[B])) ++B;
   return S.substr(B);
-}
-
-// ASCII letters only, as SQLite's lower() and LIKE fold them.
-inline std::string LowerAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = (char)(C - 'A' + 'a');
-  return S;
 }
 
 // Folder kinds as the list of an SQL "IN (...)", so a condition names the kinds, not their numbers.

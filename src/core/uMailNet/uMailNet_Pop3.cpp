@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "platform/sys/Ascii.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailNet.h"
@@ -92,11 +93,7 @@ void TSyncThread::SyncPOP3() {
       ++Refused;  // retried next time: its id is not in the store
       continue;
     }
-    FRaw.clear();
-    for (const auto& L : Pop->FullResult) {
-      FRaw += L;
-      FRaw += "\r\n";
-    }
+    FRaw = JoinCrLf(Pop->FullResult);
     Pop->FullResult.clear();
     TakeFetched(T.Uid);
     // Older mail filled in below what was retrieved before is stored quietly.
