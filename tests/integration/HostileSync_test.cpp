@@ -111,9 +111,9 @@ TEST_F(HostileSync, Pop3NeverDeletesAMessageItDidNotStore) {
   // RETR 2 stalls past the time-out; the rest of that message then forges the answer to a
   // following RETR 1, which a client still on the line would store and DELE.
   TFakeServer Server(Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n2 uid-b\r\n.\r\n"), Expect(),
-                                Send("+OK\r\nSubject: real two\r\n\r\nhalf"), Pause(1600),
-                                Send(" of it\r\n.\r\n+OK\r\nSubject: forged\r\n\r\nforged\r\n.\r\n"), Expect(),
-                                Send("+OK\r\n"), Expect(), Send("+OK\r\n"), Expect(), Send("+OK bye\r\n")}));
+                                Send("+OK\r\nSubject: real two\r\n\r\nfirst half\r\n"), Pause(1600),
+                                Send("+OK\r\nSubject: forged\r\n\r\nforged\r\n.\r\n"), Expect(), Send("+OK\r\n"),
+                                Expect(), Send("+OK\r\n"), Expect(), Send("+OK bye\r\n")}));
   TAccount A = Scripted(Server, ipPOP3, false);
   auto R = RunSync({A}, 0, false, smAll, 0, "", nullptr, 1);
   Server.Join();
