@@ -82,7 +82,7 @@ void TSyncThread::SyncPOP3() {
   if (FirstDownload && Todo.size() > static_cast<size_t>(FMaxFirst)) Todo.erase(Todo.begin(), Todo.end() - FMaxFirst);
 
   const size_t N = Todo.size();
-  int64_t Refused = 0;
+  int64_t Refused = 0, Undeleted = 0;
   for (size_t K = 1; K <= N; ++K) {
     if (Terminated()) break;  // still QUIT, so what was stored and deleted so far is settled
     const TTodo& T = Todo[N - K];
@@ -112,11 +112,15 @@ void TSyncThread::SyncPOP3() {
                                                    : FailureReason(*Pop),
                      true);
       }
-      if (!Pop->Dele(T.Number)) FolderFailed(*Pop, FailureReason(*Pop));
+      if (!Pop->Dele(T.Number)) {
+        if (!Pop->Sock().Connected()) FolderFailed(*Pop, FailureReason(*Pop));
+        ++Undeleted;  // stored here and left on the server: nothing is lost
+      }
     }
     if (K % 20 == 0) FolderDone();
   }
   if (Refused > 0) FolderFailed(*Pop, Format(TR("%d berichten niet opgehaald"), {Refused}));
+  if (Undeleted > 0) FolderFailed(*Pop, Format(TR("%d berichten niet van de server verwijderd"), {Undeleted}));
   if (FAcc.PopLeaveOnServer) {
     FPopSeen = std::move(OnServerRetrieved);
     Synchronize([this] {
