@@ -111,7 +111,8 @@ void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& D
 enum TSyncMode : int32_t { smQuick, smAll, smFolder };
 
 using TStatusEvent = std::function<void(const std::string& Text, int32_t Progress)>;
-using TNotifyEvent = std::function<void(void* Sender)>;
+// A worker's "done" events (the widget kit's TNotifyEvent is for controls).
+using TWorkerNotifyEvent = std::function<void(void* Sender)>;
 
 class TSyncThread : public TWorkerThread {
 public:
@@ -127,8 +128,8 @@ public:
   const std::vector<std::string>& Errors() const { return FErrors; }
 
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
-  TNotifyEvent OnFolderDone;
+  TWorkerNotifyEvent OnDone;
+  TWorkerNotifyEvent OnFolderDone;
 
   // Most messages one UID FETCH asks for, and most bytes it may bring in: batches are made by
   // the sizes the server states, and an answer that brings more than FetchBatchBytes plus
@@ -229,7 +230,7 @@ public:
   const std::string& Error() const { return FError; }
   const std::vector<std::string>& Lines() const { return FLines; }
   int64_t Tag = 0;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void Execute() override;
@@ -294,7 +295,7 @@ public:
   int32_t Done() const { return FDone; }
   const std::string& Error() const { return FError; }
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void ReportStatus(const std::string& Text, int32_t Progress);
