@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
 #include "uDB.h"
+#include "uLang.h"
 
 namespace {
 
@@ -380,6 +381,27 @@ TEST_F(AccountStore, PerMessageAndPerFolderLookUpsNeverScanATable) {
     EXPECT_NE(P.find("USING"), std::string::npos) << SQL << "\n" << P;
     EXPECT_EQ(P.find("SCAN"), std::string::npos) << SQL << "\n" << P;
   }
+}
+
+TEST_F(AccountStore, SavingAnAccountWhosePasswordsCouldNotBeReadKeepsThem) {
+  TAccount A = NewAccount(ipIMAP);
+  A.InPass = "in-geheim";
+  A.SmtpPass = "uit-geheim";
+  DB->SaveAccount(A);
+  TTempDir Elsewhere;  // for a while the key cannot be read
+  const std::string Home = getenv("HOME");
+  UseIsolatedHome(Elsewhere.Path());
+  TAccount L = DB->LoadAccounts(false)[0];
+  EXPECT_EQ(L.InPass, "");
+  EXPECT_EQ(L.SecretError.rfind(TR("wachtwoord niet beschikbaar"), 0), 0u) << L.SecretError;
+  L.Name = "Hernoemd";
+  DB->SaveAccount(L);
+  UseIsolatedHome(Home);
+  L = DB->LoadAccounts(false)[0];
+  EXPECT_EQ(L.Name, "Hernoemd");
+  EXPECT_EQ(L.InPass, "in-geheim");
+  EXPECT_EQ(L.SmtpPass, "uit-geheim");
+  EXPECT_EQ(L.SecretError, "");
 }
 
 TEST(Obfuscation, RoundTripOfAnyBytes) {

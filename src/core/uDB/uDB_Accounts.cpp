@@ -61,7 +61,15 @@ void SaveAccountRow(TMailDB& DB, TAccount& A) {
     DB.Exec("INSERT INTO accounts(name) VALUES(:p0)", {A.Name});
     A.ID = (int32_t)DB.LastID();
   }
-  const auto Secrets = DB.PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
+  // Passwords that could not be read when the account was loaded (a keyring that did not answer)
+  // stay where they are, unless new ones were given: saving other fields never wipes them.
+  std::vector<std::string> Secrets;
+  if (!IsNew && !A.SecretError.empty() && A.InPass.empty() && A.SmtpPass.empty()) {
+    auto Q = DB.Open("SELECT in_pass, smtp_pass FROM accounts WHERE id=:p0", {A.ID});
+    Secrets = {Q->Eof() ? std::string() : Q->AsText(0), Q->Eof() ? std::string() : Q->AsText(1)};
+  } else {
+    Secrets = DB.PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
+  }
   DB.Exec("UPDATE accounts SET name=:p0, display_name=:p1, email=:p2, reply_to=:p3, organization=:p4, color=:p5, "
           "in_proto=:p6, in_host=:p7, in_port=:p8, in_security=:p9, in_user=:p10, in_pass=:p11, pop_leave=:p12, "
           "smtp_host=:p13, smtp_port=:p14, smtp_security=:p15, smtp_auth=:p16, smtp_user=:p17, smtp_pass=:p18, "
