@@ -312,3 +312,30 @@ TEST_F(HostileSync, AKeyringThatDoesNotAnswerGivesALoginErrorAndNoEmptyPassword)
   EXPECT_EQ(Msg, R.Errors[0]);
   EXPECT_TRUE(Server.Received().empty()) << "no connection, so no LOGIN with an empty password";
 }
+
+TEST_F(HostileSync, TheCliPrintsNoControlCharacterAServerSent) {
+  // A refusal that carries a terminal escape sequence and a line break of its own.
+  std::vector<TFakeStep> S = ImapLogin();
+  for (auto St : {Expect(), Send("* LIST () \"/\" \"Evil\\x1b[2J\"\r\n$TAG OK\r\n"), Expect(),
+                  Send("$TAG NO \x1b]0;owned\x07 no\rFake: line\r\n"), Expect(), Send("$TAG OK bye\r\n")})
+    S.push_back(St);
+  TFakeServer Server(S);
+  const std::string Db = Dir.File("cli.db");
+  const std::vector<std::string> Env = {"HOME=" + Home.Path(), "XDG_DATA_HOME=" + Home.Path() + "/data",
+                                        "XDG_CONFIG_HOME=" + Home.Path() + "/config", "XDG_RUNTIME_DIR=" + Home.Path(),
+                                        "DBUS_SESSION_BUS_ADDRESS="};
+  const std::string Cli = BinaryDir() + "/tovanmail-cli";
+  ASSERT_EQ(RunProgram(Cli, {"account", "add", Db, "--name", "Werk", "--email", "w@t", "--proto", "imap", "--in-host",
+                             "127.0.0.1", "--in-port", Server.Port(), "--in-security", "none", "--in-user", "u"},
+                       Env, 30000, "p\n\n")
+                .ExitCode,
+            0);
+  TRunResult R = RunProgram(Cli, {"sync", Db}, Env, 60000);
+  EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+  EXPECT_NE(R.Out.find("Errors: 1\n"), std::string::npos) << R.Out;
+  for (const std::string* Text : {&R.Out, &R.Err}) {
+    EXPECT_EQ(Text->find('\x1b'), std::string::npos) << *Text;
+    EXPECT_EQ(Text->find('\r'), std::string::npos) << *Text;
+    EXPECT_EQ(Text->find("\nFake: line"), std::string::npos) << *Text;
+  }
+}
