@@ -28,7 +28,7 @@ enum TShownState { ssNormal, ssHover, ssPressed, ssDown, ssDisabled, ssCount };
 // A button that shows one state for good, whatever the mouse does.
 class TStillButton : public TFlatButton {
 public:
-  TStillButton(QWidget* Parent, TShownState S) : TFlatButton(Parent), FState(S) {
+  TStillButton(QWidget* Parent, TShownState S) : TFlatButton(Parent) {
     FHover = S == ssHover;
     FPressed = S == ssPressed;
     FDown = S == ssDown;
@@ -40,9 +40,6 @@ protected:
   void leaveEvent(QEvent*) override {}
   void mousePressEvent(QMouseEvent*) override {}
   void mouseReleaseEvent(QMouseEvent*) override {}
-
-private:
-  TShownState FState;
 };
 
 class TStillSwitch : public TToggleSwitch {

@@ -372,7 +372,7 @@ QFont GlyphFont(int SizePt) {
 }
 
 bool GlyphsRender(const QString& S) {
-  static QHash<QString, QRawFont> Raw;
+  QHash<QString, QRawFont> Raw;  // not kept: font engines must not outlive the application
   const QStringList L = GlyphFamilies();
   for (char32_t U : S.toUcs4()) {
     // Joiners, variation selectors and the keycap mark shape their neighbours; they have no glyph.
@@ -398,7 +398,7 @@ const QStringList& ProgramGlyphs() {
     for (const char* G : {"✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩",
                           "⚠", "✏", "➤", "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐",
                           "🛡", "☀", "🌙", "🖨", "⋯", "📎", "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷",
-                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐"})
+                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐", "→", "↗", "📂", "📖", "🎨"})
       L << QString::fromUtf8(G);
     return L;
   }();

@@ -88,6 +88,8 @@ public:
     if (O == FWindow && (E->type() == QEvent::WinIdChange || E->type() == QEvent::Show) &&
         FWindow->testAttribute(Qt::WA_WState_Created)) {
       ApplyHint(FWindow, FRGB);
+      FWindow->setProperty("tvPendingHint", false);
+      FWindow->removeEventFilter(this);
       deleteLater();
     }
     return false;
@@ -105,8 +107,10 @@ void WinDarkTitleBar(QWidget* W, uint32_t CaptionRGB) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !XcbApi().Ok) return;
   if (W->testAttribute(Qt::WA_WState_Created))
     ApplyHint(W, CaptionRGB);
-  else if (!W->findChild<TPendingHint*>(QString(), Qt::FindDirectChildrenOnly))
+  else if (!W->property("tvPendingHint").toBool()) {
+    W->setProperty("tvPendingHint", true);
     new TPendingHint(W, CaptionRGB);
+  }
 }
 
 void WinDarkScrollBars(QWidget* W) {
