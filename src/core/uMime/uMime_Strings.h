@@ -23,10 +23,4 @@ inline std::string ReplaceAll(const std::string& S, const std::string& From, con
   return Out;
 }
 
-// Older names the reading pane still uses, until it moves to the ASCII header's own.
-inline char Lower(char C) { return LowerAscii(C); }
-inline std::string Lower(std::string S) { return LowerAscii(std::move(S)); }
-inline bool HasAtCI(const std::string& S, size_t Pos, const char* Lit) { return HasAtNoCase(S, Pos, Lit); }
-inline std::string LowerExt(const std::string& FileName) { return LowerExtension(FileName); }
-
 }  // namespace mimestr
