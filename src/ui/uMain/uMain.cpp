@@ -19,6 +19,7 @@
 #include "uMailView.h"
 #include "uMailto.h"
 #include "uSettings.h"
+#include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -62,6 +63,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMainForm::~TMainForm() {
+  SetTaskbarTray(nullptr, QIcon());
   if (MainForm == this) MainForm = nullptr;
 }
 

@@ -2,6 +2,8 @@
 // density, and applying a theme or settings change to it.
 #include <QApplication>
 #include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uSettings.h"
+#include "uTaskbar.h"
 
 namespace {
 
@@ -19,6 +22,28 @@ constexpr int MinRightListWidth = 320;
 constexpr int MinSearchWidth = 300;
 
 QString T(const char* Dutch) { return QStr(TR(Dutch)); }
+
+// The program has no icon file: an envelope in the accent colour on a rounded square.
+QIcon EnvelopeIcon() {
+  QIcon Icon;
+  for (int Size : {16, 24, 32, 48, 64}) {
+    QPixmap P(Size, Size);
+    P.fill(Qt::transparent);
+    QPainter CV(&P);
+    CV.setRenderHint(QPainter::Antialiasing);
+    CV.setPen(Qt::NoPen);
+    CV.setBrush(ToQColor(Settings ? Settings->Colors.Accent : RGB(255, 145, 0)));
+    CV.drawRoundedRect(QRectF(0, 0, Size, Size), Size / 5.0, Size / 5.0);
+    const QRectF Env(Size * 0.18, Size * 0.3, Size * 0.64, Size * 0.42);
+    CV.setPen(QPen(Qt::white, std::max(1.0, Size / 16.0)));
+    CV.setBrush(Qt::NoBrush);
+    CV.drawRect(Env);
+    CV.drawPolyline(QPolygonF({Env.topLeft(), QPointF(Env.center().x(), Env.center().y() + Size * 0.04), Env.topRight()}));
+    CV.end();
+    Icon.addPixmap(P);
+  }
+  return Icon;
+}
 
 }  // namespace
 
@@ -72,7 +97,10 @@ void TMainForm::BuildUI() {
   FMailtoTimer->setInterval(400);
   connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
 
-  FTray = new QSystemTrayIcon(windowIcon(), this);
+  const QIcon Icon = QApplication::windowIcon().isNull() ? EnvelopeIcon() : QApplication::windowIcon();
+  setWindowIcon(Icon);
+  FTray = new QSystemTrayIcon(Icon, this);
+  SetTaskbarTray(FTray, Icon);
   FTray->setToolTip(T("Tovan Mail"));
   connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
     if (R == QSystemTrayIcon::Trigger || R == QSystemTrayIcon::DoubleClick) TrayClick();
