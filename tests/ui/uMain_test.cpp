@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTest>
 #include <set>
@@ -391,4 +392,47 @@ TEST(MainWindow, AccountsAndAddressBookOpenFromTheToolbar) {
     EXPECT_EQ(Seen.toStdString(), Dialog) << Button;
   }
   EXPECT_EQ(F.Tree()->Model()->Nodes().size(), T.Nodes().size()) << "the tree still shows the store";
+}
+
+TEST(MainWindow, MessagesDraggedOntoTheTree) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  const int32_t Inbox = T.S.DB->FolderByKind(A, fkInbox);
+  const int32_t Work = T.Folder(A, "Work", "Work", fkNormal, "/");
+  TMainForm F;
+  F.resize(1480, 900);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TFolderTree* Tree = F.Tree();
+  auto NodeOf = [&](TNodeKind K, int32_t Id) {
+    const auto& N = Tree->Model()->Nodes();
+    for (size_t I = 0; I < N.size(); ++I)
+      if (N[I].Kind == K && N[I].Id == Id) return int(I);
+    return -1;
+  };
+  QMimeData Data;
+  Data.setData(MessageDragMime, QByteArray::number(Inbox) + ":5,6");
+  auto DragOver = [&](int Node) {
+    const QPoint At = Tree->visualRect(Tree->Model()->IndexOfNode(Node)).center();
+    QDragEnterEvent Enter(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &Enter);
+    QDragMoveEvent E(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &E);
+    return E.isAccepted();
+  };
+  const int More = NodeOf(nkMore, MoreNodeId(A));
+  ASSERT_FALSE(Tree->isExpanded(Tree->Model()->IndexOfNode(More)));
+  DragOver(More);
+  EXPECT_TRUE(Tree->isExpanded(Tree->Model()->IndexOfNode(More))) << "a closed group opens under a drag";
+  EXPECT_FALSE(DragOver(NodeOf(nkFolder, Inbox))) << "the messages' own folder";
+  EXPECT_EQ(Tree->DropNode(), -1);
+  const int Target = NodeOf(nkFolder, Work);
+  EXPECT_TRUE(DragOver(Target));
+  EXPECT_EQ(Tree->DropNode(), Target);
+  const QPoint At = Tree->visualRect(Tree->Model()->IndexOfNode(Target)).center();
+  QDropEvent Drop(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Tree->viewport(), &Drop);
+  EXPECT_EQ(Tree->DropNode(), -1);
+  EXPECT_TRUE(F.StatusText().contains("Verplaatsen")) << F.StatusText().toStdString();
 }
