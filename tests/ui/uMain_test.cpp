@@ -436,3 +436,27 @@ TEST(MainWindow, MessagesDraggedOntoTheTree) {
   EXPECT_EQ(Tree->DropNode(), -1);
   EXPECT_TRUE(F.StatusText().contains("Verplaatsen")) << F.StatusText().toStdString();
 }
+
+TEST(MainWindow, TheKeyboardWalksFromFolderToFolder) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.Folder(A, "Work", "Work", fkNormal, "/");
+  const int32_t Sub = T.Folder(A, "Work/2024", "2024", fkNormal, "/");
+  const int32_t B = T.AddAccount("Privé");
+  Settings->TreeState = "A" + std::to_string(B);  // the second account starts closed
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  std::vector<int32_t> Seen = {F.CurFolder()};
+  for (int I = 0; I < 10; ++I) {
+    QTest::keyClick(F.Tree(), Qt::Key_Down);
+    if (F.CurFolder() != Seen.back()) Seen.push_back(F.CurFolder());
+  }
+  // Smart views, then the first inbox, "Work", "2024" (its group opened on the way), the second inbox.
+  const std::vector<int32_t> Want = {SMART_ALL_INBOX, SMART_UNREAD, SMART_FLAGGED, T.S.DB->FolderByKind(A, fkInbox),
+                                     Sub - 1, Sub, T.S.DB->FolderByKind(B, fkInbox)};
+  EXPECT_EQ(Seen, Want);
+  QTest::keyClick(F.Tree(), Qt::Key_Up);
+  EXPECT_EQ(F.CurFolder(), Sub) << "up passes over the account row";
+}

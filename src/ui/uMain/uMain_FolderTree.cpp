@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -374,6 +375,28 @@ void TFolderTree::mouseReleaseEvent(QMouseEvent* E) {
 }
 
 void TFolderTree::mouseDoubleClickEvent(QMouseEvent* E) { E->accept(); }
+
+// Up and Down go from folder to folder: group rows are passed over, and a closed group met on the
+// way down opens, so the keyboard reaches every folder.
+void TFolderTree::keyPressEvent(QKeyEvent* E) {
+  if ((E->key() != Qt::Key_Down && E->key() != Qt::Key_Up) || E->modifiers() != Qt::NoModifier) {
+    QTreeView::keyPressEvent(E);
+    return;
+  }
+  const bool Down = E->key() == Qt::Key_Down;
+  QModelIndex I = currentIndex();
+  for (;;) {
+    I = !I.isValid() ? (Down ? FModel->index(0, 0) : QModelIndex()) : (Down ? indexBelow(I) : indexAbove(I));
+    const TNodeInfo* N = FModel->NodeAt(I);
+    if (!N) break;
+    if (N->Kind == nkSmart || N->Kind == nkFolder) {
+      setCurrentIndex(I);
+      break;
+    }
+    if (Down && !isExpanded(I) && OnGroupClick) OnGroupClick(FModel->NodeIndex(I));
+  }
+  E->accept();
+}
 
 bool TFolderTree::ParseDrag(const QByteArray& Data, int32_t& SourceFolder, std::vector<int32_t>& Ids) {
   const int Colon = Data.indexOf(':');

@@ -122,6 +122,7 @@ public:
 protected:
   void mouseReleaseEvent(QMouseEvent* E) override;
   void mouseDoubleClickEvent(QMouseEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
   void dragEnterEvent(QDragEnterEvent* E) override;
   void dragMoveEvent(QDragMoveEvent* E) override;
   void dragLeaveEvent(QDragLeaveEvent* E) override;
