@@ -361,16 +361,22 @@ TEST(WindowGeometry, ComesBackOntoAScreenThatExists) {
 
 TEST(WindowGeometry, RememberedAcrossRuns) {
   TUiStore S;
+  Settings->StartMaximized = false;
   {
     TMainForm F;
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     F.setGeometry(40, 30, 1000, 700);
     QApplication::processEvents();
+    auto* Split = F.findChild<QSplitter*>("FSplit1");
+    Split->setSizes({310, Split->width() - 310});
     F.close();
   }
   TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   EXPECT_EQ(F.geometry().size(), QSize(1000, 700));
+  EXPECT_EQ(F.Tree()->parentWidget()->width(), 310) << "the sidebar keeps its width";
   EXPECT_EQ(S.DB->GetSetting("main.geometry", "").substr(0, 6), "40,30,");
 }
 
