@@ -492,10 +492,19 @@ int TMainForm::FindFolderNode(int32_t Id) const {
   return -1;
 }
 
+namespace {
+// Marks the tree's selection as the program's own while it lives, so TreeChange leaves it alone.
+struct TTreeUpdate {
+  bool& Flag;
+  explicit TTreeUpdate(bool& F) : Flag(F) { Flag = true; }
+  ~TTreeUpdate() { Flag = false; }
+};
+}  // namespace
+
 // Expands every group as the nodes say, selects the current folder again and repaints.
 void TMainForm::RefreshTree() {
-  FTreeUpdating = true;
-  try {
+  {
+    const TTreeUpdate Guard(FTreeUpdating);
     TNodeArray Nodes;
     try {
       FTreeInput = ReadTreeInput();
@@ -507,11 +516,7 @@ void TMainForm::RefreshTree() {
     const auto& N = FTree->Model()->Nodes();
     for (size_t I = 0; I < N.size(); ++I)
       if (N[I].Expanded) FTree->expand(FTree->Model()->IndexOfNode(int(I)));
-  } catch (...) {
-    FTreeUpdating = false;
-    throw;
   }
-  FTreeUpdating = false;
   RestoreTreeSel();
   ShowUnreadTotal();
 }
@@ -523,7 +528,11 @@ void TMainForm::UpdateCounts() {
     const auto& Old = FTree->Model()->Nodes();
     bool Same = Fresh.size() == Old.size();
     for (size_t I = 0; Same && I < Fresh.size(); ++I) Same = Fresh[I].Kind == Old[I].Kind && Fresh[I].Id == Old[I].Id;
-    if (Same) FTree->Model()->UpdateUnread(Fresh);
+    if (!Same) {
+      RefreshTree();  // folders came or went meanwhile
+      return;
+    }
+    FTree->Model()->UpdateUnread(Fresh);
   } catch (const std::exception& E) {
     SetStatus(TR("Mappen lezen: ") + E.what());
   }
@@ -551,9 +560,8 @@ void TMainForm::RestoreTreeSel() {
     bool Visible = true;
     for (QModelIndex P = I.parent(); P.isValid() && Visible; P = P.parent()) Visible = FTree->isExpanded(P);
     if (Visible && FTree->currentIndex() != I) {
-      FTreeUpdating = true;
+      const TTreeUpdate Guard(FTreeUpdating);
       FTree->setCurrentIndex(I);
-      FTreeUpdating = false;
     }
   }
   FTree->viewport()->update();
@@ -563,9 +571,10 @@ void TMainForm::ToggleGroup(int Node) {
   const TNodeInfo* NI = FTree->Model()->NodeAt(FTree->Model()->IndexOfNode(Node));
   if (!NI) return;
   const QModelIndex I = FTree->Model()->IndexOfNode(Node);
-  FTreeUpdating = true;
-  FTree->setExpanded(I, !FTree->isExpanded(I));
-  FTreeUpdating = false;
+  {
+    const TTreeUpdate Guard(FTreeUpdating);
+    FTree->setExpanded(I, !FTree->isExpanded(I));
+  }
   const bool Open = FTree->isExpanded(I);
   if (Settings) {
     if (NI->Kind == nkAccount)
@@ -584,9 +593,10 @@ void TMainForm::SelectFolder(int32_t Id) {
   if (Found < 0) return;
   const QModelIndex I = FTree->Model()->IndexOfNode(Found);
   for (QModelIndex P = I.parent(); P.isValid(); P = P.parent()) FTree->expand(P);
-  FTreeUpdating = true;
-  FTree->setCurrentIndex(I);
-  FTreeUpdating = false;
+  {
+    const TTreeUpdate Guard(FTreeUpdating);
+    FTree->setCurrentIndex(I);
+  }
   TreeChange(Found);
 }
 
