@@ -1,41 +1,101 @@
-// uMain.cpp — the main window's frame and its hand-off timer.
+// uMain.cpp — the main window's creation, its hand-off timer, the dialogs it opens and the window
+// geometry it remembers.
 #include "uMain.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QStatusBar>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSplitter>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "uAccountsForm.h"
+#include "uAddressBook.h"
 #include "uDB.h"
 #include "uLang.h"
+#include "uMailView.h"
 #include "uMailto.h"
+#include "uSettings.h"
+#include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 constexpr int MailtoPollMs = 400;
-}
+constexpr const char* GeometryKey = "main.geometry";  // "x,y,w,h,maximised" of the normal window
+constexpr int TitleBarGrip = 40;  // the strip at the top a user must be able to reach to drag the window
+}  // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("MainForm");
-  setWindowTitle(QString::fromUtf8(TR("Tovan Mail").c_str()));
-  resize(1100, 720);
-  auto* Central = new QLabel(QString::fromUtf8(TR("Selecteer een bericht om te lezen").c_str()), this);
-  Central->setAlignment(Qt::AlignCenter);
-  setCentralWidget(Central);
-  FStatus = new QLabel(this);
-  if (MailDB) FStatus->setText(QString::fromUtf8(MailDB->FileName().c_str()));
-  statusBar()->addWidget(FStatus, 1);
+  setWindowTitle(QStr(TR("Tovan Mail")));
+  resize(1480, 900);
+  if (Settings) {
+    const std::string Stored = MailDB ? MailDB->GetSetting("search.scope", "2") : "2";
+    int32_t Scope = 2;
+    try {
+      Scope = std::stoi(Stored);
+    } catch (...) {
+      Scope = 2;  // a stored value that is not a number
+    }
+    FScope = TSearchScope(std::clamp(Scope, 0, 2));
+    setFont(UiFont(Settings->FontName, Settings->FontSize));
+  }
+  BuildUI();
+  ThemeForm(this);
+  ApplyLayout();
+  RefreshAccounts();
+  RefreshTree();
+  if (Settings && Settings->LastFolderID != 0) SelectFolder(Settings->LastFolderID);
+  if (FCurFolder == 0) {
+    if (Settings && Settings->ShowUnifiedInbox && !FAccounts.empty())
+      SelectFolder(SMART_ALL_INBOX);
+    else if (!FAccounts.empty() && MailDB)
+      SelectFolder(MailDB->FolderByKind(FAccounts.front().ID, fkInbox));
+  }
+  RestoreWindowState();
 
-  FMailtoTimer = new QTimer(this);
-  FMailtoTimer->setInterval(MailtoPollMs);
-  connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
   FMailtoTimer->start();
   if (!StartupMailto.empty()) QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
 }
+
+TMainForm::~TMainForm() {
+  SetTaskbarTray(nullptr, QIcon());
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::SetStatus(const std::string& Text) { FStatusLbl->SetCaption(QStr(Text)); }
+
+QString TMainForm::StatusText() const { return FStatusLbl->text(); }
+
+void TMainForm::showEvent(QShowEvent* E) {
+  QMainWindow::showEvent(E);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
+  // For start-up benchmarks: one line once the window's first paint went out.
+  FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
+  if (FProbePending) centralWidget()->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* O, QEvent* E) {
+  if (O == FToolbar && E->type() == QEvent::Resize) LayoutToolRight();
+  if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
+    FProbePending = false;
+    QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
+  }
+  return QMainWindow::eventFilter(O, E);
+}
+
+void TMainForm::closeEvent(QCloseEvent* E) {
+  SaveWindowState();
+  QMainWindow::closeEvent(E);
+}
+
+// ---- hand-off -----------------------------------------------------------------------------------
 
 void TMainForm::MailtoTimer() {
   if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
@@ -51,7 +111,7 @@ void TMainForm::MailtoTimer() {
 // Until the composer exists, a link is shown in the status line and reported on standard error.
 void TMainForm::OpenMailtoLink(const std::string& URL) {
   std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
-  FStatus->setText(QString::fromUtf8(URL.c_str()));
+  SetStatus(URL);
 }
 
 void TMainForm::BringMainForward() {
@@ -60,4 +120,73 @@ void TMainForm::BringMainForward() {
   show();
   raise();
   activateWindow();
+}
+
+// ---- dialogs ------------------------------------------------------------------------------------
+
+void TMainForm::ActAccounts() {
+  if (!ShowAccounts(false)) return;
+  RefreshAccounts();
+  RefreshTree();
+  RefreshList(true);
+}
+
+void TMainForm::ActAddAccount() {
+  if (!ShowAccounts(true)) return;
+  RefreshAccounts();
+  RefreshTree();
+  ActSync();
+}
+
+void TMainForm::ActAddressBook() { ShowAddressBook(); }
+
+// ---- geometry -----------------------------------------------------------------------------------
+
+QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens) {
+  if (Saved.isEmpty() || Screens.empty()) return Saved.isEmpty() ? QRect() : Saved;
+  const QRect Grip(Saved.left(), Saved.top(), Saved.width(), std::min(TitleBarGrip, Saved.height()));
+  for (const QRect& S : Screens) {
+    const QRect Seen = S.intersected(Grip);
+    if (Seen.width() >= std::min(100, Saved.width()) && Seen.height() >= std::min(20, Grip.height())) return Saved;
+  }
+  const QRect& S = Screens.front();
+  QRect R(QPoint(0, 0), Saved.size().boundedTo(S.size()));
+  R.moveCenter(S.center());
+  return R;
+}
+
+void TMainForm::SaveWindowState() {
+  if (!Settings || !MailDB) return;
+  const QRect G = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QList<int> Sizes = FSplit1->sizes();
+  if (Sizes.size() == 2 && Sizes[0] > 0) Settings->SidebarWidth = Sizes[0];
+  const QList<int> ListSizes = FSplit2->sizes();
+  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 0)
+    Settings->ListWidth = ListSizes[0];
+  try {
+    MailDB->SetSetting(GeometryKey, std::to_string(G.x()) + "," + std::to_string(G.y()) + "," +
+                                        std::to_string(G.width()) + "," + std::to_string(G.height()) + "," +
+                                        (isMaximized() ? "1" : "0"));
+    Settings->Save(*MailDB);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "tovanmail: the window's place could not be saved: %s\n", E.what());
+  }
+}
+
+void TMainForm::RestoreWindowState() {
+  const std::string Stored = MailDB ? MailDB->GetSetting(GeometryKey, "") : "";
+  int X = 0, Y = 0, W = 0, H = 0, Max = 0;
+  std::vector<QRect> Screens;
+  for (QScreen* S : QGuiApplication::screens()) Screens.push_back(S->availableGeometry());
+  if (!Stored.empty() && std::sscanf(Stored.c_str(), "%d,%d,%d,%d,%d", &X, &Y, &W, &H, &Max) == 5 && W > 200 &&
+      H > 150) {
+    setGeometry(FitOntoScreens(QRect(X, Y, W, H), Screens));
+    FGeometryRestored = true;
+  } else if (QScreen* S = QGuiApplication::primaryScreen()) {
+    // First start: the stated size, shrunk onto a small screen, centred.
+    QRect R(QPoint(0, 0), size().boundedTo(S->availableGeometry().size()));
+    R.moveCenter(S->availableGeometry().center());
+    setGeometry(R);
+  }
+  if (Max == 1 || (Settings && Settings->StartMaximized)) setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -275,7 +275,9 @@ void TFlatButton::PaintTo(QPainter& CV) {
   if (!FCaption.isEmpty()) {
     CV.setFont(CF);
     UsePen(CV, L.Text);
-    DrawTextIn(CV, QRect(QPoint(X, 0), QPoint(Right - 6 - 1, CR.bottom())), FCaption, taLeftJustify, true, true);
+    // Measured already: a caption that fits needs no second measuring for the ellipsis.
+    const bool Fits = !BoldNav && X + CW <= Right - 6;
+    DrawTextIn(CV, QRect(QPoint(X, 0), QPoint(Right - 6 - 1, CR.bottom())), FCaption, taLeftJustify, !Fits, true);
   }
   if (!FBadge.isEmpty()) {
     QFont BF = font();
