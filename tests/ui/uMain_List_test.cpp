@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "UiTestSupport.h"
+#include "uMain_FolderTree.h"
 #include "uMain_List.h"
 #include "uTheme.h"
 
@@ -320,13 +321,14 @@ TEST_F(ListTest, FilterTabsAndDragThreshold) {
   EXPECT_FALSE(L->ListMouseMove(Qt::LeftButton, P + QPoint(30, 4))) << "one drag per press";
 }
 
-TEST(DraggedIds, ReadsOnlyPositiveNumbers) {
-  QMimeData D;
-  D.setData(MsgDragMime, "5\n7\nx\n-3\n\n12\n");
-  EXPECT_EQ(DraggedMessageIds(&D), (std::vector<int32_t>{5, 7, 12}));
-  QMimeData Other;
-  Other.setText("5");
-  EXPECT_TRUE(DraggedMessageIds(&Other).empty());
+TEST(DragData, TheTreeReadsWhatTheListDrags) {
+  int32_t Source = 0;
+  std::vector<int32_t> Ids;
+  ASSERT_TRUE(TFolderTree::ParseDrag(MessageDragData(-1, {5, 7, 12}), Source, Ids));
+  EXPECT_EQ(Source, -1);
+  EXPECT_EQ(Ids, (std::vector<int32_t>{5, 7, 12}));
+  ASSERT_TRUE(TFolderTree::ParseDrag(MessageDragData(42, {3}), Source, Ids));
+  EXPECT_EQ(Source, 42);
 }
 
 // ---- The card's pixels ----

@@ -311,13 +311,17 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   TMainForm F;
   F.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-  for (const char* Name : {"FBtnNew", "FBtnSync", "FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnNew", "FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     F.OpenMailtoLink("x");  // a known status first
     B->OnClick(B);
     EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
   }
+  auto* Sync = F.findChild<TFlatButton*>("FBtnSync");
+  ASSERT_NE(Sync, nullptr);
+  Sync->OnClick(Sync);
+  EXPECT_EQ(F.StatusText(), "No accounts yet – add one via 👤 Accounts.");
   CurLangIdx = LANG_NL;
 }
 

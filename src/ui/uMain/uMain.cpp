@@ -1,6 +1,7 @@
 // uMain.cpp — the main window's creation, its hand-off timer, the dialogs it opens and the window
 // geometry it remembers.
 #include "uMain.h"
+#include "uMain_List.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,7 +68,7 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
 }
 
-void TMainForm::SetStatus(const std::string& Text) { FStatusLbl->SetCaption(QStr(Text)); }
+void TMainForm::SetStatus(const std::string& Text) { FListCtl->SetStatus(Text, -1); }
 
 QString TMainForm::StatusText() const { return FStatusLbl->text(); }
 
@@ -120,6 +121,10 @@ void TMainForm::BringMainForward() {
   show();
   raise();
   activateWindow();
+  // The taskbar entry may have been made anew while the window was hidden.
+  QTimer::singleShot(0, this, [this] {
+    if (FBadgeCount > 0) SetTaskbarUnread(FBadgeCount);
+  });
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------

@@ -13,11 +13,13 @@
 #include "uTheme.h"
 #include "uTypes.h"
 
-class QListView;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class TMailView;
+class TMessageList;
+class TMsgListView;
+class TSyncControl;
 enum TViewAction : int32_t;
 
 // Where a window of Saved geometry goes among the screens available now (their usable areas): kept
@@ -82,6 +84,9 @@ private:
   void AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler,
                 const std::vector<QKeySequence>& Keys = {});
   void SetStatus(const std::string& Text);
+  void BuildListControl();  // uMain_List.cpp
+  void BuildSyncControl();  // uMain_Sync.cpp
+  void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
   void LayoutToolRight();
   int LayoutToolLeft(int Captioned);  // the right edge of the last one
@@ -120,7 +125,6 @@ private:
   void ActHelp();
   void FilterClick(QObject* Sender);
   void ScopeClick(QObject* Sender);
-  void SearchChange();
   void RefreshList(bool KeepSelection);
   void StartFolderSync(int32_t FolderId, bool Manual);
   void DoMove(const std::vector<int32_t>& Ids, int32_t FolderId);
@@ -137,7 +141,9 @@ private:
   QSplitter* FSplit1 = nullptr;  // sidebar | list and reading pane
   QSplitter* FSplit2 = nullptr;  // list | reading pane, across or down
   TFolderTree* FTree = nullptr;
-  QListView* FList = nullptr;
+  TMsgListView* FList = nullptr;
+  TMessageList* FListCtl = nullptr;  // the list's model, card, selection and search
+  TSyncControl* FSyncCtl = nullptr;  // synchronisation runs and their results
   TLabel* FEmptyLbl = nullptr;
   TMailView* FView = nullptr;
   TInputBox* FSearch = nullptr;

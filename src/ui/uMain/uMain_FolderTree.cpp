@@ -16,6 +16,7 @@
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMain.h"
+#include "uMain_List.h"
 #include "uMime.h"
 #include "uTaskbar.h"
 #include "uTheme.h"
@@ -617,6 +618,7 @@ void TMainForm::TreeChange(int Node) {
   if (Settings) Settings->LastFolderID = FCurFolder;
   if (NI->Kind == nkFolder && NI->FKind != fkInbox && NI->FKind != fkSent && NI->FKind != fkDrafts)
     StartFolderSync(FCurFolder, false);
+  FListCtl->FShownId = 0;
   FView->Clear();
   RefreshList(false);
   FTree->viewport()->update();

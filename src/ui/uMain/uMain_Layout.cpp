@@ -11,6 +11,7 @@
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMain.h"
+#include "uMain_List.h"
 #include "uSettings.h"
 #include "uTaskbar.h"
 
@@ -58,13 +59,7 @@ void TMainForm::BuildUI() {
   SetPadding(FStatus, 0, 6, 16, 0);
   SetAlign(FStatusRight, alRight);
   FProgress = new TPaintBox(FStatus);
-  FProgress->setGeometry(420, 11, 220, 6);
-  FProgress->OnPaint = [this](TPaintBox* Box, QPainter& CV) {
-    FillRound(CV, Box->rect(), 6, Settings->Colors.Border, clNone);
-    QRect Done = Box->rect();
-    Done.setWidth(Box->width() * std::clamp(FProgressVal, 0, 100) / 100);
-    if (Done.width() > 0) FillRound(CV, Done, 6, Settings->Colors.Accent, clNone);
-  };
+  FProgress->setGeometry(420, 11, 220, 6);  // painted by the list's status line
   FProgress->hide();
 
   FSplit1 = new QSplitter(Qt::Horizontal, DockHost(this));
@@ -91,8 +86,6 @@ void TMainForm::BuildUI() {
   FView->Clear();
   BuildMenus();
 
-  FCheckTimer = new QTimer(this);
-  connect(FCheckTimer, &QTimer::timeout, this, [this] { ActSync(); });
   FMailtoTimer = new QTimer(this);
   FMailtoTimer->setInterval(400);
   connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
@@ -105,6 +98,8 @@ void TMainForm::BuildUI() {
   connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
     if (R == QSystemTrayIcon::Trigger || R == QSystemTrayIcon::DoubleClick) TrayClick();
   });
+  BuildListControl();
+  BuildSyncControl();
 }
 
 TFlatButton* TMainForm::ToolButton(const char* Cap, const char* Glyph, TFlatKind Kind, TNotifyEvent Handler,
@@ -204,8 +199,6 @@ void TMainForm::BuildToolbar() {
   FSearch->setObjectName("FSearch");
   FSearch->SetLeftGlyph("🔍");
   FSearch->SetPlaceholder(T("Zoeken in berichten…  (Ctrl+E)"));
-  connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { SearchChange(); });
-  connect(FSearch->Edit(), &QLineEdit::returnPressed, this, [this] { SearchChange(); });
   FScopeMenu = NewMenu("FScopeMenu");
   AddItems(FScopeMenu, {{0, "Deze map"}, {1, "Dit account"}, {2, "Alle mappen"}}, [this](QObject* S) { ScopeClick(S); });
   for (QAction* A : FScopeMenu->actions()) A->setCheckable(true);
@@ -330,7 +323,7 @@ void TMainForm::BuildList() {
   }
   FFilterBtns[0]->SetDown(true);
   NewPanel(FListPanel, alTop, 1, TAG_BORDER);
-  FList = new QListView(FListPanel);
+  FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
   FList->setFrameShape(QFrame::NoFrame);
   FList->setUniformItemSizes(true);

@@ -16,6 +16,9 @@
 #include <unordered_set>
 
 #include "uLang.h"
+#include "uMailView.h"
+#include "uMain.h"
+#include "uMain_FolderTree.h"
 #include "uMime.h"
 
 namespace {
@@ -48,17 +51,10 @@ uint64_t MonotonicMs() {
 
 }  // namespace
 
-const char* const MsgDragMime = "application/x-tovanmail-message-ids";
-
-std::vector<int32_t> DraggedMessageIds(const QMimeData* D) {
-  std::vector<int32_t> R;
-  if (!D || !D->hasFormat(MsgDragMime)) return R;
-  for (const QByteArray& Line : D->data(MsgDragMime).split('\n')) {
-    bool Ok = false;
-    const int V = Line.trimmed().toInt(&Ok);
-    if (Ok && V > 0) R.push_back(V);
-  }
-  return R;
+QByteArray MessageDragData(int32_t SourceFolder, const std::vector<int32_t>& Ids) {
+  QByteArray D = QByteArray::number(SourceFolder) + ':';
+  for (size_t I = 0; I < Ids.size(); ++I) D += (I ? "," : "") + QByteArray::number(Ids[I]);
+  return D;
 }
 
 // ---- The model -------------------------------------------------------------------------------
@@ -329,12 +325,14 @@ TMsgListView::TMsgListView(QWidget* Parent) : QListView(Parent) {
 
 void TMsgListView::StartRowDrag() {
   if (!Controller) return;
-  QByteArray Ids;
-  for (int Row : Controller->SelectedIdx()) Ids += QByteArray::number(Controller->Model().IdAt(Row)) + '\n';
-  if (Ids.isEmpty()) return;
+  std::vector<int32_t> Ids;
+  for (int Row : Controller->SelectedIdx()) Ids.push_back(Controller->Model().IdAt(Row));
+  if (Ids.empty()) return;
   auto* D = new QDrag(this);
   auto* Data = new QMimeData();
-  Data->setData(MsgDragMime, Ids);
+  // The tree refuses a drop on the folder the current row comes from.
+  const TMsgSummary* Cur = Controller->Model().At(Controller->CurIdx());
+  Data->setData(MessageDragMime, MessageDragData(Cur ? Cur->FolderID : Controller->CurFolder(), Ids));
   D->setMimeData(Data);
   D->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
   Controller->ListEndDrag();
@@ -467,6 +465,8 @@ void TMessageList::ApplyDensity() {
   FW.List->viewport()->update();
 }
 
+int32_t TMessageList::CurFolder() const { return FHost.CurFolder ? FHost.CurFolder() : 0; }
+
 TFolderKind TMessageList::CurFolderKind() const { return FHost.CurFolderKind ? FHost.CurFolderKind() : fkNormal; }
 
 QString TMessageList::SearchText() const { return FW.Search ? FW.Search->Text() : QString(); }
@@ -474,7 +474,7 @@ QString TMessageList::SearchText() const { return FW.Search ? FW.Search->Text() 
 bool TMessageList::Searching() const { return !SearchText().trimmed().isEmpty(); }
 
 int32_t TMessageList::CurrentAccountId() const {
-  const int32_t Cur = FHost.CurFolder ? FHost.CurFolder() : 0;
+  const int32_t Cur = CurFolder();
   TFolderInfo F;
   if (Cur > 0 && MailDB->GetFolder(Cur, F)) return F.AccountID;
   return (int32_t)MailDB->Scalar("SELECT id FROM accounts ORDER BY sort_order, id LIMIT 1", {}, 0);
@@ -484,9 +484,7 @@ QString TMessageList::FolderNameOf(int32_t FolderId) {
   if (auto It = FFolderNames.find(FolderId); It != FFolderNames.end()) return It->second;
   TFolderInfo F;
   if (!MailDB->GetFolder(FolderId, F)) return QStringLiteral("?");
-  QString Name = FHost.FolderCaption ? FHost.FolderCaption(F)
-                 : F.Kind == fkNormal ? QStr(F.Name)
-                                      : TRQ(FolderKindNames[F.Kind]);
+  QString Name = QStr(FolderCaption(F));
   if (MailDB->Scalar("SELECT COUNT(*) FROM accounts", {}, 0) > 1) {
     auto Q = MailDB->Open("SELECT name FROM accounts WHERE id=:p0", {F.AccountID});
     if (!Q->Eof()) Name = QStr(Q->AsText(0)) + QStringLiteral(" › ") + Name;
@@ -553,7 +551,7 @@ void TMessageList::RefreshList(bool KeepSel) {
   FW.List->setUpdatesEnabled(false);
   std::string Failure;
   try {
-    const int32_t Cur = FHost.CurFolder ? FHost.CurFolder() : 0;
+    const int32_t Cur = CurFolder();
     if (Cur != 0 || Searching()) {
       TListQuery Q;
       Q.FolderID = Cur;
@@ -868,4 +866,49 @@ void TMessageList::PaintProgress(QPainter& CV) {
   const int P = std::clamp(FProgressVal, 0, 100);
   const int W = P * R.width() / 100;
   if (W >= 3) FillRound(CV, QRect(R.left(), R.top(), W, R.height()), 6, Settings->Colors.Accent, clNone);
+}
+
+// ---- The main window's side -------------------------------------------------------------------
+
+void TMainForm::BuildListControl() {
+  TListWidgets W;
+  W.List = FList;
+  W.EmptyLbl = FEmptyLbl;
+  W.CountLbl = FCountLbl;
+  W.FilterBtns = FFilterBtns;
+  W.Search = FSearch;
+  W.ScopeBtn = FScopeBtn;
+  W.ScopeMenu = FScopeMenu;
+  W.StatusLbl = FStatusLbl;
+  W.Progress = FProgress;
+  TListHost H;
+  H.CurFolder = [this] { return FCurFolder; };
+  H.CurFolderKind = [this] { return FCurFolderKind; };
+  H.ShowMessage = [this](const TMsgFull& M) {
+    TAccount A;
+    FView->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
+  };
+  H.ClearPane = [this] { FView->Clear(); };
+  H.SetDraftMode = [this](bool On) { FView->SetDraftMode(On); };
+  H.AfterSetRead = [this](const std::vector<int>& Rows, bool) {
+    for (int Row : Rows)
+      if (const TMsgSummary* M = FListCtl->Model().At(Row); M && M->ID == FListCtl->FShownId)
+        FView->UpdateFlags(M->IsRead, M->IsFlagged, M->LabelIdx);
+    UpdateCounts();
+  };
+  H.PopupListMenu = [this](const QPoint& At) {
+    ThemeMenu(FListMenu);
+    FListMenu->popup(At);
+  };
+  H.EndDrag = [this] { FTree->SetDropNode(-1); };
+  FListCtl = new TMessageList(W, H, this);
+}
+
+void TMainForm::RefreshList(bool KeepSelection) { FListCtl->RefreshList(KeepSelection); }
+
+void TMainForm::FilterClick(QObject* Sender) { FListCtl->FilterClick(Sender); }
+
+void TMainForm::ScopeClick(QObject* Sender) {
+  FListCtl->ScopeClick(Sender);
+  FScope = FListCtl->FScope;
 }

@@ -19,7 +19,6 @@
 #include "uTheme.h"
 #include "uTypes.h"
 
-class QMimeData;
 class QTimer;
 
 // The arguments of the store's list query for one view.
@@ -126,9 +125,8 @@ protected:
   void keyPressEvent(QKeyEvent* E) override;
 };
 
-// The format of dragged rows: the message ids as decimal text, one per line.
-extern const char* const MsgDragMime;
-std::vector<int32_t> DraggedMessageIds(const QMimeData* D);
+// The drag data of rows taken from folder SourceFolder, in the folder tree's format (MessageDragMime).
+QByteArray MessageDragData(int32_t SourceFolder, const std::vector<int32_t>& Ids);
 
 // What the window provides to the list. Every entry may be empty.
 struct TListHost {
@@ -143,7 +141,6 @@ struct TListHost {
   std::function<void(const QPoint& GlobalPos)> PopupListMenu;
   std::function<void()> EndDrag;                       // a drag of rows ended (clear the tree's target)
   std::function<bool()> Closing;
-  std::function<QString(const TFolderInfo& F)> FolderCaption;  // default: name, or the kind's name
 };
 
 // The widgets the list drives; made by the window. Any may be nullptr except List.
@@ -225,6 +222,7 @@ public:
   int QueryCount = 0;  // list queries run (tests)
 
   TCardState CardStateFor(int Row, const TMsgSummary& M, bool Selected);
+  int32_t CurFolder() const;
   TFolderKind CurFolderKind() const;
 
 protected:

@@ -14,8 +14,6 @@ static std::string NotAvailableText(const char* What) {
 void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(What)); }
 
 void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
-void TMainForm::ActSync() { NotAvailable("Ophalen"); }
-void TMainForm::SyncMenuClick(QObject*) { NotAvailable("Ophalen"); }
 void TMainForm::ActReply() { NotAvailable("Beantwoorden"); }
 void TMainForm::ActReplyAll() { NotAvailable("Allen beantwoorden"); }
 void TMainForm::ActForward() { NotAvailable("Doorsturen"); }
@@ -29,10 +27,6 @@ void TMainForm::ActNewFolderBtn() { NotAvailable("Nieuwe map"); }
 void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
-void TMainForm::SearchChange() {
-  if (!FSearch->Text().isEmpty()) NotAvailable("Zoeken");
-}
-void TMainForm::StartFolderSync(int32_t, bool) {}  // opening a folder refreshes it once sync exists
 void TMainForm::DoMove(const std::vector<int32_t>&, int32_t) { NotAvailable("Verplaatsen"); }
 void TMainForm::ViewAction(TViewAction) { NotAvailable("Bericht"); }
 void TMainForm::TrayClick() { BringMainForward(); }
@@ -42,29 +36,4 @@ void TMainForm::FillMoveMenu() {
   FMoveMenu->clear();
   QAction* A = FMoveMenu->addAction(QStr(NotAvailableText("Verplaatsen")));
   A->setEnabled(false);
-}
-
-void TMainForm::FilterClick(QObject* Sender) {
-  const int I = Tag(Sender);
-  for (size_t B = 0; B < FFilterBtns.size(); ++B) FFilterBtns[B]->SetDown(int(B) == I);
-  FFilter = TListFilter(I);
-  RefreshList(true);
-}
-
-void TMainForm::ScopeClick(QObject* Sender) {
-  FScope = TSearchScope(std::clamp(Tag(Sender), 0, 2));
-  if (MailDB) MailDB->SetSetting("search.scope", std::to_string(int(FScope)));
-  UpdateScopeCaption();
-}
-
-// The list head shows the folder's numbers until the rows themselves arrive.
-void TMainForm::RefreshList(bool) {
-  FCountLbl->SetCaption("");
-  for (const auto& [Acc, Folders] : FTreeInput.Folders)
-    for (const auto& F : Folders)
-      if (F.ID == FCurFolder)
-        FCountLbl->SetCaption(QStr(F.UnreadCount > 0
-                                       ? Format(TR("%d berichten  ·  %d ongelezen"), {F.TotalCount, F.UnreadCount})
-                                       : Format(TR("%d berichten"), {F.TotalCount})));
-  NotAvailable("Berichtenlijst");
 }

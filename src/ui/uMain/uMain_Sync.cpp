@@ -1,7 +1,6 @@
 // uMain_Sync.cpp — starting synchronisations, their results in the window, and the new-mail notice.
 #include "uMain_Sync.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -12,6 +11,8 @@
 #include "platform/desktop/DesktopNotify.h"
 #include "uDB.h"
 #include "uLang.h"
+#include "uMain.h"
+#include "uMain_List.h"
 #include "uSettings.h"
 #include "uTheme.h"
 
@@ -268,13 +269,47 @@ void TSyncControl::StoreChanged() {
   if (FHost.RefreshList) FHost.RefreshList(true);
 }
 
-void TSyncControl::BringMainForward(QWidget* Main) {
-  if (!Main) return;
-  Main->show();
-  if (Main->isMinimized()) Main->showNormal();
-  Main->raise();
-  Main->activateWindow();
-  QApplication::setActiveWindow(Main);
-  // The taskbar entry may have been made anew while the window was hidden.
-  if (FHost.ReapplyBadge) QTimer::singleShot(0, this, [this] { FHost.ReapplyBadge(); });
+
+// ---- The main window's side -------------------------------------------------------------------
+
+void TMainForm::BuildSyncControl() {
+  TSyncHost H;
+  H.RefreshAccounts = [this]() -> const TAccountArray& {
+    RefreshAccounts();
+    return FAccounts;
+  };
+  H.FolderNodeCount = [this] { return FolderNodeCount(); };
+  H.RefreshTree = [this] {
+    RefreshTree();
+    FListCtl->ClearFolderNames();
+  };
+  H.UpdateCounts = [this] { UpdateCounts(); };
+  H.RefreshList = [this](bool Keep) { RefreshList(Keep); };
+  H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };
+  H.ExpandAccount = [this](int32_t Id) { ExpandAccount(Id); };
+  H.CurFolder = [this] { return FCurFolder; };
+  FSyncCtl = new TSyncControl(H, this);
+  FSyncCtl->FBtnSync = FBtnSync;
+  FSyncCtl->FStatusRight = FStatusRight;
+  FSyncCtl->FTray = FTray;
+  FCheckTimer = FSyncCtl->FCheckTimer;
+}
+
+void TMainForm::ActSync() { FSyncCtl->ActSync(); }
+
+void TMainForm::SyncMenuClick(QObject* Sender) { FSyncCtl->SyncMenuClick(Tag(Sender)); }
+
+void TMainForm::StartFolderSync(int32_t FolderId, bool Manual) { FSyncCtl->StartFolderSync(FolderId, Manual); }
+
+void TMainForm::ExpandAccount(int32_t AccountId) {
+  const TNodeArray& N = FTree->Model()->Nodes();
+  for (size_t I = 0; I < N.size(); ++I)
+    if (N[I].Kind == nkAccount && N[I].AccountId == AccountId) {
+      const QModelIndex Idx = FTree->Model()->IndexOfNode(int(I));
+      if (!FTree->isExpanded(Idx)) {
+        FTreeUpdating = true;
+        FTree->setExpanded(Idx, true);
+        FTreeUpdating = false;
+      }
+    }
 }

@@ -16,7 +16,6 @@
 class QLabel;
 class QSystemTrayIcon;
 class QTimer;
-class QWidget;
 class TFlatButton;
 
 // What a finished synchronisation reports.
@@ -62,7 +61,6 @@ struct TSyncHost {
   std::function<void(const std::string& Text, int Progress)> SetStatus;
   std::function<void(int32_t AccountId)> ExpandAccount;  // opens a collapsed account node
   std::function<int32_t()> CurFolder;
-  std::function<void()> ReapplyBadge;
 };
 
 class TSyncControl : public QObject {
@@ -90,7 +88,6 @@ public:
   // The automatic check after a settings change: off at 0 minutes, else every CheckIntervalMin.
   void ApplyCheckInterval();
   void StoreChanged();
-  void BringMainForward(QWidget* Main);
   void ShowNewMailAccounts(const std::vector<std::string>& List);
   std::string NewMailText(const std::vector<std::string>& List) const;
 
