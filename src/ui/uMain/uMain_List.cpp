@@ -610,7 +610,14 @@ void TMessageList::UpdateTexts() {
     }
     FW.EmptyLbl->setText(Text);
     FW.EmptyLbl->setVisible(Empty);
-    if (Empty) FW.EmptyLbl->raise();
+    if (Empty) {
+      // Across the list's panel with a margin, tall enough for the hints.
+      if (QWidget* P = FW.EmptyLbl->parentWidget(); P && FW.EmptyLbl->wordWrap()) {
+        const int W = std::max(100, P->width() - 48);
+        FW.EmptyLbl->setGeometry(24, FW.EmptyLbl->y(), W, std::max(110, FW.EmptyLbl->heightForWidth(W)));
+      }
+      FW.EmptyLbl->raise();
+    }
   }
   FW.List->setVisible(!Empty);
   if (FW.CountLbl) {
