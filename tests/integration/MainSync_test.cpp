@@ -1,20 +1,20 @@
-// MainSync_test.cpp — the main window's list and synchronisation control against the fixture's
-// Dovecot and Postfix: the list fills while a first synchronisation runs, the interface thread never
-// stalls long, and mail delivered through Postfix later brings a desktop notification, seen by a
-// stand-in notification service on a private session bus.
+// MainSync_test.cpp — the main window against the fixture's Dovecot and Postfix: its list fills while
+// a first synchronisation runs, the interface thread never stalls long, and mail delivered through
+// Postfix later brings a desktop notification and the launcher badge, seen on a private session bus
+// by a stand-in notification service and a listener.
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <csignal>
 #include <cstdio>
 
 #include "TransportSupport.h"
+#include "uMain.h"
 #include "uMain_List.h"
-#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uSettings.h"
 
@@ -35,17 +35,28 @@ public slots:
   }
 };
 
-// Runs the event loop, as the program does, until the synchronisation ends or TimeoutMs pass.
-bool RunUntilIdle(const TSyncControl& S, int TimeoutMs) {
+// Records the launcher entry's count signals.
+class TLauncherListener : public QObject {
+  Q_OBJECT
+public:
+  std::vector<int64_t> Counts;
+public slots:
+  void Update(const QDBusMessage& M) {
+    if (M.arguments().size() == 2) Counts.push_back(qdbus_cast<QVariantMap>(M.arguments()[1]).value("count").toLongLong());
+  }
+};
+
+// Runs the event loop, as the program does, until Done holds or TimeoutMs pass.
+bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
   QEventLoop Loop;
   QTimer Check;
   QObject::connect(&Check, &QTimer::timeout, [&] {
-    if (!S.Running()) Loop.quit();
+    if (Done()) Loop.quit();
   });
   Check.start(20);
   QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
   Loop.exec();
-  return !S.Running();
+  return Done();
 }
 
 class MainSyncTest : public TransportTest {
@@ -72,13 +83,16 @@ protected:
   }
 };
 
-TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
+TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndTheBadge) {
   ASSERT_TRUE(StartBus());
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   QDBusConnection Service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notify-stand-in");
   TNotifyStandIn StandIn;
   ASSERT_TRUE(Service.registerObject("/org/freedesktop/Notifications", &StandIn, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(Service.registerService("org.freedesktop.Notifications"));
+  TLauncherListener Launcher;
+  ASSERT_TRUE(Service.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &Launcher,
+                              SLOT(Update(QDBusMessage))));
 
   const int Count = getenv("TOVAN_MAINSYNC_COUNT") ? atoi(getenv("TOVAN_MAINSYNC_COUNT")) : 10000;
   std::vector<std::string> Msgs;
@@ -91,61 +105,44 @@ TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
   Settings->MaxFirstSync = 0;
   Settings->NotifyNewMail = true;
   Settings->CheckIntervalMin = 0;
-  TAccountArray Accounts{Account("win1")};
+  Account("win1");  // an empty store with one account
 
-  QWidget Win;
-  auto* Lay = new QVBoxLayout(&Win);
-  TListWidgets W;
-  W.List = new TMsgListView(&Win);
-  W.CountLbl = new QLabel(&Win);
-  W.StatusLbl = new QLabel(&Win);
-  Lay->addWidget(W.List);
-  Lay->addWidget(W.StatusLbl);
-  Win.resize(480, 700);
-  TListHost LH;
-  LH.CurFolder = [&] { return MailDB->FolderByKind(Accounts[0].ID, fkInbox); };
-  TMessageList L(W, LH);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<TMsgListView*>("FList");
+  auto* SyncBtn = F.findChild<TFlatButton*>("FBtnSync");
+  ASSERT_TRUE(List && SyncBtn);
+  TMessageList& L = *List->Controller;
+  EXPECT_EQ(L.Model().Count(), 0);
 
+  // The rows the list shows while the run goes on, and the longest gap between ticks of a timer on
+  // the interface thread (the worst stall).
   std::vector<int> RowsWhileRunning;
-  TSyncHost SH;
-  SH.RefreshAccounts = [&]() -> const TAccountArray& {
-    Accounts = MailDB->LoadAccounts(false);
-    return Accounts;
-  };
-  SH.RefreshList = [&](bool Keep) {
-    L.RefreshList(Keep);
-    RowsWhileRunning.push_back(L.Model().Count());
-  };
-  SH.SetStatus = [&](const std::string& T, int P) { L.SetStatus(T, P); };
-  TSyncControl S(SH);
-  Win.show();
-
-  // A timer on the interface thread: the longest gap between its ticks is the worst stall.
-  QElapsedTimer Gap;
-  Gap.start();
-  qint64 Worst = 0;
   QTimer Probe;
+  QElapsedTimer Gap;
+  qint64 Worst = 0;
   QObject::connect(&Probe, &QTimer::timeout, [&] {
     Worst = std::max(Worst, Gap.restart());
+    if (!SyncBtn->isEnabled()) RowsWhileRunning.push_back(L.Model().Count());
   });
+  Gap.start();
   Probe.start(10);
 
   QElapsedTimer Run;
   Run.start();
-  S.ActSync();
-  ASSERT_TRUE(S.Running());
-  ASSERT_TRUE(RunUntilIdle(S, 150000));
+  SyncBtn->OnClick(SyncBtn);
+  ASSERT_FALSE(SyncBtn->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 150000));
   Probe.stop();
-  const qint64 RunMs = Run.elapsed();
-  std::printf("first synchronisation of %d messages: %lld ms, worst interface stall %lld ms, %zu list refreshes\n",
-              Count, (long long)RunMs, (long long)Worst, RowsWhileRunning.size());
+  std::printf("first synchronisation of %d messages into the open window: %lld ms, worst interface stall %lld ms\n",
+              Count, (long long)Run.elapsed(), (long long)Worst);
   RecordProperty("worst_stall_ms", (int)Worst);
   EXPECT_EQ(L.Model().Count(), Count);
-  ASSERT_GE(RowsWhileRunning.size(), 3u);
   EXPECT_TRUE(std::any_of(RowsWhileRunning.begin(), RowsWhileRunning.end(), [&](int N) { return N > 0 && N < Count; }))
       << "rows appear before the run ends";
   EXPECT_LT(Worst, 100);
-  EXPECT_EQ(W.StatusLbl->text(), "✓ Geen nieuwe berichten") << "the first run's mail was read on the server";
+  EXPECT_EQ(F.StatusText(), "✓ Geen nieuwe berichten") << "the first run's mail was read on the server";
   EXPECT_TRUE(StandIn.Shown.empty());
 
   // New mail through Postfix.
@@ -158,12 +155,14 @@ TEST_F(MainSyncTest, ListFillsWhileSyncingAndNewMailBringsANotification) {
   ASSERT_TRUE(Send.OK()) << Send.Error();
   ASSERT_EQ(WaitForMail("win1", Count + 1).size(), size_t(Count + 1));
 
-  S.ActSync();
-  ASSERT_TRUE(RunUntilIdle(S, 60000));
-  EXPECT_EQ(W.StatusLbl->text(), "✓ 1 nieuw(e) bericht(en) ontvangen");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !StandIn.Shown.empty(); }, 5000));
+  SyncBtn->OnClick(SyncBtn);
+  ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 60000));
+  EXPECT_EQ(F.StatusText(), "✓ 1 nieuw(e) bericht(en) ontvangen");
+  ASSERT_TRUE(RunUntil([&] { return !StandIn.Shown.empty() && !Launcher.Counts.empty() && Launcher.Counts.back() == 1; },
+                       5000));
   EXPECT_EQ(StandIn.Shown[0].first, "1 nieuw(e) bericht(en)");
   EXPECT_EQ(StandIn.Shown[0].second, "Afzender win2: Offerte voor de tuin");
+  EXPECT_EQ(Launcher.Counts.back(), 1) << "the badge shows the unread message";
   EXPECT_EQ(L.Model().Count(), Count + 1);
   EXPECT_EQ(L.Model().At(0)->Subject, "Offerte voor de tuin") << "newest first";
   EXPECT_EQ(L.Model().UnreadCount(), 1);
