@@ -77,6 +77,7 @@ void TMainForm::showEvent(QShowEvent* E) {
   if (FShownOnce) return;
   FShownOnce = true;
   ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
+  FListCtl->StartIndexing();
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
   if (FProbePending) centralWidget()->installEventFilter(this);

@@ -34,6 +34,8 @@ public:
   ~TMainForm() override;
 
   void ApplyLayout();
+  // Another window changed the store (a message sent, a draft saved): numbers, tree and list follow.
+  void StoreChanged();
   void ApplyAllTheme(QObject* Sender = nullptr);
   void ApplyAllTheme(QObject* Sender, bool RebuildTree);
 

@@ -419,7 +419,7 @@ void TMainForm::ApplyLayout() {
     case ldNormal: FListRowHeight = Snippet ? 76 : 58; break;
     default: FListRowHeight = Snippet ? 90 : 68; break;
   }
-  FList->viewport()->update();
+  FListCtl->ApplyDensity();
 }
 
 void TMainForm::ApplyAllTheme(QObject* Sender) { ApplyAllTheme(Sender, true); }

@@ -313,3 +313,5 @@ void TMainForm::ExpandAccount(int32_t AccountId) {
       }
     }
 }
+
+void TMainForm::StoreChanged() { FSyncCtl->StoreChanged(); }
