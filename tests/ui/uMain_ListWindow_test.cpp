@@ -114,6 +114,16 @@ TEST_F(ListWindowTest, RowsOfTheFolderAndAClickShowsTheMessage) {
   Search->Edit()->clear();
   QTRY_COMPARE(C.Model().Count(), 28);
 
+  // A double click opens the message in a window of its own and marks it read.
+  QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(C.Model().index(0)).center());
+  TViewerForm* Viewer = nullptr;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* V = qobject_cast<TViewerForm*>(W); V && V->isVisible()) Viewer = V;
+  ASSERT_NE(Viewer, nullptr);
+  EXPECT_EQ(Viewer->windowTitle(), "Offerte voor de tuin en het terras");
+  EXPECT_FALSE(C.Model().IsUnread(0));
+  Viewer->close();
+
   F.SelectFolder(Sent);
   EXPECT_EQ(Empty->text(), "Geen berichten in deze weergave");
   EXPECT_EQ(F.CurFolder(), Sent);

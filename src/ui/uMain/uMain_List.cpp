@@ -908,6 +908,20 @@ void TMainForm::BuildListControl() {
     FListMenu->popup(At);
   };
   H.EndDrag = [this] { FTree->SetDropNode(-1); };
+  H.OpenRow = [this](int Row) {
+    if (FCurFolderKind == fkDrafts) {
+      NotAvailable("Nieuw bericht");  // drafts open in the composer
+      return;
+    }
+    TMsgFull M;
+    if (!MailDB->GetMessage(FListCtl->Model().IdAt(Row), M, true)) return;
+    auto* V = new TViewerForm(this);
+    V->setWindowTitle(M.Summary.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(M.Summary.Subject));
+    V->View->OnAction = [this](QObject*, TViewAction A, const std::string&) { ViewAction(A); };
+    TAccount A;
+    V->View->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
+    V->show();
+  };
   FListCtl = new TMessageList(W, H, this);
 }
 
