@@ -101,6 +101,7 @@ private:
   void PopupBelow(QMenu* M, QWidget* Button);
   void ShowLinkTip(const QString& U);
   void PlaceRightButtons();
+  void LayoutActions();
   void UpdateDarkButton();
   void Restack();
 
@@ -166,6 +167,7 @@ private:
   TFlatButton* FBtnFlag = nullptr;
   TFlatButton* FBtnRead = nullptr;
   QMenu* FMoreMenu = nullptr;
+  std::vector<TFlatButton*> FActionButtons;  // the action bar's buttons in their order
   QMenu* FAttachMenu = nullptr;
   QLabel* FLinkTip = nullptr;
   QNetworkAccessManager* FNet = nullptr;
