@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -213,6 +214,10 @@ void TWVBrowser::InstallReadyScript(const TReadyScript& S) {
   Script.setWorldId(S.World);
   Script.setRunsOnSubFrames(false);
   FPage->scripts().insert(Script);
+}
+
+void TWVBrowser::ClearHistory() {
+  if (FPage) FPage->history()->clear();
 }
 
 void TWVBrowser::RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done) {

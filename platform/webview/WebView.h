@@ -81,6 +81,8 @@ public:
   void SetReadyScript(const QString& Name, const QString& Source, quint32 World);
   // Runs Source in World; Done (may be empty) gets the result.
   void RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done = {});
+  // Forgets the pages visited before the current one.
+  void ClearHistory();
   // The page goes before its profile: a host that owns the profile calls this first.
   void ReleasePage();
 
