@@ -5,6 +5,7 @@
 
 #include "FakeServer.h"
 #include "TransportSupport.h"
+#include "uLang.h"
 #include "uMime.h"
 
 namespace {
@@ -259,7 +260,8 @@ TEST(SendPeers, StartTlsNotOfferedEndsTheSendBeforeThePassword) {
   Server.Join();
   EXPECT_FALSE(R.OK);
   EXPECT_EQ(R.Error.rfind("SMTP-aanmelding bij 127.0.0.1 mislukt: ", 0), 0u) << R.Error;
-  EXPECT_NE(R.Error.find("STARTTLS"), std::string::npos) << R.Error;
+  EXPECT_NE(R.Error.find("[" + TR("de server biedt geen versleutelde verbinding aan") + "]"), std::string::npos)
+      << R.Error;
   EXPECT_FALSE(Server.ReceivedContains("AUTH"));
   EXPECT_FALSE(Server.ReceivedContains("secret-pw"));
   EXPECT_FALSE(Server.ReceivedContains("MAIL FROM"));

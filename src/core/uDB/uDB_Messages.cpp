@@ -111,12 +111,12 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
        {S.AccountID, S.FolderID, S.UID, M.MessageID, M.InReplyTo, M.References, S.Subject, S.FromName, S.FromAddr,
         S.ToList, M.CcList, M.BccList, M.ReplyTo, S.Date, S.Size, S.IsRead, S.IsFlagged, S.IsAnswered,
         S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
-        TBlob{Raw}, S.IsNew});
+        TBlobRef{Raw}, S.IsNew});
   const int32_t ID = (int32_t)LastID();
   for (const TAttachment& A : M.Attachments)
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
-         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlob{A.Data}});
+         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlobRef{A.Data}});
   WriteSearchRow(ID, SearchText);
   Scope.Release();
   Commit();
