@@ -93,6 +93,10 @@ protected:
     if (!IsMainFrame && !FOwner->FFramesAsk) return true;
     return FOwner->NavigationStarting(Url.toString(QUrl::FullyEncoded), Type == NavigationTypeLinkClicked, IsMainFrame);
   }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message, int Line,
+                                const QString& Source) override {
+    if (!FOwner->FQuietConsole) QWebEnginePage::javaScriptConsoleMessage(Level, Message, Line, Source);
+  }
 
 private:
   TWVBrowser* FOwner;

@@ -77,6 +77,8 @@ public:
   void SetProfile(QWebEngineProfile* Profile) { FProfile = Profile; }
   // Frame navigations also reach OnNavigationStarting (MainFrame false) instead of going ahead.
   void SetFramesAsk(bool Ask) { FFramesAsk = Ask; }
+  // The page's console messages (a blocked request is one) are dropped instead of printed.
+  void SetQuietConsole(bool Quiet) { FQuietConsole = Quiet; }
   // A script run in World when each page's document is ready; a script of the same name is replaced.
   void SetReadyScript(const QString& Name, const QString& Source, quint32 World);
   // Runs Source in World; Done (may be empty) gets the result.
@@ -116,6 +118,7 @@ private:
   quint32 FWorld = 0;
   QWebEngineProfile* FProfile = nullptr;
   bool FFramesAsk = false;
+  bool FQuietConsole = false;
   std::vector<TReadyScript> FReadyScripts;
   QPointer<QWebEngineView> FView;
   TWVPage* FPage = nullptr;
