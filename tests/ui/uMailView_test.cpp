@@ -143,6 +143,10 @@ TEST(MailView, StripListsRealAttachmentsOnly) {
   }
   EXPECT_GT(V.AttachStrip()->height(), 46) << "many attachments wrap to more rows";
   EXPECT_LE(Bottom, V.AttachStrip()->height());
+  const int Wide = V.AttachStrip()->height();
+  V.resize(420, 600);  // a narrower pane: the same buttons in more rows
+  EXPECT_GT(V.AttachStrip()->height(), Wide);
+  EXPECT_EQ(V.AttachStrip()->findChildren<TFlatButton*>().size(), 8);
 }
 
 TEST(MailView, OpenedAttachmentsGetAPrivateFolderEachAndNoExecBit) {

@@ -192,7 +192,7 @@ void TMailView::BuildBanner() {
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
   PlaceRightButtons();
-  if (FHasMsg && !FMsg.Attachments.empty()) BuildAttachments();
+  if (FHasMsg) LayoutAttachments();
 }
 
 // The bands span the pane's width, also while hidden and not yet laid out.

@@ -122,6 +122,7 @@ private:
 
   // Attachments
   void BuildAttachments();
+  void LayoutAttachments();
   void AttachMenu(int I, QWidget* Button);
   void AttachMenuClick(int Tag);
 
