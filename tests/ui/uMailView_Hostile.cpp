@@ -228,4 +228,13 @@ TEST(ViewerShots, PlainHtmlBannerAndStripInBothThemes) {
     delete F;
     CurLangIdx = OldLang;
   }
+  for (const char* Theme : {"Nachtblauw", "Licht"}) {  // the empty pane
+    UseTheme(Theme);
+    auto* F = new TViewerForm();
+    F->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(F));
+    ProcessFor(300);
+    EXPECT_TRUE(F->grab().save(QString::fromStdString(std::string(Dir) + "/empty-" + Theme + "-" + Mode + ".png")));
+    delete F;
+  }
 }
