@@ -504,6 +504,7 @@ struct TTreeUpdate {
 
 // Expands every group as the nodes say, selects the current folder again and repaints.
 void TMainForm::RefreshTree() {
+  FListCtl->ClearFolderNames();  // search results name their folders anew
   {
     const TTreeUpdate Guard(FTreeUpdating);
     TNodeArray Nodes;

@@ -279,10 +279,7 @@ void TMainForm::BuildSyncControl() {
     return FAccounts;
   };
   H.FolderNodeCount = [this] { return FolderNodeCount(); };
-  H.RefreshTree = [this] {
-    RefreshTree();
-    FListCtl->ClearFolderNames();
-  };
+  H.RefreshTree = [this] { RefreshTree(); };
   H.UpdateCounts = [this] { UpdateCounts(); };
   H.RefreshList = [this](bool Keep) { RefreshList(Keep); };
   H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };
