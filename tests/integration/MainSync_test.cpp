@@ -124,7 +124,13 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
   qint64 Worst = 0;
   QObject::connect(&Probe, &QTimer::timeout, [&] {
     Worst = std::max(Worst, Gap.restart());
-    if (!SyncBtn->isEnabled()) RowsWhileRunning.push_back(L.Model().Count());
+    if (SyncBtn->isEnabled()) return;
+    RowsWhileRunning.push_back(L.Model().Count());
+    static bool Pictured = false;  // with TOVAN_SHOTS_DIR: the window halfway through the run
+    if (const char* Shots = getenv("TOVAN_SHOTS_DIR"); Shots && !Pictured && L.Model().Count() > Count / 2) {
+      Pictured = true;
+      F.grab().save(QString(Shots) + "/sync-running.png");
+    }
   });
   Gap.start();
   Probe.start(10);

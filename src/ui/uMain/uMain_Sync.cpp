@@ -95,8 +95,13 @@ void TSyncControl::SyncMenuClick(int ATag) {
 void TSyncControl::SetSyncButton(bool Busy) {
   if (!FBtnSync) return;
   FBtnSync->setEnabled(!Busy);
-  FBtnSync->SetCaption(Busy ? TR("Bezig…") : TR("Ophalen"));
-  FBtnSync->FitWidth(8);
+  const QString Caption = QStr(Busy ? TR("Bezig…") : TR("Ophalen"));
+  if (FHost.SyncCaption) {
+    FHost.SyncCaption(Caption);
+    return;
+  }
+  FBtnSync->SetCaption(Caption);
+  FBtnSync->FitWidth(0);
 }
 
 void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path) {
@@ -285,6 +290,11 @@ void TMainForm::BuildSyncControl() {
   H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };
   H.ExpandAccount = [this](int32_t Id) { ExpandAccount(Id); };
   H.CurFolder = [this] { return FCurFolder; };
+  H.SyncCaption = [this](const QString& Caption) {
+    for (auto& [W, Cap] : FToolItems)
+      if (W == FBtnSync) Cap = Caption;
+    LayoutToolRight();  // the toolbar drops captions from the right when they no longer fit
+  };
   FSyncCtl = new TSyncControl(H, this);
   FSyncCtl->FBtnSync = FBtnSync;
   FSyncCtl->FStatusRight = FStatusRight;

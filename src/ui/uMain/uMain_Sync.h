@@ -61,6 +61,9 @@ struct TSyncHost {
   std::function<void(const std::string& Text, int Progress)> SetStatus;
   std::function<void(int32_t AccountId)> ExpandAccount;  // opens a collapsed account node
   std::function<int32_t()> CurFolder;
+  // The sync button's new caption ("Bezig…", "Ophalen"), for a toolbar that lays out its captions
+  // itself; without it the button takes the caption and fits its width.
+  std::function<void(const QString& Caption)> SyncCaption;
 };
 
 class TSyncControl : public QObject {
