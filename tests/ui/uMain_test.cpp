@@ -318,6 +318,16 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
     B->OnClick(B);
     EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
   }
+  for (QMenu* M : F.Menus()) {
+    if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu") continue;  // work already
+    for (QAction* A : M->actions()) {
+      if (A->isSeparator() || (M->objectName() == "FFolderMenu" && Tag(A) == 4)) continue;  // 4: accounts dialog
+      F.OpenMailtoLink("x");
+      A->trigger();
+      EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << A->text().toStdString();
+      if (M->objectName() != "FLabelMenu") EXPECT_TRUE(F.StatusText().endsWith(NoAmp(A->text()))) << F.StatusText().toStdString();
+    }
+  }
   CurLangIdx = LANG_NL;
 }
 

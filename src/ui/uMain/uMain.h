@@ -101,6 +101,7 @@ private:
   // Commands whose work lives in the list, actions, sync, folders, composer, settings and
   // lifecycle code; each says in the status bar what is not available yet.
   void NotAvailable(const char* What);
+  void NotAvailableItem(QObject* Item);
   void ActNew();
   void ActSync();
   void SyncMenuClick(QObject* Sender);

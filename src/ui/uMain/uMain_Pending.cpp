@@ -7,15 +7,21 @@
 #include "uMailView.h"
 #include "uMain.h"
 
-static std::string NotAvailableText(const char* What) {
-  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {TR(What)});
+static std::string NotAvailableText(const std::string& Shown) {
+  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
 }
 
-void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(What)); }
+void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
+
+// A menu entry names itself, as the user read it.
+void TMainForm::NotAvailableItem(QObject* Item) {
+  auto* A = qobject_cast<QAction*>(Item);
+  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
+}
 
 void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
 void TMainForm::ActSync() { NotAvailable("Ophalen"); }
-void TMainForm::SyncMenuClick(QObject*) { NotAvailable("Ophalen"); }
+void TMainForm::SyncMenuClick(QObject* Sender) { NotAvailableItem(Sender); }
 void TMainForm::ActReply() { NotAvailable("Beantwoorden"); }
 void TMainForm::ActReplyAll() { NotAvailable("Allen beantwoorden"); }
 void TMainForm::ActForward() { NotAvailable("Doorsturen"); }
@@ -23,8 +29,13 @@ void TMainForm::ActDelete() { NotAvailable("Verwijderen"); }
 void TMainForm::ActToggleRead() { NotAvailable("Gelezen"); }
 void TMainForm::ActToggleFlag() { NotAvailable("Vlag aan/uit"); }
 void TMainForm::ActLabelClick(QObject*) { NotAvailable("Kleurlabel toekennen"); }
-void TMainForm::ActListMenu(QObject*) { NotAvailable("Berichtenlijst"); }
-void TMainForm::ActFolderMenu(QObject*) { NotAvailable("Mappen"); }
+void TMainForm::ActListMenu(QObject* Sender) { NotAvailableItem(Sender); }
+void TMainForm::ActFolderMenu(QObject* Sender) {
+  if (Tag(Sender) == 4)
+    ActAccounts();  // "account settings…"
+  else
+    NotAvailableItem(Sender);
+}
 void TMainForm::ActNewFolderBtn() { NotAvailable("Nieuwe map"); }
 void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
@@ -40,7 +51,7 @@ void TMainForm::TrayClick() { BringMainForward(); }
 // The move menu lists the folders once moving exists; until then it says so.
 void TMainForm::FillMoveMenu() {
   FMoveMenu->clear();
-  QAction* A = FMoveMenu->addAction(QStr(NotAvailableText("Verplaatsen")));
+  QAction* A = FMoveMenu->addAction(QStr(NotAvailableText(TR("Verplaatsen"))));
   A->setEnabled(false);
 }
 
