@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
 #include "UiTestSupport.h"
@@ -475,4 +476,35 @@ TEST(MainWindow, TheKeyboardWalksFromFolderToFolder) {
   EXPECT_EQ(Seen, Want);
   QTest::keyClick(F.Tree(), Qt::Key_Up);
   EXPECT_EQ(F.CurFolder(), Sub) << "up passes over the account row";
+}
+
+TEST(MainWindow, ApplyAllThemeFollowsANewThemeAndDensityInPlace) {
+  TreeStore T;
+  T.AddAccount("Werk");
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TMailView* View = F.View();
+  for (const char* Theme : {"Licht", "Nachtblauw"}) {
+    for (TListDensity D : {ldCompact, ldComfortable}) {
+      Settings->ThemeName = Theme;
+      Settings->Colors = ThemePreset(Theme);
+      Settings->SideDensity = D;
+      F.ApplyAllTheme();
+      EXPECT_EQ(F.Tree()->Delegate()->RowHeight, TreeRowHeight(Settings->FontSize, F.logicalDpiY(), D));
+      EXPECT_EQ(F.Tree()->sizeHintForRow(0), F.Tree()->Delegate()->RowHeight);
+      EXPECT_EQ(F.Tree()->palette().color(QPalette::Base), ToQColor(Settings->Colors.Sidebar)) << Theme;
+      EXPECT_EQ(F.View(), View);
+    }
+  }
+  auto* Timer = F.findChild<QTimer*>("FCheckTimer");
+  ASSERT_NE(Timer, nullptr);
+  Settings->CheckIntervalMin = 5;
+  F.ApplyAllTheme();
+  EXPECT_TRUE(Timer->isActive());
+  EXPECT_EQ(Timer->interval(), 5 * 60000);
+  Settings->CheckIntervalMin = 0;
+  F.ApplyAllTheme();
+  EXPECT_FALSE(Timer->isActive()) << "0 minutes: no automatic check";
+  EXPECT_FALSE(F.Tree()->Model()->Nodes().empty()) << "the tree is rebuilt, not lost";
 }

@@ -92,6 +92,7 @@ void TMainForm::BuildUI() {
   BuildMenus();
 
   FCheckTimer = new QTimer(this);
+  FCheckTimer->setObjectName("FCheckTimer");
   connect(FCheckTimer, &QTimer::timeout, this, [this] { ActSync(); });
   FMailtoTimer = new QTimer(this);
   FMailtoTimer->setInterval(400);
