@@ -181,7 +181,6 @@ void TMainForm::RestoreWindowState() {
   if (!Stored.empty() && std::sscanf(Stored.c_str(), "%d,%d,%d,%d,%d", &X, &Y, &W, &H, &Max) == 5 && W > 200 &&
       H > 150) {
     setGeometry(FitOntoScreens(QRect(X, Y, W, H), Screens));
-    FGeometryRestored = true;
   } else if (QScreen* S = QGuiApplication::primaryScreen()) {
     // First start: the stated size, shrunk onto a small screen, centred.
     QRect R(QPoint(0, 0), size().boundedTo(S->availableGeometry().size()));

@@ -178,7 +178,6 @@ private:
   TNodeKind FCtxKind = nkFolder;
   QSystemTrayIcon* FTray = nullptr;
   int FListRowHeight = 58;
-  bool FGeometryRestored = false;
   bool FShownOnce = false;
   bool FProbePending = false;
   std::vector<std::pair<QWidget*, QString>> FToolItems;  // left-hand buttons and dividers, with captions
