@@ -1,5 +1,5 @@
-// uMain.cpp — the main window's creation, its hand-off timer, the dialogs it opens and the window
-// geometry it remembers.
+// uMain.cpp — the main window's creation, its hand-off timer, the status of commands still to come
+// and the window geometry it remembers.
 #include "uMain.h"
 
 #include <QApplication>
@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "uAccountsForm.h"
-#include "uAddressBook.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailView.h"
@@ -122,23 +120,19 @@ void TMainForm::BringMainForward() {
   activateWindow();
 }
 
-// ---- dialogs ------------------------------------------------------------------------------------
+// ---- commands still to come ----------------------------------------------------------------
 
-void TMainForm::ActAccounts() {
-  if (!ShowAccounts(false)) return;
-  RefreshAccounts();
-  RefreshTree();
-  RefreshList(true);
+std::string TMainForm::NotAvailableText(const std::string& Shown) {
+  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
 }
 
-void TMainForm::ActAddAccount() {
-  if (!ShowAccounts(true)) return;
-  RefreshAccounts();
-  RefreshTree();
-  ActSync();
-}
+void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
 
-void TMainForm::ActAddressBook() { ShowAddressBook(); }
+// A menu entry names itself, as the user read it.
+void TMainForm::NotAvailableItem(QObject* Item) {
+  auto* A = qobject_cast<QAction*>(Item);
+  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
+}
 
 // ---- geometry -----------------------------------------------------------------------------------
 
