@@ -1,5 +1,5 @@
-// uMain.cpp — the main window's creation, its hand-off timer, the status of commands still to come
-// and the window geometry it remembers.
+// uMain.cpp — the main window's creation, the status of commands still to come and the window
+// geometry it remembers.
 #include "uMain.h"
 
 #include <QApplication>
@@ -91,33 +91,6 @@ bool TMainForm::eventFilter(QObject* O, QEvent* E) {
 void TMainForm::closeEvent(QCloseEvent* E) {
   SaveWindowState();
   QMainWindow::closeEvent(E);
-}
-
-// ---- hand-off -----------------------------------------------------------------------------------
-
-void TMainForm::MailtoTimer() {
-  if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
-  std::vector<std::string> Links;
-  bool WantShow = false;
-  if (!TakeQueuedMailto(Links, WantShow)) return;
-  FMailtoTimer->stop();  // opening the links may run a nested event loop
-  if (WantShow || Links.empty()) BringMainForward();
-  for (const auto& L : Links) OpenMailtoLink(L);
-  FMailtoTimer->start();
-}
-
-// Until the composer exists, a link is shown in the status line and reported on standard error.
-void TMainForm::OpenMailtoLink(const std::string& URL) {
-  std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
-  SetStatus(URL);
-}
-
-void TMainForm::BringMainForward() {
-  std::fprintf(stderr, "tovanmail: show request received\n");
-  if (isMinimized()) showNormal();
-  show();
-  raise();
-  activateWindow();
 }
 
 // ---- commands still to come ----------------------------------------------------------------
