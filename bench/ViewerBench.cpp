@@ -93,7 +93,8 @@ public:
 
 std::vector<TMsgFull> LoadCorpus(const std::string& Dir, size_t Count) {
   std::vector<std::string> Files;
-  QDirIterator It(QString::fromStdString(Dir), {"*.eml"}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator It(QString::fromStdString(Dir), {"*.eml", "*.msg", "*.raw", "msg_*.txt"}, QDir::Files,
+                  QDirIterator::Subdirectories);
   while (It.hasNext()) Files.push_back(It.next().toStdString());
   std::sort(Files.begin(), Files.end());
   std::vector<TMsgFull> Out;
@@ -103,6 +104,7 @@ std::vector<TMsgFull> LoadCorpus(const std::string& Dir, size_t Count) {
     TMsgFull M;
     ParseRawMail(Raw, M);
     if (M.BodyHtml.empty() && M.BodyText.empty()) continue;
+    if (M.Summary.FromAddr.empty() && M.Summary.Subject.empty()) continue;  // not a message
     Out.push_back(std::move(M));
     if (Out.size() == Count) break;
   }
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
     bool Done = false;
     QObject::connect(Page, &QWebEnginePage::loadFinished, [&](bool) { Done = true; });
     std::vector<double> PeerMs;
-    for (int R = 0; R < Rounds; ++R)
+    for (int R = 0; R < Rounds; ++R) {
       for (const auto& M : Msgs) {
         Done = false;
         QElapsedTimer T;
@@ -199,6 +201,8 @@ int main(int argc, char** argv) {
         WaitFor([&] { return Done; });
         PeerMs.push_back(double(T.nsecsElapsed()) / 1e6);
       }
+      std::printf("peer web round %d: main process RSS %ld KB\n", R + 1, RssKb());
+    }
     Report("web view", Ours, PeerMs, Longest);
     Peer.setPage(nullptr);
     delete Page;

@@ -113,6 +113,7 @@ TWVMailPage::TWVMailPage(TWVBrowser* Browser, QObject* Owner) : QObject(Owner), 
   S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
   Browser->SetProfile(FProfile);
   Browser->SetFramesAsk(true);
+  Browser->SetQuietConsole(true);  // every blocked tracker would print a line
 }
 
 TWVMailPage::~TWVMailPage() {

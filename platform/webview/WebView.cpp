@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -91,6 +92,10 @@ protected:
   bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override {
     if (!IsMainFrame && !FOwner->FFramesAsk) return true;
     return FOwner->NavigationStarting(Url.toString(QUrl::FullyEncoded), Type == NavigationTypeLinkClicked, IsMainFrame);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message, int Line,
+                                const QString& Source) override {
+    if (!FOwner->FQuietConsole) QWebEnginePage::javaScriptConsoleMessage(Level, Message, Line, Source);
   }
 
 private:
@@ -213,6 +218,10 @@ void TWVBrowser::InstallReadyScript(const TReadyScript& S) {
   Script.setWorldId(S.World);
   Script.setRunsOnSubFrames(false);
   FPage->scripts().insert(Script);
+}
+
+void TWVBrowser::ClearHistory() {
+  if (FPage) FPage->history()->clear();
 }
 
 void TWVBrowser::RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done) {

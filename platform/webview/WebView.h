@@ -77,10 +77,14 @@ public:
   void SetProfile(QWebEngineProfile* Profile) { FProfile = Profile; }
   // Frame navigations also reach OnNavigationStarting (MainFrame false) instead of going ahead.
   void SetFramesAsk(bool Ask) { FFramesAsk = Ask; }
+  // The page's console messages (a blocked request is one) are dropped instead of printed.
+  void SetQuietConsole(bool Quiet) { FQuietConsole = Quiet; }
   // A script run in World when each page's document is ready; a script of the same name is replaced.
   void SetReadyScript(const QString& Name, const QString& Source, quint32 World);
   // Runs Source in World; Done (may be empty) gets the result.
   void RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done = {});
+  // Forgets the pages visited before the current one.
+  void ClearHistory();
   // The page goes before its profile: a host that owns the profile calls this first.
   void ReleasePage();
 
@@ -114,6 +118,7 @@ private:
   quint32 FWorld = 0;
   QWebEngineProfile* FProfile = nullptr;
   bool FFramesAsk = false;
+  bool FQuietConsole = false;
   std::vector<TReadyScript> FReadyScripts;
   QPointer<QWebEngineView> FView;
   TWVPage* FPage = nullptr;

@@ -62,3 +62,26 @@ TEST(Viewer, ShowsAStoredMessageById) {
   EXPECT_EQ(Missing.ExitCode, 1);
   EXPECT_NE(Missing.Err.find("message 999 is not in the store"), std::string::npos) << Missing.Err;
 }
+
+TEST(Viewer, OpensItsWindowOnARealDisplayWithTheWebView) {
+  TTempDir Home;
+  TXvfb X(Home);
+  if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::erase_if(Env, [](const std::string& E) { return E.rfind("QT_QPA_PLATFORM=", 0) == 0 || E.rfind("TOVANMAIL_", 0) == 0; });
+  Env.push_back("QT_QPA_PLATFORM=xcb");
+  Env.push_back("DISPLAY=" + X.Display());
+  TBackgroundProgram App(Program(), {"--view", Sample()}, Env, Home.File("out"), Home.File("err"));
+  std::string Tree;
+  const bool Shown = WaitUntil(
+      [&] {
+        Tree = RunProgram("/usr/bin/xwininfo", {"-root", "-tree"}, {"DISPLAY=" + X.Display()}).Out;
+        return Tree.find(" — Tovan Mail\": (\"tovanmail\"") != std::string::npos || !App.Running();  // "Bericht", translated
+      },
+      60000);
+  EXPECT_TRUE(Shown && App.Running()) << Tree << ReadFile(Home.File("err"));
+  usleep(1500000);  // the page loads in the web view
+  EXPECT_TRUE(App.Running()) << ReadFile(Home.File("err"));
+  App.Signal(SIGTERM);
+  EXPECT_EQ(App.Wait(60000), 0) << ReadFile(Home.File("err"));
+}

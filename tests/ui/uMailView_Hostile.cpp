@@ -111,7 +111,8 @@ TEST(HostileMail, NothingLeavesRunsOrOpens) {
   TCountingServer Web;
   TOutsideRecorder Out;
   TTempDir D;
-  WriteFile(D.File("secret.png"), PngBytes(6, 6));
+  const int SecretWidth = 6;
+  WriteFile(D.File("secret.png"), PngBytes(SecretWidth, SecretWidth));
   TMailView V;
   V.resize(1000, 760);
   V.show();
@@ -147,8 +148,8 @@ TEST(HostileMail, NothingLeavesRunsOrOpens) {
       if (std::string(C.Name) == "local files") {
         QTextDocument* Doc = V.LightBrowser()->document();
         const QString F = QString::fromStdString(D.File("secret.png"));
-        EXPECT_TRUE(Doc->resource(QTextDocument::ImageResource, QUrl("file://" + F)).isNull());
-        EXPECT_TRUE(Doc->resource(QTextDocument::ImageResource, QUrl(F)).isNull());
+        EXPECT_NE(qvariant_cast<QImage>(Doc->resource(QTextDocument::ImageResource, QUrl("file://" + F))).width(), SecretWidth);
+        EXPECT_NE(qvariant_cast<QImage>(Doc->resource(QTextDocument::ImageResource, QUrl(F))).width(), SecretWidth);
       }
     }
     EXPECT_EQ(Web.Hits(), Before) << "a request reached the network";
@@ -226,5 +227,14 @@ TEST(ViewerShots, PlainHtmlBannerAndStripInBothThemes) {
     EXPECT_TRUE(F->grab().save(QString::fromStdString(File))) << File;
     delete F;
     CurLangIdx = OldLang;
+  }
+  for (const char* Theme : {"Nachtblauw", "Licht"}) {  // the empty pane
+    UseTheme(Theme);
+    auto* F = new TViewerForm();
+    F->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(F));
+    ProcessFor(300);
+    EXPECT_TRUE(F->grab().save(QString::fromStdString(std::string(Dir) + "/empty-" + Theme + "-" + Mode + ".png")));
+    delete F;
   }
 }

@@ -143,6 +143,10 @@ TEST(MailView, StripListsRealAttachmentsOnly) {
   }
   EXPECT_GT(V.AttachStrip()->height(), 46) << "many attachments wrap to more rows";
   EXPECT_LE(Bottom, V.AttachStrip()->height());
+  const int Wide = V.AttachStrip()->height();
+  V.resize(420, 600);  // a narrower pane: the same buttons in more rows
+  EXPECT_GT(V.AttachStrip()->height(), Wide);
+  EXPECT_EQ(V.AttachStrip()->findChildren<TFlatButton*>().size(), 8);
 }
 
 TEST(MailView, OpenedAttachmentsGetAPrivateFolderEachAndNoExecBit) {
@@ -326,7 +330,8 @@ TEST(MailView, LightRendererShowsPartsAndLoadsNothingElse) {
   TMailView& V = *L.View;
   ASSERT_TRUE(V.UsesLightRenderer());
   TTempDir D;
-  WriteFile(D.File("secret.png"), PngBytes(5, 5));
+  const int SecretWidth = 5;
+  WriteFile(D.File("secret.png"), PngBytes(SecretWidth, SecretWidth));
   const std::string Remote = Web.Base() + "/r.png";
   TMsgFull M = HtmlMessage("<p>Hallo</p><img src=\"cid:Pic@X\"><img src=\"" + Remote + "\"><img src=\"file://" +
                            D.File("secret.png") + "\"><img src=\"" + D.File("secret.png") + "\">"
@@ -334,9 +339,9 @@ TEST(MailView, LightRendererShowsPartsAndLoadsNothingElse) {
   M.Attachments = {Part("pic.png", "image/png", PngBytes(9, 9), "pic@x")};
   ASSERT_TRUE(ShowAndWait(V, M));
   QTextDocument* Doc = V.LightBrowser()->document();
-  EXPECT_FALSE(Doc->resource(QTextDocument::ImageResource, QUrl("cid:Pic@X")).isNull());
-  EXPECT_TRUE(Doc->resource(QTextDocument::ImageResource, QUrl("file://" + QString::fromStdString(D.File("secret.png")))).isNull());
-  EXPECT_TRUE(Doc->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(D.File("secret.png")))).isNull());
+  EXPECT_EQ(qvariant_cast<QImage>(Doc->resource(QTextDocument::ImageResource, QUrl("cid:Pic@X"))).width(), 9);
+  EXPECT_NE(qvariant_cast<QImage>(Doc->resource(QTextDocument::ImageResource, QUrl("file://" + QString::fromStdString(D.File("secret.png"))))).width(), SecretWidth);
+  EXPECT_NE(qvariant_cast<QImage>(Doc->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(D.File("secret.png"))))).width(), SecretWidth);
   ProcessFor(300);
   EXPECT_EQ(Web.Hits(), 0);
   EXPECT_EQ(V.RemoteCount(), 2);  // the image and the style sheet

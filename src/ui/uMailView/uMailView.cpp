@@ -153,6 +153,7 @@ void TMailView::BuildActions() {
     }
     if (D.Action == -2) B->OnClick = [this](QObject* S) { MoreClick(S); };
     X += B->width() + 4;
+    FActionButtons.push_back(B);
   }
   FMenuTrans = new QMenu(this);
   BuildTransMenu();
@@ -160,6 +161,7 @@ void TMailView::BuildActions() {
   FBtnTrans->SetDropDown(true);
   FBtnTrans->SetDropDownMenu(FMenuTrans);
   FBtnTrans->OnDropDown = [this](QObject*) { TransMenuPopup(); };
+  FActionButtons.push_back(FBtnTrans);
   UpdateTransButton();
 
   FBtnEdit = NewButton(FActions, QStr(TR("Concept bewerken")), "✏", fbAccent, [this](QObject* S) { ActClick(S); }, 0, 6, 0, 32);
@@ -190,7 +192,7 @@ void TMailView::BuildBanner() {
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
   PlaceRightButtons();
-  if (FHasMsg && !FMsg.Attachments.empty()) BuildAttachments();
+  if (FHasMsg) LayoutAttachments();
 }
 
 // The bands span the pane's width, also while hidden and not yet laid out.
@@ -313,6 +315,17 @@ void TMailView::UpdateDarkButton() {
   } else {
     FBtnDark->SetGlyph("☀");
     FBtnDark->SetHint(QStr(TR("Toon exact zoals verzonden (witte pagina)")));
+  }
+  LayoutActions();
+}
+
+// The visible action buttons left to right, so a hidden one leaves no gap.
+void TMailView::LayoutActions() {
+  int X = 14;
+  for (TFlatButton* B : FActionButtons) {
+    if (B->isHidden()) continue;
+    B->move(X, 6);
+    X += B->width() + 4;
   }
 }
 

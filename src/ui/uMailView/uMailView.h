@@ -101,6 +101,7 @@ private:
   void PopupBelow(QMenu* M, QWidget* Button);
   void ShowLinkTip(const QString& U);
   void PlaceRightButtons();
+  void LayoutActions();
   void UpdateDarkButton();
   void Restack();
 
@@ -121,6 +122,7 @@ private:
 
   // Attachments
   void BuildAttachments();
+  void LayoutAttachments();
   void AttachMenu(int I, QWidget* Button);
   void AttachMenuClick(int Tag);
 
@@ -166,6 +168,7 @@ private:
   TFlatButton* FBtnFlag = nullptr;
   TFlatButton* FBtnRead = nullptr;
   QMenu* FMoreMenu = nullptr;
+  std::vector<TFlatButton*> FActionButtons;  // the action bar's buttons in their order
   QMenu* FAttachMenu = nullptr;
   QLabel* FLinkTip = nullptr;
   QNetworkAccessManager* FNet = nullptr;

@@ -119,7 +119,6 @@ void SaveAttachmentAs(const TAttachment& A, QWidget* Parent) {
 void TMailView::BuildAttachments() {
   for (QWidget* W : FAttach->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete W;
   std::vector<TFlatButton*> Buttons;
-  std::vector<int> Widths;
   for (size_t I = 0; I < FMsg.Attachments.size(); ++I) {
     const TAttachment& A = FMsg.Attachments[I];
     if (IsInlineShown(A, FMsg.BodyHtml)) continue;
@@ -141,17 +140,24 @@ void TMailView::BuildAttachments() {
     }
     B->SetHint(Q(TR("Klik om te openen, pijltje voor meer opties")));
     Buttons.push_back(B);
-    Widths.push_back(B->width());
   }
+  FAttach->setVisible(FHasMsg && !Buttons.empty());
+  LayoutAttachments();
+}
+
+// Rows of the strip's buttons for the pane's current width.
+void TMailView::LayoutAttachments() {
+  const auto Buttons = FAttach->findChildren<TFlatButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (Buttons.isEmpty()) return;
+  std::vector<int> Widths;
+  for (auto* B : Buttons) Widths.push_back(B->width());
   int Height = 0;
-  const int StripWidth = width();  // the strip spans the pane, also before its first layout
-  const auto Pos = LayoutStrip(Widths, StripWidth, Height);
-  for (size_t I = 0; I < Buttons.size(); ++I) {
-    Buttons[I]->move(Pos[I].Left, Pos[I].Top);
+  const auto Pos = LayoutStrip(Widths, width(), Height);  // the strip spans the pane, also before its first layout
+  for (qsizetype I = 0; I < Buttons.size(); ++I) {
+    Buttons[I]->move(Pos[size_t(I)].Left, Pos[size_t(I)].Top);
     Buttons[I]->show();
   }
   FAttach->setFixedHeight(Height);
-  FAttach->setVisible(FHasMsg && !Buttons.empty());
 }
 
 // The arrow's menu, filled just before it opens.

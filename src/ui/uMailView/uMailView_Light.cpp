@@ -25,9 +25,15 @@ QVariant TMailTextDocument::loadResource(int Type, const QUrl& Name) { return Lo
 
 QVariant TMailTextDocument::Load(int Type, const QUrl& Name) {
   if (Type != QTextDocument::ImageResource) return {};
+  // A picture that is blocked, missing or still on its way takes its place as empty space, not as
+  // the renderer's broken-image sign.
+  static const QImage Blank = [] {
+    QImage I(1, 1, QImage::Format_ARGB32);
+    I.fill(Qt::transparent);
+    return I;
+  }();
   const QByteArray Data = FView->GetImage(Name);
-  if (Data.isEmpty()) return {};
   QImage Img;
-  if (!Img.loadFromData(Data)) return {};
+  if (Data.isEmpty() || !Img.loadFromData(Data)) return Blank;
   return Img;
 }

@@ -169,6 +169,7 @@ void TMailView::WvUnavailable() {
 
 void TMailView::WvLoadFinished(bool Ok) {
   if (FBodyReady || FOwnPage.empty()) return;
+  FWv->ClearHistory();  // one message after another must not pile up pages to go back to
   // Shows the page even if the page script could not run.
   if (Ok) FWv->RunScript("if (document.body) document.body.style.opacity = '1';", AppWorld);
   BodyLoaded();
