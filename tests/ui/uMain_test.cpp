@@ -508,3 +508,41 @@ TEST(MainWindow, ApplyAllThemeFollowsANewThemeAndDensityInPlace) {
   EXPECT_FALSE(Timer->isActive()) << "0 minutes: no automatic check";
   EXPECT_FALSE(F.Tree()->Model()->Nodes().empty()) << "the tree is rebuilt, not lost";
 }
+
+TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  const int32_t Work = T.Folder(A, "Work", "Work", fkNormal, "/");
+  Settings->ShowUnifiedInbox = false;
+  TMainForm F;
+  F.resize(1480, 900);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  const int32_t Inbox = T.S.DB->FolderByKind(A, fkInbox);
+  ASSERT_EQ(F.CurFolder(), Inbox);
+  TFolderTree* Tree = F.Tree();
+  auto Center = [&](int Node) { return Tree->visualRect(Tree->Model()->IndexOfNode(Node)).center(); };
+  const int Acc = 0;  // the account's row comes first without smart views
+  ASSERT_EQ(Tree->Model()->Nodes()[Acc].Kind, nkAccount);
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Center(Acc));
+  EXPECT_FALSE(Tree->isExpanded(Tree->Model()->IndexOfNode(Acc))) << "one click closes the account";
+  EXPECT_EQ(F.CurFolder(), Inbox) << "the folder and the list stay";
+  EXPECT_TRUE(TreeStateHas(Settings->TreeState, "A" + std::to_string(A)));
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Center(Acc));
+  EXPECT_TRUE(Tree->isExpanded(Tree->Model()->IndexOfNode(Acc)));
+  EXPECT_EQ(Settings->TreeState, "");
+
+  auto* Menu = F.findChild<QMenu*>("FFolderMenu");
+  ASSERT_NE(Menu, nullptr);
+  QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(Acc));
+  EXPECT_TRUE(Menu->isVisible());
+  EXPECT_EQ(F.CtxFolderId(), -A - 1000) << "an account's menu";
+  Menu->hide();
+  F.SelectFolder(Work);  // inside the closed "more folders" group
+  EXPECT_EQ(F.CurFolder(), Work) << "selecting opens the groups above";
+  const int WorkNode = F.FindFolderNode(Work);
+  QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(WorkNode));
+  EXPECT_EQ(F.CtxFolderId(), Work);
+  Menu->hide();
+}

@@ -60,6 +60,7 @@ public:
   QWidget* ListPanel() const { return FListPanel; }
   QString StatusText() const;
   int32_t CurFolder() const { return FCurFolder; }
+  int32_t CtxFolderId() const { return FCtxFolderId; }
   int ListRowHeight() const { return FListRowHeight; }
   std::vector<QMenu*> Menus() const;
   void OpenMailtoLink(const std::string& URL);
