@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -90,6 +91,11 @@ bool TMainForm::eventFilter(QObject* O, QEvent* E) {
 
 void TMainForm::closeEvent(QCloseEvent* E) {
   SaveWindowState();
+  FMailtoTimer->stop();
+  FCheckTimer->stop();
+  SetTaskbarUnread(0);
+  FBadgeCount = 0;
+  FTray->hide();
   QMainWindow::closeEvent(E);
 }
 
@@ -126,9 +132,9 @@ void TMainForm::SaveWindowState() {
   if (!Settings || !MailDB) return;
   const QRect G = normalGeometry().isValid() ? normalGeometry() : geometry();
   const QList<int> Sizes = FSplit1->sizes();
-  if (Sizes.size() == 2 && Sizes[0] > 0) Settings->SidebarWidth = Sizes[0];
+  if (Sizes.size() == 2 && Sizes[0] > 50) Settings->SidebarWidth = Sizes[0];
   const QList<int> ListSizes = FSplit2->sizes();
-  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 0)
+  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 100)
     Settings->ListWidth = ListSizes[0];
   try {
     MailDB->SetSetting(GeometryKey, std::to_string(G.x()) + "," + std::to_string(G.y()) + "," +
