@@ -151,8 +151,17 @@ void TMailDB::ExecDirect(const char* SQL) {
 // Migration steps that fail on a database that already has the change.
 void TMailDB::ExecTolerant(const char* SQL) { sqlite3_exec(FConn, SQL, nullptr, nullptr, nullptr); }
 
+// Raised when the layout changes; a store already at this version skips the creation and cleanup
+// steps, which read whole tables.
+constexpr int64_t SchemaVersion = 1;
+
 void TMailDB::CreateSchema() {
   ExecTolerant("PRAGMA secure_delete=ON");
+  if (Scalar("PRAGMA user_version", {}, 0) == SchemaVersion) {
+    MarkSentAndDraftsRead();
+    Commit();
+    return;
+  }
   ExecDirect("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)");
   ExecDirect(SchemaAccounts);
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image BLOB");
@@ -171,9 +180,19 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE TABLE IF NOT EXISTS msg_search(message_id INTEGER PRIMARY KEY, txt TEXT)");
   ExecDirect("DELETE FROM msg_search WHERE message_id NOT IN (SELECT id FROM messages)");
   ExecDirect(SchemaContacts);
+  // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
+  // before it builds in the background (BuildSearchIndex).
+  ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
+  ExecDirect(TextIndexSchema);
+  MarkSentAndDraftsRead();
+  ExecDirect(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
+  Commit();
+}
+
+// Every message in a sent or drafts folder counts as read; ix_msg_read finds the few that are not.
+void TMailDB::MarkSentAndDraftsRead() {
   ExecDirect(
       "UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (2,3))");
-  Commit();
 }
 
 // A statement that hit a disk or memory error can make SQLite end the whole transaction;

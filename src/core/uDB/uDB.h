@@ -178,8 +178,14 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left.
+  // Fills missing search rows above FIndexCursor, at most MaxCount, then works off up to MaxCount
+  // messages of the text index's backlog; the number handled, 0 when nothing is left.
   int32_t BuildSearchIndex(int32_t MaxCount);
+  // Indexes up to MaxCount messages above the text index's cursor; 0 when the backlog is empty.
+  int32_t BuildTextIndex(int32_t MaxCount);
+  int64_t TextBacklogCount();  // messages the text index does not cover yet
+  // Empties the text index; BuildTextIndex fills it again from the messages.
+  void RebuildTextIndex();
   // Stores M as a new draft (Rtf, when given, as its editor state), then deletes DraftID if > 0.
   int32_t SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf = nullptr);
   // Gives the folder's copy with this Message-ID that still waits for its server UID the UID NewUID.
@@ -216,11 +222,13 @@ public:
   static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+  bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
 
 private:
   friend class TQuery;
   friend class TWriteScope;
   void CreateSchema();
+  void MarkSentAndDraftsRead();
   void ExecDirect(const char* SQL);
   void ExecTolerant(const char* SQL);
   sqlite3_stmt* Prepare(const std::string& SQL);
@@ -232,6 +240,19 @@ private:
   // search rows, in one savepoint.
   void DeleteMessagesWhere(const std::string& Condition, const TArgs& Args);
   void WriteSearchRow(int32_t ID, const std::string& Text);
+
+  // ---- text index (uDB_TextIndex.cpp) ----
+  static const char* const TextIndexSchema;
+  static const char* const TextIndexed;  // SQL: message m has its row in the text index
+  // Adds the messages m matching Condition that are not indexed yet; removes those that are.
+  void IndexText(const std::string& Condition, const TArgs& Args);
+  void UnindexText(const std::string& Condition, const TArgs& Args);
+  // Runs Change, which alters what message ID's index row is made of, with the row taken out and put back.
+  void ReindexText(int32_t ID, const std::function<void()>& Change);
+  // Every message up to the cursor is indexed; above it, only those with an index row.
+  int64_t TextIndexCursor();
+  void NoteIndexed(int32_t ID);  // a message just stored and indexed
+  bool TextBacklog();
   [[noreturn]] void Fail(const std::string& What);
 
   sqlite3* FConn = nullptr;
@@ -239,6 +260,7 @@ private:
   std::unordered_multimap<std::string, sqlite3_stmt*> FIdle;  // prepared statements ready for reuse
   int FScopeDepth = 0;
   bool FCommitPending = false;
+  int64_t FTextCursor = -1;  // -1: not read yet
 };
 
 // A writing operation of several statements: rolled back to its start unless Release is called,

@@ -96,7 +96,7 @@ bool TMailDB::MessageIDKnown(int32_t AccountID, const std::string& MsgID) {
 }
 
 void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
-  Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text});
+  ReindexText(ID, [&] { Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text}); });
 }
 
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
@@ -118,6 +118,7 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
          {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlob{A.Data}});
   WriteSearchRow(ID, SearchText);
+  NoteIndexed(ID);
   Scope.Release();
   Commit();
   return ID;
@@ -183,6 +184,7 @@ void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t New
 
 void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Args) {
   TWriteScope Scope(*this);
+  UnindexText("m.id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM messages WHERE " + Condition, Args);

@@ -51,18 +51,45 @@ std::string ContainsPattern(const std::string& Word) {
   return P + "%";
 }
 
-std::string WordCondition(const std::string& P, bool Deep) {
-  const std::string Like = " LIKE " + P + " ESCAPE '\\'";
+std::string Like(const std::string& P) { return " LIKE " + P + " ESCAPE '\\'"; }
+
+// The word in some searched field (the part the text index answers), and, deep, in the raw message
+// or a text attachment's bytes.
+std::string FieldCondition(const std::string& P) {
   std::string C;
-  for (const char* Col : SearchedColumns) C += (C.empty() ? "" : " OR ") + std::string(Col) + Like;
-  C += " OR EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like + ")";
-  C += " OR EXISTS(SELECT 1 FROM attachments a WHERE a.message_id=m.id AND a.filename" + Like + ")";
-  if (Deep)
-    C += " OR CAST(m.raw AS TEXT)" + Like +
+  for (const char* Col : SearchedColumns) C += (C.empty() ? "" : " OR ") + std::string(Col) + Like(P);
+  C += " OR EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like(P) + ")";
+  C += " OR EXISTS(SELECT 1 FROM attachments a WHERE a.message_id=m.id AND a.filename" + Like(P) + ")";
+  return C;
+}
+
+std::string DeepCondition(const std::string& P) {
+  return " OR CAST(m.raw AS TEXT)" + Like(P) +
          " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
          " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
-         Like + ")";
-  return " AND (" + C + ")";
+         Like(P) + ")";
+}
+
+std::string WordCondition(const std::string& P, bool Deep) {
+  return " AND (" + FieldCondition(P) + (Deep ? DeepCondition(P) : std::string()) + ")";
+}
+
+// The index holds trigrams: shorter words need the scan. Control characters never occur in a word
+// typed into the search field; they would let a match run across two attachment names.
+bool IndexableWord(const std::string& Word) {
+  size_t Chars = 0;
+  for (unsigned char C : Word) {
+    if (C < 0x20 || C == 0x7f) return false;
+    if ((C & 0xc0) != 0x80) ++Chars;
+  }
+  return Chars >= 3;
+}
+
+// The word as one phrase of the index's query language, folded as the index is.
+std::string MatchPhrase(const std::string& Word) {
+  std::string P = "\"";
+  for (char C : LowerAscii(Word)) P += C == '"' ? std::string("\"\"") : std::string(1, C);
+  return P + "\"";
 }
 
 std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
@@ -88,7 +115,12 @@ std::string FilterCondition(TListFilter Filter) {
   }
 }
 
+// Every column of the text index but the search text, as a column filter of its query language.
+const std::string RowColumns =
+    "{subject from_name from_addr to_list cc_list bcc_list reply_to snippet body_text body_html filenames} : ";
+
 const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
+const std::string CompoundLimit = " ORDER BY date DESC LIMIT " + std::to_string(MaxListRows);
 
 }  // namespace
 
@@ -105,6 +137,11 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   TArgs Args{FolderID, AccountID};
   for (const auto& W : Words) Args.emplace_back(ContainsPattern(W));
   const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
+  auto Param = [&](TParam V) {
+    Args.push_back(std::move(V));
+    return ":p" + std::to_string(Args.size() - 1);
+  };
+  auto WordParam = [](size_t I) { return ":p" + std::to_string(I + 2); };
 
   auto Run = [&](const std::string& SQL) {
     TMsgSummaryArray R;
@@ -112,16 +149,69 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
     return R;
   };
 
-  std::string Conditions;
-  for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(":p" + std::to_string(I + 2), Deep);
-  TMsgSummaryArray R = Run(ListColumns + Where + Conditions + Limit);
+  std::vector<size_t> Indexed;  // the words the text index can answer
+  if (FUseTextIndex)
+    for (size_t I = 0; I < Words.size(); ++I)
+      if (IndexableWord(Words[I])) Indexed.push_back(I);
+
+  TMsgSummaryArray R;
+  if (Indexed.empty()) {
+    std::string Conditions;
+    for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(WordParam(I), Deep);
+    R = Run(ListColumns + Where + Conditions + Limit);
+  } else {
+    const bool Backlog = TextBacklog();
+    const std::string Cursor = Backlog ? Param(TextIndexCursor()) : std::string();
+    // Messages the index does not cover yet are searched the old way.
+    const std::string Unindexed = Backlog ? "(m.id>" + Cursor + " AND NOT " + std::string(TextIndexed) + ")" : "";
+    auto InIndex = [&](const std::string& Match) {
+      return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Param(Match) + ")";
+    };
+    // The search text may be rewritten behind the index's back (a rebuilt row): a word found only
+    // there is checked against the row itself.
+    auto Fields = [&](size_t I) {
+      return InIndex(RowColumns + MatchPhrase(Words[I])) + " OR (" + InIndex("txt : " + MatchPhrase(Words[I])) +
+             " AND EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like(WordParam(I)) + "))";
+    };
+    auto IsIndexed = [&](size_t I) { return std::find(Indexed.begin(), Indexed.end(), I) != Indexed.end(); };
+    if (!Deep) {
+      std::string Match, Rest;
+      for (size_t I = 0; I < Words.size(); ++I)
+        if (IsIndexed(I)) {
+          if (!Match.empty()) Match += ' ';
+          Match += MatchPhrase(Words[I]);
+          Rest += " AND (" + Fields(I) + ")";
+        } else {
+          Rest += WordCondition(WordParam(I), false);
+        }
+      std::string SQL = ListColumns + Where + " AND " + InIndex(Match) + Rest;
+      if (Backlog) {
+        std::string All;
+        for (size_t I = 0; I < Words.size(); ++I) All += WordCondition(WordParam(I), false);
+        SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + All;
+      }
+      R = Run(SQL + CompoundLimit);
+    } else {
+      std::string Conditions;
+      for (size_t I = 0; I < Words.size(); ++I) {
+        if (!IsIndexed(I)) {
+          Conditions += WordCondition(WordParam(I), true);
+          continue;
+        }
+        std::string Any = Fields(I);
+        if (Backlog) Any += " OR (" + Unindexed + " AND (" + FieldCondition(WordParam(I)) + "))";
+        Conditions += " AND (" + Any + DeepCondition(WordParam(I)) + ")";
+      }
+      R = Run(ListColumns + Where + Conditions + Limit);
+    }
+  }
   if (!R.empty() || Words.empty() || Deep) return R;
 
   // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
   std::string RawConditions = " AND m.raw IS NOT NULL";
   for (size_t I = 0; I < Words.size(); ++I)
-    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE :p" +
-                     std::to_string(I + 2) + " ESCAPE '\\'";
+    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
+                     WordParam(I) + " ESCAPE '\\'";
   return Run(ListColumns + Where + RawConditions + Limit);
 }
 
@@ -133,7 +223,7 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
                      {FIndexCursor, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
-  if (IDs.empty()) return 0;
+  if (IDs.empty()) return BuildTextIndex(MaxCount);
   TWriteScope Scope(*this);
   for (int32_t ID : IDs) {
     TMsgFull M;
@@ -142,5 +232,5 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   }
   Scope.Release();
   Commit();
-  return (int32_t)IDs.size();
+  return (int32_t)IDs.size() + BuildTextIndex(MaxCount);
 }
