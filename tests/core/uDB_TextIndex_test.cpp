@@ -111,7 +111,10 @@ protected:
     std::mt19937 R(42);
     auto Words = [&](int N) {
       std::string S;
-      for (int I = 0; I < N; ++I) S += (I ? " " : "") + std::string(Vocabulary[R() % std::size(Vocabulary)]);
+      for (int I = 0; I < N; ++I) {
+        if (I) S += ' ';
+        S += Vocabulary[R() % std::size(Vocabulary)];
+      }
       return S;
     };
     for (int N = 0; N < Count; ++N) {
@@ -160,14 +163,19 @@ protected:
 TEST_F(TextIndexTest, IndexAnswersAsTheScanOnGeneratedMail) {
   Generate(400);
   const auto C = Cases();
+  ExpectSameAnswers(DB, C, "nothing indexed yet");
+  while (DB.BuildTextIndex(100) > 0) {
+  }
   EXPECT_GT(ExpectSameAnswers(DB, C, "indexed"), (int)C.size() / 3);
 
-  // Deleted messages leave the index, and the search text rebuilt behind its back is honoured.
+  // Deleted messages leave the index; search rows lost and made again are indexed as they were.
   for (int32_t ID = 3; ID < 400; ID += 7) DB.DeleteMessage(ID);
-  DB.Exec("DELETE FROM msg_search WHERE message_id % 5 = 0");
   ExpectSameAnswers(DB, C, "after deletes");
+  DB.Exec("DELETE FROM msg_search WHERE message_id % 5 = 0");
   DB.FIndexCursor = 0;
   while (DB.BuildSearchIndex(50) > 0) {
+  }
+  while (DB.BuildTextIndex(50) > 0) {
   }
   ExpectSameAnswers(DB, C, "after the search text was rebuilt");
   EXPECT_EQ(DB.Scalar("SELECT count(*) FROM msg_fts_docsize", {}, -1), DB.Scalar("SELECT count(*) FROM messages", {}, -2));
@@ -175,6 +183,9 @@ TEST_F(TextIndexTest, IndexAnswersAsTheScanOnGeneratedMail) {
 
 TEST_F(TextIndexTest, HalfBuiltIndexAnswersAsTheScan) {
   Generate(300);
+  while (DB.BuildTextIndex(1000) > 0) {
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
   DB.RebuildTextIndex();
   EXPECT_EQ(DB.TextBacklogCount(), 300);
   const auto C = Cases();
@@ -187,7 +198,7 @@ TEST_F(TextIndexTest, HalfBuiltIndexAnswersAsTheScan) {
           "'big deal café', 46000)",
           {Folders[0]});
   ExpectSameAnswers(DB, C, "with a row written directly");
-  while (DB.BuildSearchIndex(100) > 0) {
+  while (DB.BuildTextIndex(100) > 0) {
   }
   EXPECT_EQ(DB.TextBacklogCount(), 0);
   ExpectSameAnswers(DB, C, "built");
@@ -215,6 +226,8 @@ TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
   };
   Same("migrated, not indexed");
   while (Old.BuildSearchIndex(25) > 0) {
+  }
+  while (Old.BuildTextIndex(25) > 0) {
   }
   EXPECT_EQ(Old.TextBacklogCount(), 0);
   Same("indexed");
@@ -245,6 +258,9 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
       Texts.push_back(*T);
   }
   ASSERT_GT(N, 100);
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  ASSERT_EQ(DB.TextBacklogCount(), 0);
   std::mt19937 R(11);
   std::vector<std::string> Words = FixedWords;
   for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);

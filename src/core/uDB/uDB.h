@@ -178,8 +178,8 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // Fills missing search rows above FIndexCursor, at most MaxCount, then works off up to MaxCount
-  // messages of the text index's backlog; the number handled, 0 when nothing is left.
+  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left. Also takes
+  // a batch of new messages into the text index (BuildTextIndex).
   int32_t BuildSearchIndex(int32_t MaxCount);
   // Indexes up to MaxCount messages above the text index's cursor; 0 when the backlog is empty.
   int32_t BuildTextIndex(int32_t MaxCount);
@@ -247,11 +247,8 @@ private:
   // Adds the messages m matching Condition that are not indexed yet; removes those that are.
   void IndexText(const std::string& Condition, const TArgs& Args);
   void UnindexText(const std::string& Condition, const TArgs& Args);
-  // Runs Change, which alters what message ID's index row is made of, with the row taken out and put back.
-  void ReindexText(int32_t ID, const std::function<void()>& Change);
   // Every message up to the cursor is indexed; above it, only those with an index row.
   int64_t TextIndexCursor();
-  void NoteIndexed(int32_t ID);  // a message just stored and indexed
   bool TextBacklog();
   [[noreturn]] void Fail(const std::string& What);
 

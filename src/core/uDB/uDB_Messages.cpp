@@ -96,7 +96,7 @@ bool TMailDB::MessageIDKnown(int32_t AccountID, const std::string& MsgID) {
 }
 
 void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
-  ReindexText(ID, [&] { Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text}); });
+  Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text});
 }
 
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
@@ -117,8 +117,9 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
          {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlob{A.Data}});
+  // Not indexed yet: the text index takes new messages in batches (BuildSearchIndex), far cheaper
+  // than one by one, and searches scan the few it has not reached.
   WriteSearchRow(ID, SearchText);
-  NoteIndexed(ID);
   Scope.Release();
   Commit();
   return ID;

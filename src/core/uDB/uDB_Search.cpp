@@ -9,6 +9,9 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
+// Each indexer tick takes this many times its count of messages into the text index: a batch costs
+// little more than one message (one index segment each).
+constexpr int32_t TextIndexBatchFactor = 8;
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
@@ -115,10 +118,6 @@ std::string FilterCondition(TListFilter Filter) {
   }
 }
 
-// Every column of the text index but the search text, as a column filter of its query language.
-const std::string RowColumns =
-    "{subject from_name from_addr to_list cc_list bcc_list reply_to snippet body_text body_html filenames} : ";
-
 const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
 const std::string CompoundLimit = " ORDER BY date DESC LIMIT " + std::to_string(MaxListRows);
 
@@ -167,12 +166,6 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
     auto InIndex = [&](const std::string& Match) {
       return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Param(Match) + ")";
     };
-    // The search text may be rewritten behind the index's back (a rebuilt row): a word found only
-    // there is checked against the row itself.
-    auto Fields = [&](size_t I) {
-      return InIndex(RowColumns + MatchPhrase(Words[I])) + " OR (" + InIndex("txt : " + MatchPhrase(Words[I])) +
-             " AND EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like(WordParam(I)) + "))";
-    };
     auto IsIndexed = [&](size_t I) { return std::find(Indexed.begin(), Indexed.end(), I) != Indexed.end(); };
     if (!Deep) {
       std::string Match, Rest;
@@ -180,7 +173,6 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
         if (IsIndexed(I)) {
           if (!Match.empty()) Match += ' ';
           Match += MatchPhrase(Words[I]);
-          Rest += " AND (" + Fields(I) + ")";
         } else {
           Rest += WordCondition(WordParam(I), false);
         }
@@ -198,7 +190,7 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
           Conditions += WordCondition(WordParam(I), true);
           continue;
         }
-        std::string Any = Fields(I);
+        std::string Any = InIndex(MatchPhrase(Words[I]));
         if (Backlog) Any += " OR (" + Unindexed + " AND (" + FieldCondition(WordParam(I)) + "))";
         Conditions += " AND (" + Any + DeepCondition(WordParam(I)) + ")";
       }
@@ -223,14 +215,28 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
                      {FIndexCursor, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
-  if (IDs.empty()) return BuildTextIndex(MaxCount);
+  if (IDs.empty()) {
+    BuildTextIndex(MaxCount * TextIndexBatchFactor);
+    return 0;
+  }
   TWriteScope Scope(*this);
+  // Those the text index holds leave it while their search row is written, and come back, in one
+  // step each for the whole batch (the ids are numbers of our own).
+  std::string Batch = "m.id IN (";
+  for (size_t I = 0; I < IDs.size(); ++I) {
+    if (I) Batch += ',';
+    Batch += std::to_string(IDs[I]);
+  }
+  Batch += ')';
+  UnindexText(Batch, {});
   for (int32_t ID : IDs) {
     TMsgFull M;
     WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
     FIndexCursor = ID;
   }
+  IndexText(Batch, {});
   Scope.Release();
   Commit();
-  return (int32_t)IDs.size() + BuildTextIndex(MaxCount);
+  BuildTextIndex(MaxCount * TextIndexBatchFactor);
+  return (int32_t)IDs.size();
 }

@@ -7,9 +7,10 @@
 // case folding, no field boundary crossed. Attachment names share one column, one name a line.
 //
 // Being contentless, a row leaves the index with its original values: they are read back from the
-// message's rows just before those go. Messages are indexed when stored; older ones (a store from
-// before the index, rows written behind the store's back) form a backlog above the persisted
-// cursor that BuildTextIndex works off and that searches scan meanwhile.
+// message's rows just before those go. New messages, like those of a store from before the index
+// or rows written behind the store's back, form a backlog above the persisted cursor that
+// BuildTextIndex takes in by batches (one index segment per batch, not per message), and that
+// searches scan meanwhile.
 #include <algorithm>
 
 #include "uDB.h"
@@ -54,14 +55,6 @@ void TMailDB::UnindexText(const std::string& Condition, const TArgs& Args) {
        Args);
 }
 
-void TMailDB::ReindexText(int32_t ID, const std::function<void()>& Change) {
-  TWriteScope Scope(*this);
-  UnindexText("m.id=:p0", {ID});
-  Change();
-  IndexText("m.id=:p0", {ID});
-  Scope.Release();
-}
-
 int64_t TMailDB::TextIndexCursor() {
   if (FTextCursor < 0) {
     int64_t C = Scalar("SELECT value FROM store_state WHERE key=:p0", {CursorKey}, 0);
@@ -72,12 +65,6 @@ int64_t TMailDB::TextIndexCursor() {
     FTextCursor = FirstGap > 0 ? FirstGap - 1 : std::max(C, Scalar("SELECT max(id) FROM messages", {}, 0));
   }
   return FTextCursor;
-}
-
-void TMailDB::NoteIndexed(int32_t ID) {
-  if (FTextCursor < 0 || FTextCursor >= ID) return;
-  if (Scalar("SELECT 1 FROM messages WHERE id>:p0 AND id<:p1 LIMIT 1", {FTextCursor, ID}, 0) == 0)
-    FTextCursor = ID;
 }
 
 bool TMailDB::TextBacklog() {
@@ -92,27 +79,21 @@ int64_t TMailDB::TextBacklogCount() {
 int32_t TMailDB::BuildTextIndex(int32_t MaxCount) {
   if (MaxCount <= 0) return 0;
   const int64_t From = TextIndexCursor();
-  std::vector<std::pair<int32_t, bool>> Rows;  // id, has a search row
-  for (auto Q = Open("SELECT m.id, EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id) FROM messages m "
-                     "WHERE m.id>:p0 ORDER BY m.id LIMIT :p1",
-                     {From, MaxCount});
-       !Q->Eof(); Q->Next())
-    Rows.emplace_back((int32_t)Q->AsInt(0), Q->AsInt(1) != 0);
-  if (Rows.empty()) return 0;
-  TWriteScope Scope(*this);
+  // A message without its search row yet is indexed without it; writing the row later reindexes it.
+  int64_t Last = 0;
   int32_t Done = 0;
-  for (const auto& [ID, HasSearchRow] : Rows) {
-    TMsgFull M;
-    // An old store may lack the search text too; writing it indexes the message.
-    if (!HasSearchRow)
-      WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
-    else
-      IndexText("m.id=:p0", {ID});
-    ++Done;
+  {
+    auto Q = Open("SELECT count(*), max(id) FROM (SELECT id FROM messages WHERE id>:p0 ORDER BY id LIMIT :p1)",
+                  {From, MaxCount});
+    Done = (int32_t)Q->AsInt(0);
+    Last = Q->AsInt(1);
   }
-  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Rows.back().first});
+  if (Done == 0) return 0;
+  TWriteScope Scope(*this);
+  IndexText("m.id>:p0 AND m.id<=:p1", {From, Last});
+  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
   Scope.Release();
-  FTextCursor = Rows.back().first;
+  FTextCursor = Last;
   Commit();
   return Done;
 }
