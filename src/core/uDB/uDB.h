@@ -1,4 +1,17 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
+//
+// Layout beyond the plain tables:
+// - Search: msg_fts, a contentless FTS5 trigram index over the searched fields (subject, addresses,
+//   snippet, both bodies, search text, attachment names), folded to lower case for ASCII only, so a
+//   word of three or more characters matches exactly what LIKE '%word%' matched. Shorter words, the
+//   deep search's raw bytes and the raw fallback still scan. New messages are indexed in batches by
+//   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
+//   how far the index is complete).
+// - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
+//   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
+//   messages keep their bytes, which the deep search reads.
+// - PRAGMA user_version holds the layout's version: a current store opens without the creation
+//   and whole-table cleanup steps.
 #pragma once
 #include <cstdint>
 #include <functional>
