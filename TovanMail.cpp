@@ -1,11 +1,10 @@
 // TovanMail.cpp — the program: start-up, the message loop and shutdown.
-#include <strings.h>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/QuitSignals.h"
@@ -25,18 +24,18 @@ namespace {
 int WaitMs = 0;
 int HandOffExitCode = 0;  // of a start that handed its request to the running copy
 
-// Step 2: the mailto: link to open and whether this is a restart.
+// The mailto: link to open and whether this is a restart.
 void ScanCommandLine(int argc, char** argv) {
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
     if (IsMailtoParam(Arg))
       StartupMailto = Arg;
-    else if (strcasecmp(Arg.c_str(), "/restart") == 0)
+    else if (EqualsNoCase(Arg, "/restart"))
       WaitMs = 15000;
   }
 }
 
-// Step 3: false when another copy runs and got this start's request.
+// False when another copy runs and got this start's request.
 bool BecomeRunningInstance() {
   if (AcquireSingleInstance(WaitMs)) return true;
   const bool Queued = !StartupMailto.empty() ? QueueMailto(StartupMailto) : QueueShowRequest();
@@ -48,14 +47,14 @@ bool BecomeRunningInstance() {
   return false;
 }
 
-// Step 4: the web view's runtime, before the application object.
+// The web view's runtime, before the application object.
 void StartWebViewLoader() {
   GlobalWebView2Loader = new TWVLoader();
   GlobalWebView2Loader->UserDataFolder = QString::fromUtf8((ConfigDir() + "WebView2").c_str());
   GlobalWebView2Loader->StartWebView2();  // hosts check availability later
 }
 
-// Step 10: the application settings.
+// The application settings, read from the open store.
 void LoadSettings() {
   Settings = new TAppSettings();
   Settings->Load(*MailDB);
@@ -78,13 +77,13 @@ void ShowStartupError(const std::string& Text) {
     QMessageBox::critical(nullptr, QStringLiteral("Tovan Mail"), QString::fromUtf8(Text.c_str()));
 }
 
-// Step 7: a data-folder move the user asked for in an earlier run. False when the user chose to stop.
+// A data-folder move the user asked for in an earlier run. False when the user chose to stop.
 bool ApplyPendingDataDir() {
   TQtDataDirDialogs Dialogs(HasScreen());
   return ::ApplyPendingDataDir(Dialogs);
 }
 
-// Step 8: the store. False when it cannot be opened; the file is left as it is.
+// The store. False when it cannot be opened; the file is left as it is.
 bool OpenStore() {
   const std::string File = DefaultDBFile();
   try {
@@ -97,7 +96,7 @@ bool OpenStore() {
   }
 }
 
-// Step 14: after a data-folder move, the program starts again from the new folder.
+// After a data-folder move, the program starts again from the new folder.
 void RestartIfRequested() {
   if (!DataRestartRequested) return;
   std::string Error;
@@ -106,13 +105,16 @@ void RestartIfRequested() {
 
 }  // namespace
 
+// Start-up runs in this order: the single-instance check before anything that opens a window or the
+// store, the web view's runtime before the application object, the interface language before a
+// data-folder dialog can show, the store before the language and settings stored in it.
 int main(int argc, char** argv) {
-  (void)AppName();  // step 1: every per-user folder is named after "TovanMailPro"
+  (void)AppName();  // every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
   if (!BecomeRunningInstance()) return HandOffExitCode;
   StartWebViewLoader();
 
-  QApplication App(argc, argv);  // step 5
+  QApplication App(argc, argv);
   QApplication::setApplicationName(AppName());
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
   QuitOnTerminationSignals();
@@ -121,32 +123,32 @@ int main(int argc, char** argv) {
   LoadFormatSettingsFromLocale();
 
   UseLclTranslator();
-  PreInitLanguage();       // step 6
-  if (!ApplyPendingDataDir()) {  // step 7
+  PreInitLanguage();  // from the registry file and the locale, until the store is open
+  if (!ApplyPendingDataDir()) {
     delete GlobalWebView2Loader;
     return 0;
   }
-  if (!OpenStore()) {      // step 8
+  if (!OpenStore()) {
     delete GlobalWebView2Loader;
     return 1;
   }
-  InitLanguage();          // step 9
-  LoadSettings();          // step 10
+  InitLanguage();  // the store's choice wins from here on
+  LoadSettings();
 
   int Rc;
   {
-    TMainForm Main;        // step 11
+    TMainForm Main;
     MainForm = &Main;
     Main.show();
-    Rc = App.exec();       // step 12
+    Rc = App.exec();
     MainForm = nullptr;
   }
 
-  FreeSettings();          // step 13
+  FreeSettings();
   delete MailDB;
   MailDB = nullptr;
   delete GlobalWebView2Loader;
   GlobalWebView2Loader = nullptr;
-  RestartIfRequested();    // step 14
+  RestartIfRequested();
   return Rc;
 }

@@ -16,11 +16,21 @@ static std::vector<TCliCommand>& Registry() {
 
 TCliRegistration::TCliRegistration(TCliCommand C) { Registry().push_back(std::move(C)); }
 
-int CliUsage() {
-  std::fprintf(stderr, "usage: tovanmail-cli --version\n");
+namespace {
+
+void PrintUsage(std::FILE* To) {
+  std::fprintf(To, "usage: tovanmail-cli --version\n       tovanmail-cli [CMD] --help\n");
   auto Sorted = Registry();
   std::sort(Sorted.begin(), Sorted.end(), [](const auto& A, const auto& B) { return A.Name < B.Name; });
-  for (const auto& C : Sorted) std::fprintf(stderr, "       tovanmail-cli %s\n", C.Usage.c_str());
+  for (const auto& C : Sorted) std::fprintf(To, "       tovanmail-cli %s\n", C.Usage.c_str());
+}
+
+bool IsHelp(const std::string& A) { return A == "--help" || A == "-h"; }
+
+}  // namespace
+
+int CliUsage() {
+  PrintUsage(stderr);
   return 2;
 }
 
@@ -84,11 +94,19 @@ int main(int argc, char** argv) {
     std::printf("tovanmail-cli %s\n", TOVAN_VERSION);
     return 0;
   }
-  if (Cmd == "--help") return CliUsage();
+  if (IsHelp(Cmd)) {
+    PrintUsage(stdout);
+    return 0;
+  }
   for (const auto& C : Registry()) {
     if (C.Name != Cmd) continue;
+    const TCliArgs Args(argv + 2, argv + argc);
+    if (std::any_of(Args.begin(), Args.end(), IsHelp)) {
+      std::printf("usage: tovanmail-cli %s\n", C.Usage.c_str());
+      return 0;
+    }
     try {
-      return C.Run(TCliArgs(argv + 2, argv + argc));
+      return C.Run(Args);
     } catch (const std::exception& E) {
       std::fprintf(stderr, "tovanmail-cli %s: %s\n", Cmd.c_str(), E.what());
       return 1;

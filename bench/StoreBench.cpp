@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/Ascii.h"
 #include "uDB.h"
 
 extern char** environ;
@@ -160,13 +161,13 @@ private:
   std::string Address(const std::string& Name) {
     std::string A;
     for (char C : Name.substr(0, Name.find(' ')))
-      if ((unsigned char)C < 0x80) A += (char)std::tolower((unsigned char)C);
+      if ((unsigned char)C < 0x80) A += LowerAscii(C);
     return A + "." + std::to_string(FRand() % 50) + "@" + Domains[FRand() % std::size(Domains)];
   }
   std::string Sentence(size_t Words, bool Stop) {
     std::string S;
     for (size_t I = 0; I < Words; ++I) S += (I ? " " : "") + FVocab.Pick(FRand);
-    if (!S.empty()) S[0] = (char)std::toupper((unsigned char)S[0]);
+    if (!S.empty()) S[0] = UpperAscii(S[0]);
     return Stop ? S + "." : S;
   }
   std::string Paragraph(std::mt19937_64& R) {

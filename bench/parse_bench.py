@@ -184,7 +184,12 @@ def main():
         return
     work = tempfile.mkdtemp(prefix='tovan-bench-')
     try:
-        sets = [('corpus', corpus_messages(a.corpus), 5, 3)]
+        sets = []
+        if a.corpus and os.path.isdir(a.corpus):
+            sets.append(('corpus', corpus_messages(a.corpus), 5, 3))
+        else:
+            print('the corpus folder %s is missing: only generated messages are measured' % a.corpus,
+                  file=sys.stderr)
         gen_dir = os.path.join(work, 'generated')
         os.mkdir(gen_dir)
         sets.append(('generated', generate(gen_dir, a.generated), 3, 2))

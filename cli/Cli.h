@@ -18,7 +18,7 @@ struct TCliRegistration {
   explicit TCliRegistration(TCliCommand C);
 };
 
-int CliUsage();  // prints every command's usage to standard error, returns 2
+int CliUsage();  // prints every command's usage to standard error, returns 2: for wrong usage
 
 // Splits "--flag value" and "--switch" options from positional arguments. Flags lists the options
 // that take a value; any other "--x" is a switch. False (with Error) on an unknown or incomplete option.

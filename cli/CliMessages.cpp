@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "cli/Cli.h"
+#include "platform/sys/Folders.h"
 #include "uDB.h"
 #include "uMime.h"
 
@@ -81,14 +81,6 @@ std::string LocalUID(int N) {
   return Buf;
 }
 
-std::string ReadWholeFile(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  if (!In && !In.eof()) throw std::runtime_error("cannot read " + P.string());
-  return S.str();
-}
-
 // Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
 // after an empty line; one level of ">From " quoting is undone.
 void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take) {
@@ -140,7 +132,12 @@ bool CollectMessages(const fs::path& Source, const std::function<void(TImportIte
     for (const auto& F : Files) {
       const std::string Name = F.filename().string();
       const size_t Info = Name.rfind(":2,");
-      Take({ReadWholeFile(F), Maildir && Info != std::string::npos ? Name.substr(Info + 3) : ""});
+      TImportItem Item{{}, Maildir && Info != std::string::npos ? Name.substr(Info + 3) : ""};
+      if (!ReadRegularFile(F.string(), Item.Raw)) {
+        Error = "cannot read " + F.string();
+        return false;
+      }
+      Take(std::move(Item));
     }
     return true;
   }
@@ -153,15 +150,17 @@ bool CollectMessages(const fs::path& Source, const std::function<void(TImportIte
   In.read(Head, 5);
   if (In.gcount() == 5 && std::memcmp(Head, "From ", 5) == 0) {
     In.seekg(0);
-    ReadMbox(In, [&](std::string Raw) { Take({std::move(Raw), ""}); });
+    ReadMbox(In, [&](std::string Raw) { Take({std::move(Raw), ""}); });  // one message at a time
+    if (!In.bad()) return true;
   } else {
-    Take({ReadWholeFile(Source), ""});
+    TImportItem Item;
+    if (ReadRegularFile(Source.string(), Item.Raw)) {
+      Take(std::move(Item));
+      return true;
+    }
   }
-  if (In.bad()) {
-    Error = "cannot read " + Source.string();
-    return false;
-  }
-  return true;
+  Error = "cannot read " + Source.string();
+  return false;
 }
 
 int Import(const TCliArgs& Args) {

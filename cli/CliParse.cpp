@@ -2,11 +2,11 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "cli/Cli.h"
 #include "platform/mime/Mime.h"
+#include "platform/sys/Folders.h"
 #include "uMime.h"
 
 namespace {
@@ -84,15 +84,13 @@ std::string MessageJson(const TMsgFull& M) {
 
 int Parse(const TCliArgs& Args) {
   if (Args.size() != 1) return CliUsage();
-  std::ifstream In(Args[0], std::ios::binary);
-  if (!In) {
+  std::string Raw;
+  if (!ReadRegularFile(Args[0], Raw)) {
     std::fprintf(stderr, "Cannot read %s: check the path and its permissions.\n", Args[0].c_str());
     return 1;
   }
-  std::ostringstream Raw;
-  Raw << In.rdbuf();
   TMsgFull M;
-  ParseRawMail(Raw.str(), M);
+  ParseRawMail(Raw, M);
   std::fputs(MessageJson(M).c_str(), stdout);
   return 0;
 }

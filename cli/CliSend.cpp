@@ -3,11 +3,10 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/CliStore.h"
 #include "platform/sys/Folders.h"
-#include "uDB.h"
 #include "uMailNet.h"
 #include "uMime.h"
-#include "uSettings.h"
 
 namespace {
 
@@ -60,17 +59,8 @@ int SendCommand(const TCliArgs& Args) {
     if (!ReadRegularFile(F, Probe)) return Fail("cannot read the attachment " + F);
   }
 
-  TMailDB DB(O.Positional[0]);
-  TAppSettings Loaded;
-  Loaded.Load(DB);
-  MailDB = &DB;
-  Settings = &Loaded;
-  struct TReset {
-    ~TReset() {
-      Settings = nullptr;
-      MailDB = nullptr;
-    }
-  } Reset;
+  TCliStore Store(O.Positional[0]);
+  TMailDB& DB = Store.DB();
   TAccount Acc;
   bool Found = false;
   for (const auto& A : DB.LoadAccounts(false))
@@ -91,7 +81,7 @@ int SendCommand(const TCliArgs& Args) {
   std::string MsgID;
   std::vector<std::string> Lines = BuildMessage(Acc, To, Cc, O.Get("--subject"), Text, Html, &Files, {}, "", "", 3,
                                                 false, MsgID, {});
-  TSendThread T(Acc, std::move(Lines), std::move(Rcpt), SentFolderOf(DB, Acc), Loaded.TimeoutSec);
+  TSendThread T(Acc, std::move(Lines), std::move(Rcpt), SentFolderOf(DB, Acc), Store.Loaded().TimeoutSec);
   T.FreeOnTerminate = false;
   if (!T.Start()) return Fail("the worker thread could not be started");
   T.WaitFor();

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
-#include "uDB.h"
+#include "cli/CliStore.h"
 #include "uMailNet.h"
-#include "uSettings.h"
 
 namespace {
 
@@ -30,48 +29,40 @@ int Sync(const TCliArgs& Args) {
     return Usage("--account is an account id");
   if (Mode == smFolder && (!AccountId || !O.Has("--path"))) return Usage("--mode folder needs --account and --path");
 
-  TMailDB DB(O.Positional[0]);
-  TAppSettings Loaded;
-  Loaded.Load(DB);
-  MailDB = &DB;
-  Settings = &Loaded;
-  TAccountArray Accounts = DB.LoadAccounts(false);
+  TCliStore Store(O.Positional[0]);
+  const TAppSettings& Loaded = Store.Loaded();
+  TAccountArray Accounts = Store.DB().LoadAccounts(false);
   if (AccountId && Mode != smFolder) {
     TAccountArray Only;
     for (const auto& A : Accounts)
       if (A.ID == AccountId) Only.push_back(A);
     Accounts = Only;
   }
-  auto* T = new TSyncThread(Accounts, Loaded.MaxFirstSync, Loaded.SyncFlags, Loaded.TimeoutSec);
-  T->FreeOnTerminate = false;
-  T->SetMode(Mode, AccountId, O.Get("--path"));
+  TSyncThread T(Accounts, Loaded.MaxFirstSync, Loaded.SyncFlags, Loaded.TimeoutSec);
+  T.FreeOnTerminate = false;
+  T.SetMode(Mode, AccountId, O.Get("--path"));
   std::string Final;
   bool Done = false;
-  T->OnStatus = [&](const std::string& Text, int32_t Progress) {
+  T.OnStatus = [&](const std::string& Text, int32_t Progress) {
     Final = Text;
     if (Progress >= 0) std::fprintf(stderr, "%s [%d%%]\n", Text.c_str(), Progress);
     else std::fprintf(stderr, "%s\n", Text.c_str());
   };
-  T->OnDone = [&](void*) { Done = true; };
-  if (!T->Start()) {
-    delete T;
+  T.OnDone = [&](void*) { Done = true; };
+  if (!T.Start()) {
     std::fprintf(stderr, "tovanmail-cli sync: the worker thread could not be started\n");
     return 1;
   }
   while (!Done) CheckSynchronize(100);
-  T->WaitFor();
+  T.WaitFor();
   std::printf("Status: %s\n", Final.c_str());
-  std::printf("Errors: %zu\n", T->Errors().size());
-  for (const auto& E : T->Errors()) std::printf("Error: %s\n", E.c_str());
-  std::printf("NewCount: %d\n", T->NewCount());
+  std::printf("Errors: %zu\n", T.Errors().size());
+  for (const auto& E : T.Errors()) std::printf("Error: %s\n", E.c_str());
+  std::printf("NewCount: %d\n", T.NewCount());
   std::string PerAccount;
-  for (const auto& E : T->NewPerAccount()) PerAccount += (PerAccount.empty() ? "" : " ") + E;
+  for (const auto& E : T.NewPerAccount()) PerAccount += (PerAccount.empty() ? "" : " ") + E;
   std::printf("NewPerAccount: %s\n", PerAccount.c_str());
-  const bool Failed = !T->Errors().empty();
-  delete T;
-  Settings = nullptr;
-  MailDB = nullptr;
-  return Failed ? 1 : 0;
+  return T.Errors().empty() ? 0 : 1;
 }
 
 TCliRegistration Register({"sync", "sync DB [--mode quick|all|folder] [--account ID] [--path PATH]", Sync});

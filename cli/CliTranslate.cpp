@@ -2,8 +2,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
-#include "uDB.h"
-#include "uSettings.h"
+#include "cli/CliStore.h"
 #include "uTranslate.h"
 
 namespace {
@@ -26,16 +25,11 @@ int Translate(const TCliArgs& Args) {
                  Codes.c_str());
     return 2;
   }
-  TMailDB DB(O.Positional[0]);
-  TAppSettings Loaded;
-  Loaded.Load(DB);
-  Settings = &Loaded;
+  TCliStore Store(O.Positional[0]);
   std::string Text;
   for (size_t I = 1; I < O.Positional.size(); ++I) Text += (I > 1 ? " " : "") + O.Positional[I];
   std::string Out;
-  const bool Ok = TranslateText(Text, LangIdx, Out, Error);
-  Settings = nullptr;
-  if (!Ok) {
+  if (!TranslateText(Text, LangIdx, Out, Error)) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/mime/Mime.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Utf8.h"
 
 namespace {
@@ -26,12 +27,6 @@ inline size_t Utf8SeqLen(const std::string& S, size_t I) {
   size_t Len = 1;
   char32_t Cp = DecodeUtf8(S, I, Len);
   return Len == 1 && Cp >= 0x80 ? 0 : Len;
-}
-
-std::string Lower(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
 }
 
 bool IsUtf8Label(const std::string& L) {
@@ -143,7 +138,7 @@ std::string LenientUtf8(const std::string& S) {
 }
 
 std::string MimeToUtf8(const std::string& Bytes, const std::string& Charset) {
-  std::string L = Lower(Charset);
+  std::string L = LowerAscii(Charset);
   while (!L.empty() && (L.back() == ' ' || L.back() == '\t')) L.pop_back();
   if (IsUtf8Label(L)) return LenientUtf8(Bytes);
   if (IsLatin1Label(L)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/mime/Mime.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Base64.h"
 
 namespace {
@@ -14,13 +15,6 @@ struct TWord {
   std::string Charset;   // without an RFC 2231 language suffix
   std::string Bytes;     // decoded, still in Charset
 };
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
 
 bool DecodeQ(const std::string& T, std::string& Out) {
   for (size_t I = 0; I < T.size(); ++I) {
@@ -80,13 +74,6 @@ bool ReadWord(const std::string& S, size_t P, TWord& W) {
   return Ok;
 }
 
-bool SameCharset(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if ((A[I] | 0x20) != (B[I] | 0x20)) return false;
-  return true;
-}
-
 }  // namespace
 
 
@@ -117,7 +104,7 @@ std::string MimeDecodeWords(const std::string& S) {
         FlushRun();
         FlushPlain();
       }
-      if (InRun && !SameCharset(RunCharset, W.Charset)) FlushRun();
+      if (InRun && !EqualsNoCase(RunCharset, W.Charset)) FlushRun();
       if (!InRun) RunCharset = W.Charset;
       InRun = true;
       RunBytes += W.Bytes;

@@ -2,18 +2,11 @@
 #include "platform/net/ImapClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
-namespace {
+#include "platform/sys/Ascii.h"
 
-bool StartsWithNoCase(const std::string& S, const std::string& Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (size_t I = 0; I < Prefix.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(S[I])) != std::toupper(static_cast<unsigned char>(Prefix[I])))
-      return false;
-  return true;
-}
+namespace {
 
 std::vector<std::string> Words(const std::string& S) {
   std::vector<std::string> Out;
@@ -28,7 +21,7 @@ std::vector<std::string> Words(const std::string& S) {
   return Out;
 }
 
-// The number after Key ("[UIDVALIDITY " or " EXISTS" forms are handled by the callers).
+// The decimal number that starts at S[Pos], or -1 when none does; the callers find where it stands.
 int64_t NumberAt(const std::string& S, size_t Pos) {
   int64_t V = -1;
   auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
@@ -68,7 +61,7 @@ int64_t TImapClient::LiteralSize(const std::string& Line) {
 }
 
 bool TImapClient::HasCapability(const std::string& Name) const {
-  return std::find(FCapabilities.begin(), FCapabilities.end(), Upper(Name)) != FCapabilities.end();
+  return std::find(FCapabilities.begin(), FCapabilities.end(), UpperAscii(Name)) != FCapabilities.end();
 }
 
 std::string TImapClient::NextTag() {
@@ -113,7 +106,7 @@ bool TImapClient::AwaitContinuation(const std::string& Tag, std::string& Word) {
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
       auto W = Words(Head);
-      Word = W.size() > 1 ? Upper(W[1]) : std::string();
+      Word = W.size() > 1 ? UpperAscii(W[1]) : std::string();
       return false;
     }
   }
@@ -133,7 +126,7 @@ std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
       auto W = Words(Head);
-      return W.size() > 1 ? Upper(W[1]) : std::string();
+      return W.size() > 1 ? UpperAscii(W[1]) : std::string();
     }
   }
 }
@@ -198,15 +191,7 @@ std::string TImapClient::ReadTagged(const std::string& Tag) {
 }
 
 std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
-  std::string Literal;
-  size_t Size = 0;
-  for (const auto& L : Lines) Size += L.size() + 2;
-  Literal.reserve(Size);
-  for (const auto& L : Lines) {
-    Literal += L;
-    Literal += "\r\n";
-  }
-  return Run({{Line + " ", false}, {std::move(Literal), true}});
+  return Run({{Line + " ", false}, {JoinCrLf(Lines), true}});
 }
 
 void TImapClient::AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg) {
@@ -242,7 +227,7 @@ bool TImapClient::SelectFolder(const std::string& Path) {
   for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
     const std::string& L = FullResult[I];
     if (L.compare(0, 2, "* ") != 0) continue;
-    std::string U = Upper(L);
+    std::string U = UpperAscii(L);
     size_t P;
     if ((P = U.find("[UIDVALIDITY ")) != std::string::npos) SelectedUidValidity = NumberAt(L, P + 13);
     else if ((P = U.find("[UIDNEXT ")) != std::string::npos) SelectedUidNext = NumberAt(L, P + 9);
@@ -258,12 +243,7 @@ bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std
   AddArgument(Parts, Line, Folder);
   Line += " ";
   Parts.push_back({Line, false});
-  std::string Literal;
-  for (const auto& L : Lines) {
-    Literal += L;
-    Literal += "\r\n";
-  }
-  Parts.push_back({std::move(Literal), true});
+  Parts.push_back({JoinCrLf(Lines), true});
   return Run(Parts) == "OK";
 }
 
@@ -281,7 +261,7 @@ bool TImapClient::Search(const std::string& Criteria, std::vector<std::string>& 
   Ids.clear();
   if (Command(std::string(Uid ? "UID " : "") + "SEARCH " + Criteria) != "OK") return false;
   for (const auto& L : FullResult)
-    if (StartsWithNoCase(L, "* SEARCH"))
+    if (StartsNoCase(L, "* SEARCH"))
       for (auto& W : Words(L.substr(8))) Ids.push_back(std::move(W));
   return true;
 }
@@ -311,8 +291,8 @@ bool TImapClient::ReadGreeting(bool& PreAuth) {
   std::string Line;
   if (!FSock.ReadLine(Line, MaxLineLength)) return false;
   ResultString = Line;
-  if (StartsWithNoCase(Line, "* OK")) return true;
-  if (StartsWithNoCase(Line, "* PREAUTH")) {
+  if (StartsNoCase(Line, "* OK")) return true;
+  if (StartsNoCase(Line, "* PREAUTH")) {
     PreAuth = true;
     return true;
   }
@@ -324,8 +304,8 @@ bool TImapClient::AskCapabilities() {
   if (Command("CAPABILITY") != "OK") return false;
   FCapabilities.clear();
   for (const auto& L : FullResult)
-    if (StartsWithNoCase(L, "* CAPABILITY "))
-      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(Upper(W));
+    if (StartsNoCase(L, "* CAPABILITY "))
+      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(UpperAscii(W));
   return true;
 }
 
@@ -383,12 +363,12 @@ bool TImapClient::Login() {
   // The capabilities often grow after login; the tagged OK may carry the new list.
   std::string Reply = ResultString;
   FLoggedIn = true;
-  size_t P = Upper(Reply).find("[CAPABILITY ");
+  size_t P = UpperAscii(Reply).find("[CAPABILITY ");
   if (P != std::string::npos) {
     size_t End = Reply.find(']', P);
     FCapabilities.clear();
     for (auto& W : Words(Reply.substr(P + 12, End == std::string::npos ? std::string::npos : End - P - 12)))
-      FCapabilities.push_back(Upper(W));
+      FCapabilities.push_back(UpperAscii(W));
   } else {
     AskCapabilities();
   }

@@ -3,8 +3,6 @@
 
 #include <openssl/evp.h>
 
-#include <cctype>
-
 bool TMailClient::OpenConnection(const std::string& PlainPort, const std::string& TlsPort) {
   FullResult.clear();
   ResultString.clear();
@@ -34,9 +32,4 @@ bool TMailClient::Fail(const std::string& Why) {
 
 bool TMailClient::HasLineBreakOrNul(const std::string& S) {
   return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
-
-std::string TMailClient::Upper(std::string S) {
-  for (char& C : S) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
 }

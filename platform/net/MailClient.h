@@ -34,7 +34,6 @@ protected:
   bool UpgradeToTls();           // after the server agreed to STARTTLS/STLS
   bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
   static bool HasLineBreakOrNul(const std::string& S);
-  static std::string Upper(std::string S);  // ASCII only
 
   TTlsSocket FSock;
 };

@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "platform/sys/Ascii.h"
+
 namespace {
 
 bool IsDnsName(const std::string& S) {
@@ -45,14 +47,14 @@ std::string TSmtpClient::DataBody(const std::vector<std::string>& Lines) {
 }
 
 bool TSmtpClient::HasExtension(const std::string& Keyword) const {
-  const std::string K = Upper(Keyword);
+  const std::string K = UpperAscii(Keyword);
   for (const auto& E : FEsmtp)
     if (E == K || E.compare(0, K.size() + 1, K + " ") == 0) return true;
   return false;
 }
 
 std::string TSmtpClient::ExtensionParams(const std::string& Keyword) const {
-  const std::string K = Upper(Keyword);
+  const std::string K = UpperAscii(Keyword);
   for (const auto& E : FEsmtp)
     if (E.compare(0, K.size() + 1, K + " ") == 0) return " " + E.substr(K.size() + 1) + " ";
   return {};
@@ -104,7 +106,7 @@ bool TSmtpClient::Ehlo() {
   const std::string Name = HeloName();
   if (Send("EHLO " + Name) && ResultCode == 250) {
     for (size_t I = 1; I < FullResult.size(); ++I) {
-      std::string K = Upper(FullResult[I].substr(FullResult[I].size() > 4 ? 4 : FullResult[I].size()));
+      std::string K = UpperAscii(FullResult[I].substr(FullResult[I].size() > 4 ? 4 : FullResult[I].size()));
       // Old servers write "AUTH=PLAIN LOGIN"; read it as "AUTH PLAIN LOGIN".
       if (K.compare(0, 5, "AUTH=") == 0) K[4] = ' ';
       FEsmtp.push_back(K);

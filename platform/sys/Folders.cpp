@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -99,13 +97,23 @@ std::string CreatePrivateTempFile(const std::string& Prefix, const std::string& 
   return Templ;
 }
 
+// The type is checked on the opened file, so a name swapped in between is not read; O_NONBLOCK keeps
+// a FIFO from holding the open until a writer comes.
 bool ReadRegularFile(const std::string& Path, std::string& Data) {
+  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return false;
   struct stat St{};
-  if (stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) return false;
-  std::ostringstream S;
-  S << In.rdbuf();
-  Data = S.str();
-  return true;
+  bool Ok = fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
+  std::string Out;
+  if (Ok) Out.reserve(static_cast<size_t>(St.st_size));
+  char Buf[65536];
+  while (Ok) {
+    const ssize_t N = read(Fd, Buf, sizeof Buf);
+    if (N > 0) Out.append(Buf, static_cast<size_t>(N));
+    else if (N == 0) break;
+    else if (errno != EINTR) Ok = false;
+  }
+  close(Fd);
+  if (Ok) Data = std::move(Out);
+  return Ok;
 }

@@ -29,5 +29,5 @@ std::string CreatePrivateTempFile(const std::string& Prefix, const std::string& 
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 std::string IncludeTrailingPathDelimiter(const std::string& Dir);
-// The whole of a regular file; false when Path is no regular file or cannot be read.
+// The whole of a regular file; false (Data untouched) when Path is no regular file or a read fails.
 bool ReadRegularFile(const std::string& Path, std::string& Data);

@@ -2,13 +2,13 @@
 #include "platform/sys/IniFile.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
 
 namespace {
@@ -19,8 +19,6 @@ std::string Trim(const std::string& S) {
   while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r')) --E;
   return S.substr(B, E - B);
 }
-
-bool SameName(const std::string& A, const std::string& B) { return strcasecmp(A.c_str(), B.c_str()) == 0; }
 
 // Values never span lines: a CR or LF in a written value would start a new key.
 std::string OneLine(const std::string& S) {
@@ -67,7 +65,7 @@ TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {
 
 const TIniFile::TSection* TIniFile::FindSection(const std::string& Section) const {
   for (const auto& S : FSections)
-    if (SameName(S.Name, Section)) return &S;
+    if (EqualsNoCase(S.Name, Section)) return &S;
   return nullptr;
 }
 
@@ -79,7 +77,7 @@ const TIniFile::TEntry* TIniFile::Find(const std::string& Section, const std::st
   const TSection* S = FindSection(Section);
   if (!S) return nullptr;
   for (const auto& E : S->Entries)
-    if (SameName(E.Key, Key)) return &E;
+    if (EqualsNoCase(E.Key, Key)) return &E;
   return nullptr;
 }
 
@@ -102,7 +100,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Key, c
     S = &FSections.back();
   }
   for (auto& E : S->Entries)
-    if (SameName(E.Key, Key)) {
+    if (EqualsNoCase(E.Key, Key)) {
       E.Value = OneLine(Value);
       return;
     }
@@ -112,7 +110,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Key, c
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Key) {
   TSection* S = FindSection(Section);
   if (!S) return;
-  std::erase_if(S->Entries, [&](const TEntry& E) { return SameName(E.Key, Key); });
+  std::erase_if(S->Entries, [&](const TEntry& E) { return EqualsNoCase(E.Key, Key); });
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& Section) const {

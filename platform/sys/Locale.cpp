@@ -5,9 +5,9 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include <cctype>
 #include <cstdlib>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Utf8.h"
 
 namespace {
@@ -69,7 +69,7 @@ std::string PrimaryLanguage(const std::string& Locale) {
   std::string R;
   for (char C : Locale) {
     if (C == '_' || C == '-' || C == '.' || C == '@' || C == ':') break;
-    R += (char)tolower((unsigned char)C);
+    R += LowerAscii(C);
   }
   return R;
 }

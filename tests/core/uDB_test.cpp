@@ -220,6 +220,19 @@ TEST_F(StoreTest, FileThatIsNotADatabaseIsRefusedAndLeftUntouched) {
   EXPECT_EQ(ReadFile(File), Junk);
 }
 
+// A migration step may find its change already made; any other failure must stop the open rather
+// than leave a store that fails later on a missing column.
+TEST_F(StoreTest, MigrationFailureOtherThanAlreadyDoneStopsTheOpen) {
+  RawExec(File, "CREATE VIEW accounts AS SELECT 1 AS id");
+  try {
+    TMailDB DB(File);
+    FAIL() << "a view where the accounts table belongs was accepted";
+  } catch (const EDatabaseError& E) {
+    EXPECT_NE(std::string(E.what()).find("Cannot add a column to a view"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find("ALTER TABLE accounts ADD COLUMN sig_image"), std::string::npos) << E.what();
+  }
+}
+
 TEST_F(StoreTest, FolderThatCannotHoldTheFileIsAnError) {
   EXPECT_THROW(TMailDB DB(Dir.File("missing/tovanmail.db")), EDatabaseError);
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";

@@ -56,6 +56,7 @@ bool HasLineBreakOrNul(const std::string& S) { return S.find_first_of(std::strin
 }  // namespace
 
 TEST(CorpusParse, EveryMessageParsesSensibly) {
+  TOVAN_NEED_CORPUS();
   int Count = 0;
   for (const auto& E : fs::recursive_directory_iterator(CorpusDir())) {
     if (!E.is_regular_file() || !IsMessageFile(E.path())) continue;
@@ -84,6 +85,7 @@ TEST(CorpusParse, EveryMessageParsesSensibly) {
 }
 
 TEST(CorpusParse, MailParserManifest) {
+  TOVAN_NEED_CORPUS();
   const std::string Dir = CorpusDir() + "/mail-parser-rs/";
   // Where mail-parser's reading and ours differ on purpose.
   const std::set<std::string> SubjectDiffers = {
@@ -123,6 +125,7 @@ TEST(CorpusParse, MailParserManifest) {
 }
 
 TEST(CorpusParse, ZbatesonManifest) {
+  TOVAN_NEED_CORPUS();
   const std::string Dir = CorpusDir() + "/zbateson-mail-mime-parser/";
   const std::set<std::string> Differs = {
       // Folded subject: unfolding keeps the continuation's blanks ("und   die"), as RFC 5322 says.
@@ -175,6 +178,7 @@ TEST(CorpusParse, ZbatesonManifest) {
 }
 
 TEST(CorpusParse, EnmimeBodies) {
+  TOVAN_NEED_CORPUS();
   const std::string Dir = CorpusDir() + "/enmime/";
   // Body text and HTML where enmime's choices and ours differ on purpose.
   const std::set<std::string> Differs = {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "platform/sys/Ascii.h"
 
 namespace {
 constexpr int WaitMs = 10000;
@@ -158,7 +159,7 @@ void TFakeServer::Serve() {
         size_t Length = 0;
         while (ReadLine(Fd, Line)) {
           Request += Line;
-          if (strncasecmp(Line.c_str(), "Content-Length:", 15) == 0) Length = std::stoul(Line.substr(15));
+          if (StartsNoCase(Line, "Content-Length:")) Length = std::stoul(Line.substr(15));
           if (Line == "\r\n" || Line == "\n") break;
         }
         while (FPending.size() < Length && ReadMore(Fd)) {

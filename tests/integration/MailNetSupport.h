@@ -43,7 +43,7 @@ class MailNetTest : public ::testing::Test {
 protected:
   void SetUp() override {
     S = ServerState();
-    ASSERT_FALSE(S["TOVAN_SERVERS_DIR"].empty()) << "the test servers are not running";
+    TOVAN_NEED_SERVERS(S);
     setenv("SSL_CERT_FILE", S["TOVAN_CA_FILE"].c_str(), 1);
     UseIsolatedHome(Home.Path());
     unsetenv("DBUS_SESSION_BUS_ADDRESS");  // passwords stay in this test's own folder

@@ -22,7 +22,7 @@ class MailServers : public ::testing::Test {
 protected:
   void SetUp() override {
     S = ServerState();
-    ASSERT_FALSE(S["TOVAN_SERVERS_DIR"].empty()) << "the test servers are not running";
+    TOVAN_NEED_SERVERS(S);
     setenv("SSL_CERT_FILE", S["TOVAN_CA_FILE"].c_str(), 1);
   }
   std::string MailDir(const std::string& User) { return S["TOVAN_SERVERS_DIR"] + "/mail/" + User + "/Maildir"; }

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "TestSupport.h"
+
 inline std::map<std::string, std::string> ServerState() {
   std::map<std::string, std::string> M;
   std::ifstream In(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "servers.env");
@@ -19,3 +21,15 @@ inline std::map<std::string, std::string> ServerState() {
   }
   return M;
 }
+
+// Skips the calling test, or fails it under CI, when the fixture's servers are not running: they
+// are started only as root.
+#define TOVAN_NEED_SERVERS(State)                                                                  \
+  do {                                                                                             \
+    if (State["TOVAN_SERVERS_DIR"].empty()) {                                                      \
+      const char* Why_ = "the test mail servers are not running: servers_start needs root (it starts " \
+                         "a private Dovecot and Postfix); run the tests as root to include these";   \
+      if (RunningUnderCi()) FAIL() << Why_;                                                        \
+      GTEST_SKIP() << Why_;                                                                        \
+    }                                                                                              \
+  } while (0)

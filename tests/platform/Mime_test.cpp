@@ -29,6 +29,7 @@ std::string HeaderText(const std::string& In) {
 }  // namespace
 
 TEST(MimeDecodeWords, CorpusVectors) {
+  TOVAN_NEED_CORPUS();
   // Rows where our reading differs on purpose from the one library the row came from.
   const std::set<std::string> Differs = {
       // A space is put between text and an encoded word written right after it; we add nothing.
@@ -51,13 +52,15 @@ TEST(MimeDecodeWords, CorpusVectors) {
 }
 
 TEST(MimeDecodeWords, AlwaysValidUtf8) {
-  for (const auto& Row : ReadTsv(CorpusDir() + "/header-vectors/rfc2047-decoding.tsv"))
-    EXPECT_TRUE(IsValidUtf8(MimeDecodeWords(Row.at("input")))) << Row.at("case_id");
   EXPECT_EQ(MimeDecodeWords("plain \xE9t\xE9"), "plain \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(MimeDecodeWords("=?x-unknown?Q?caf=E9?="), MimeDecodeWords("=?x-unknown?Q?caf=E9?="));
+  TOVAN_NEED_CORPUS();
+  for (const auto& Row : ReadTsv(CorpusDir() + "/header-vectors/rfc2047-decoding.tsv"))
+    EXPECT_TRUE(IsValidUtf8(MimeDecodeWords(Row.at("input")))) << Row.at("case_id");
 }
 
 TEST(MimeDecodeDate, CorpusVectorsInLocalTime) {
+  TOVAN_NEED_CORPUS();
   QJsonDocument Doc = ReadJson(CorpusDir() + "/gmime/vectors/dates.json");
   int Checked = 0;
   for (const auto& V : Doc.object()["cases"].toArray()) {
@@ -75,6 +78,7 @@ TEST(MimeDecodeDate, CorpusVectorsInLocalTime) {
 }
 
 TEST(MimeToUtf8, CorpusCharsetSamples) {
+  TOVAN_NEED_CORPUS();
   const std::string Dir = CorpusDir() + "/gmime/charsets/";
   struct {
     const char* File;
@@ -131,6 +135,7 @@ std::string LoneFileName(const std::string& HeaderLine) {
 }  // namespace
 
 TEST(MimePart, FileNameParameters) {
+  TOVAN_NEED_CORPUS();
   // Malformed parameters where the row's library guesses differently from GMime. A name that is
   // lost here gets a fallback name in the message; none of them can crash or inject anything.
   const std::set<std::string> Differs = {

@@ -1,10 +1,12 @@
-// The per-user folders, INI files and the program's own executable.
+// The per-user folders, files, INI files, ASCII text rules and the program's own executable.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
@@ -72,6 +74,24 @@ TEST(Folders, ForceDirectoriesMakesParents) {
   EXPECT_FALSE(ForceDirectories(T.File("file/sub")));
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x/"), "/x/");
+}
+
+TEST(Folders, ReadRegularFileReadsOnlyRegularFiles) {
+  TTempDir T;
+  std::string Big(300000, 'x');
+  Big[123456] = '\0';
+  WriteFile(T.File("big"), Big);
+  WriteFile(T.File("empty"), "");
+  ASSERT_EQ(mkfifo(T.File("fifo").c_str(), 0600), 0);
+  std::string Data = "before";
+  EXPECT_TRUE(ReadRegularFile(T.File("big"), Data));
+  EXPECT_EQ(Data, Big);
+  EXPECT_TRUE(ReadRegularFile(T.File("empty"), Data));
+  EXPECT_EQ(Data, "");
+  Data = "kept";
+  for (const char* Name : {"missing", "fifo", ""})  // a FIFO must not block the read
+    EXPECT_FALSE(ReadRegularFile(T.File(Name), Data)) << Name;
+  EXPECT_EQ(Data, "kept");
 }
 
 TEST(IniFile, ReadsWritesAndKeepsOtherLines) {
@@ -144,4 +164,43 @@ TEST(Base64, EncodesAndDecodesStrictly) {
   }
   EXPECT_EQ(Base64DigitValue('/'), 63);
   EXPECT_EQ(Base64DigitValue(','), -1);
+}
+
+TEST(Ascii, CaseRulesTouchOnlyAsciiLetters) {
+  EXPECT_EQ(LowerAscii("ÉTÉ Mixed-Case_@[`{"), "ÉtÉ mixed-case_@[`{");
+  EXPECT_EQ(UpperAscii("straße ok"), "STRAßE OK");
+  struct {
+    const char* A;
+    const char* B;
+    bool Equal;
+  } Cases[] = {{"UTF-8", "utf-8", true}, {"", "", true},       {"@", "`", false},  // '@' | 0x20 is '`'
+               {"[", "{", false},         {"\xC9", "\xE9", false}, {"abc", "abcd", false}};
+  for (const auto& C : Cases) EXPECT_EQ(EqualsNoCase(C.A, C.B), C.Equal) << C.A << " " << C.B;
+  EXPECT_TRUE(StartsNoCase("* Search 1 2", "* SEARCH"));
+  EXPECT_FALSE(StartsNoCase("* SEA", "* SEARCH"));
+  EXPECT_TRUE(HasAtNoCase("&AMP;", 1, "amp;"));
+  EXPECT_FALSE(HasAtNoCase("&am", 1, "amp;"));
+  EXPECT_FALSE(HasAtNoCase("ab", 3, ""));  // past the end
+  EXPECT_EQ(FindNoCase("x UID 7 uid 9", "UID ", 3), 8u);
+  EXPECT_EQ(FindNoCase("<IMG src", "<img"), 0u);
+  EXPECT_EQ(FindNoCase("<im", "<img"), std::string::npos);
+  EXPECT_EQ(FindNoCase("abc", "", 3), 3u);
+  EXPECT_EQ(FindNoCase("abc", "", 4), std::string::npos);
+}
+
+TEST(Ascii, ExtensionsHexDigitsAndCrLfLines) {
+  struct {
+    const char* Name;
+    const char* Ext;
+  } Exts[] = {{"Report.TXT", ".txt"}, {"a.tar.GZ", ".gz"}, {"noext", ""}, {"dir.d/file", ""}, {"dir.d\\file", ""},
+              {".profile", ".profile"}};
+  for (const auto& E : Exts) EXPECT_EQ(LowerExtension(E.Name), E.Ext) << E.Name;
+  EXPECT_EQ(HexDigit('0'), 0);
+  EXPECT_EQ(HexDigit('f'), 15);
+  EXPECT_EQ(HexDigit('F'), 15);
+  for (char C : {'g', 'G', '/', ':', '@', '`', '\xB9'}) EXPECT_EQ(HexDigit(C), -1) << C;
+  EXPECT_TRUE(IsAsciiAlnum('z') && IsAsciiAlnum('Q') && IsAsciiAlnum('7'));
+  EXPECT_FALSE(IsAsciiAlnum('\xE9') || IsAsciiAlnum('_') || IsAsciiAlnum('@') || IsAsciiAlnum('['));
+  EXPECT_EQ(JoinCrLf({"Subject: x", "", "body"}), "Subject: x\r\n\r\nbody\r\n");
+  EXPECT_EQ(JoinCrLf({}), "");
 }

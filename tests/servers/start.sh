@@ -7,7 +7,9 @@
 #
 # Writes STATEFILE as shell assignments (folder, ports, CA file, users); stop.sh STATEFILE
 # stops everything and removes the folder. Every user has the password "pw-USER" and the
-# address USER@tovan.test. Needs root (the servers change to their own users).
+# address USER@tovan.test. Needs root (the servers change to their own users): without it the
+# script says so and exits with 77, which the test fixture reports as skipped, and every test
+# that needs the servers skips itself; under CI (CI=true) it fails instead.
 set -euo pipefail
 
 state=${1:?usage: start.sh STATEFILE [USER...]}
@@ -18,7 +20,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/servers/lib.sh
 . "$here/lib.sh"
 
-[ "$(id -u)" -eq 0 ] || die "the test servers must be started as root (Dovecot and Postfix switch users)"
+rm -f "$state"  # a state file left by an earlier run names servers that are gone
+if [ "$(id -u)" -ne 0 ]; then
+  why="the mail-server tests need root: they start a private Dovecot and Postfix, which switch users"
+  case "${CI:-}" in ""|0|false|False|FALSE) ;; *) die "$why (CI is set, so this is a failure)" ;; esac
+  echo "skipped: $why; run scripts/test.sh as root (or with sudo) to include them" >&2
+  exit 77
+fi
 for tool in dovecot doveadm postfix openssl setsid; do
   command -v "$tool" >/dev/null || die "missing $tool: run scripts/install-deps.sh"
 done

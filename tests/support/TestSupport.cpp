@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/sys/Ascii.h"
+
 extern char** environ;
 
 TTempDir::TTempDir() {
@@ -37,6 +39,24 @@ static std::string EnvOr(const char* Name, const std::string& Default) {
 }
 
 std::string CorpusDir() { return EnvOr("TOVAN_CORPUS_DIR", TOVAN_CORPUS_DIR_DEFAULT); }
+
+std::string CorpusMissing() {
+  const std::string Dir = CorpusDir();
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Dir, Ec)) return {};
+  const char* Env = getenv("TOVAN_CORPUS_DIR");
+  return "the test corpus folder " + Dir + " is missing" +
+         (Env && *Env ? " (named by TOVAN_CORPUS_DIR)" : "") +
+         ": set TOVAN_CORPUS_DIR=FOLDER for a run, or configure with -DTOVAN_SHARED_DIR=FOLDER (the folder that "
+         "holds corpus/)";
+}
+
+bool RunningUnderCi() {
+  const char* V = getenv("CI");
+  if (!V) return false;
+  const std::string S = LowerAscii(V);
+  return !S.empty() && S != "0" && S != "false";
+}
 std::string SourceDir() { return EnvOr("TOVAN_SOURCE_DIR", TOVAN_SOURCE_DIR_DEFAULT); }
 std::string BinaryDir() { return EnvOr("TOVAN_BINARY_DIR", TOVAN_BINARY_DIR_DEFAULT); }
 

@@ -35,7 +35,20 @@ struct TEnvGuard {
 // Points HOME and the XDG folders into Root, so a test never touches the user's own files.
 void UseIsolatedHome(const std::string& Root);
 
-std::string CorpusDir();   // ../shared/corpus
+std::string CorpusDir();   // ../shared/corpus, or $TOVAN_CORPUS_DIR
+// "" when the corpus folder is there; else which folder is missing and how to point at another.
+std::string CorpusMissing();
+// CI=true (any value but "", "0" and "false"): what would be skipped at a desk fails there.
+bool RunningUnderCi();
+
+// Skips the calling test, or fails it under CI, when the corpus is not there.
+#define TOVAN_NEED_CORPUS()                                       \
+  do {                                                            \
+    if (const std::string Why_ = CorpusMissing(); !Why_.empty()) { \
+      if (RunningUnderCi()) FAIL() << Why_;                       \
+      GTEST_SKIP() << Why_;                                       \
+    }                                                             \
+  } while (0)
 std::string SourceDir();   // the top of the source tree
 std::string BinaryDir();   // the build folder
 std::string ReadFile(const std::string& Path);

@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <strings.h>
 #include <unistd.h>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Utf8.h"
 
 TMailDB* MailDB = nullptr;
@@ -78,7 +78,7 @@ int TQuery::FieldCount() const { return sqlite3_column_count(FStmt); }
 int TQuery::FieldIndex(const char* Name) const {
   const int N = sqlite3_column_count(FStmt);
   for (int I = 0; I < N; ++I)
-    if (strcasecmp(sqlite3_column_name(FStmt, I), Name) == 0) return I;
+    if (EqualsNoCase(sqlite3_column_name(FStmt, I), Name)) return I;
   return -1;
 }
 
@@ -148,15 +148,23 @@ void TMailDB::ExecDirect(const char* SQL) {
   }
 }
 
-// Migration steps that fail on a database that already has the change.
-void TMailDB::ExecTolerant(const char* SQL) { sqlite3_exec(FConn, SQL, nullptr, nullptr, nullptr); }
+// A migration step that fails where the file already has the change ("duplicate column name",
+// "... already exists"); any other failure, such as a view in a table's place, stops the open.
+void TMailDB::ExecTolerant(const char* SQL) {
+  try {
+    ExecDirect(SQL);
+  } catch (const EDatabaseError&) {
+    const std::string Msg = sqlite3_errmsg(FConn);
+    if (Msg.rfind("duplicate column name", 0) != 0 && Msg.find(" already exists") == std::string::npos) throw;
+  }
+}
 
 // Raised when the layout changes; a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
 constexpr int64_t SchemaVersion = 1;
 
 void TMailDB::CreateSchema() {
-  ExecTolerant("PRAGMA secure_delete=ON");
+  ExecDirect("PRAGMA secure_delete=ON");
   if (Scalar("PRAGMA user_version", {}, 0) == SchemaVersion) {
     MarkSentAndDraftsRead();
     Commit();

@@ -11,14 +11,6 @@ constexpr size_t MaxSearchText = 400000;
 constexpr size_t MaxTextAttachment = 200000;
 constexpr size_t MaxEmbeddedMessage = 3000000;
 
-// ".txt" for "Report.TXT"; empty without a dot in the last path component.
-std::string LowerExtension(const std::string& FileName) {
-  const size_t Dot = FileName.rfind('.');
-  const size_t Slash = FileName.find_last_of("/\\");
-  if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot)) return {};
-  return LowerAscii(FileName.substr(Dot));
-}
-
 bool IsTextExtension(const std::string& Ext) {
   static const char* const Known[] = {".txt", ".csv", ".htm", ".html", ".ics", ".vcf",
                                       ".xml", ".json", ".md",  ".log"};

@@ -2,9 +2,9 @@
 #include "uLang.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Locale.h"
@@ -124,8 +124,7 @@ std::string LangCode() {
 }
 
 int32_t CodeToIdx(const std::string& C) {
-  std::string Code = Trim(C);
-  for (char& Ch : Code) Ch = (char)std::tolower((unsigned char)Ch);
+  std::string Code = LowerAscii(Trim(C));
   static const char* const InstallerNames[LANG_COUNT] = {"dutch", "french", "english", "german"};
   for (int32_t I = 0; I < LANG_COUNT; ++I)
     if (Code == InstallerNames[I]) Code = LangCodes[I];
@@ -180,8 +179,7 @@ bool SaveLanguage(int32_t Idx) {
 }
 
 std::string LclText(const std::string& Key) {
-  std::string Name = Key.substr(Key.rfind('.') == std::string::npos ? 0 : Key.rfind('.') + 1);
-  for (char& Ch : Name) Ch = (char)std::tolower((unsigned char)Ch);
+  const std::string Name = LowerAscii(Key.substr(Key.rfind('.') == std::string::npos ? 0 : Key.rfind('.') + 1));
   const int32_t Lang = CurLangIdx >= 0 && CurLangIdx < LANG_COUNT ? CurLangIdx : LANG_NL;
   for (int32_t I = 0; I < LCL_COUNT; ++I)
     if (Name == LCL_KEYS[I]) return LCL_TEXT[I][Lang];

@@ -15,9 +15,9 @@
 #include "platform/thread/Worker.h"
 #include "uTypes.h"
 
-// A login or connection failure; the text says which server and what it answered.
 class TWriteScope;
 
+// A login or connection failure; the text says which server and what it answered.
 class EMailNetError : public std::runtime_error {
 public:
   explicit EMailNetError(const std::string& Msg) : std::runtime_error(Msg) {}
@@ -55,7 +55,7 @@ public:
   bool Expunge();
   bool AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
                 const std::vector<std::string>& Lines);
-  // RFC822.SIZE of each of UIDs in the selected folder, as "uid=size" entries.
+  // RFC822.SIZE of each of UIDs in the selected folder, as (uid, size) pairs.
   bool FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out);
 };
 

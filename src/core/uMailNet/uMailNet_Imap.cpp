@@ -5,32 +5,13 @@
 #include <charconv>
 #include <ctime>
 
+#include "platform/sys/Ascii.h"
 #include "uLang.h"
 #include "uMailNet.h"
 #include "uMime.h"
 #include "uTypes.h"
 
 namespace {
-
-std::string LowerAscii(std::string S) {
-  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return S;
-}
-
-bool StartsNoCase(const std::string& S, const char* Prefix) {
-  for (size_t I = 0; Prefix[I]; ++I)
-    if (I >= S.size() || std::toupper(static_cast<unsigned char>(S[I])) != std::toupper(static_cast<unsigned char>(Prefix[I])))
-      return false;
-  return true;
-}
-
-size_t FindNoCase(const std::string& S, const std::string& What, size_t From = 0) {
-  auto It = std::search(S.begin() + static_cast<std::ptrdiff_t>(std::min(From, S.size())), S.end(), What.begin(),
-                        What.end(), [](char A, char B) {
-                          return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
-                        });
-  return It == S.end() ? std::string::npos : static_cast<size_t>(It - S.begin());
-}
 
 // Which items of a FullResult are literals: the item right after a line announcing one.
 std::vector<bool> LiteralItems(const std::vector<std::string>& R) {
@@ -385,8 +366,7 @@ bool TTovanImap::AppendEx(const std::string& Folder, const std::string& Flags, c
   if (!Flags.empty()) After += " (" + Flags + ")";
   if (!Date.empty()) After += " " + QuoteImap(Date);
   After += " ";
-  std::string Literal;
-  for (const auto& L : Lines) Literal += L + "\r\n";
+  std::string Literal = JoinCrLf(Lines);
   if (Literal.empty()) Literal = "\r\n";  // IMAP has no empty message
   return CommandWithArg("APPEND ", Folder, After, Literal) == "OK";
 }

@@ -2,6 +2,7 @@
 // moves, appends), uploads of stored messages, moves between accounts and the folder commands.
 #include <cstring>
 
+#include "platform/sys/Ascii.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailNet.h"
@@ -50,9 +51,7 @@ std::string AppendableFlags(const std::string& Flags) {
     bool Ok = W.size() > From;
     for (size_t I = From; Ok && I < W.size(); ++I) Ok = IsAtomChar(W[I]);
     if (!Ok) continue;
-    std::string Low = W;
-    for (char& C : Low) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    if (Low == "\\recent") continue;
+    if (EqualsNoCase(W, "\\recent")) continue;
     Out += (Out.empty() ? "" : " ") + W;
   }
   return Out;

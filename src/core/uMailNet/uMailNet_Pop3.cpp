@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "platform/sys/Ascii.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailNet.h"
@@ -74,11 +75,7 @@ void TSyncThread::SyncPOP3() {
     SetStatus(Format(TR("%s: bericht %d van %d"), {FAcc.Name, static_cast<int64_t>(K), static_cast<int64_t>(N)}),
               static_cast<int32_t>(K * 100 / N));
     if (!Pop->Retr(T.Number)) continue;  // retried next time: its id is not in the store
-    FRaw.clear();
-    for (const auto& L : Pop->FullResult) {
-      FRaw += L;
-      FRaw += "\r\n";
-    }
+    FRaw = JoinCrLf(Pop->FullResult);
     Pop->FullResult.clear();
     FMsg = TMsgFull();
     ParseRawMail(FRaw, FMsg);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
 #include "uDB.h"
 #include "uLang.h"
@@ -16,11 +17,6 @@
 #include "uSettings.h"
 
 namespace {
-
-std::string LowerAscii(std::string S) {
-  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return S;
-}
 
 bool Contains(const std::string& S, const char* What) { return S.find(What) != std::string::npos; }
 

@@ -2,7 +2,6 @@
 #include "uMailto.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
 #include "uTypes.h"
 
@@ -192,19 +192,12 @@ std::string BodyValue(const std::string& S) {
   return R;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool IsMailtoParam(const std::string& S) {
   std::string T = Trim(S);
   if (!T.empty() && T[0] == '"') T.erase(0, 1);
-  return T.size() >= 7 && strncasecmp(T.c_str(), "mailto:", 7) == 0;
+  return StartsNoCase(T, "mailto:");
 }
 
 std::string QueueFile() { return RuntimeDir() + QueueName; }
@@ -291,7 +284,7 @@ bool TakeQueuedMailto(std::vector<std::string>& L, bool& WantShow) {
     if (End == std::string::npos) End = Data.size();
     const std::string Line = Trim(Data.substr(Pos, End - Pos));
     Pos = End + 1;
-    if (strcasecmp(Line.c_str(), SHOW_LINE) == 0)
+    if (EqualsNoCase(Line, SHOW_LINE))
       WantShow = true;
     else if (IsMailtoParam(Line))
       L.push_back(Line);
@@ -303,8 +296,8 @@ std::string PctDecode(const std::string& S) {
   std::string R;
   R.reserve(S.size());
   for (size_t I = 0; I < S.size(); ++I) {
-    if (S[I] == '%' && I + 2 < S.size() && HexValue(S[I + 1]) >= 0 && HexValue(S[I + 2]) >= 0) {
-      R += (char)(HexValue(S[I + 1]) * 16 + HexValue(S[I + 2]));
+    if (S[I] == '%' && I + 2 < S.size() && HexDigit(S[I + 1]) >= 0 && HexDigit(S[I + 2]) >= 0) {
+      R += (char)(HexDigit(S[I + 1]) * 16 + HexDigit(S[I + 2]));
       I += 2;
     } else {
       R += S[I];
@@ -321,7 +314,7 @@ void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std
   ASubject.clear();
   ABody.clear();
   std::string S = Unquoted(Trim(URL));
-  if (S.size() >= 7 && strncasecmp(S.c_str(), "mailto:", 7) == 0) S.erase(0, 7);
+  if (StartsNoCase(S, "mailto:")) S.erase(0, 7);
   const size_t Q = S.find('?');
   const std::string Query = Q == std::string::npos ? "" : S.substr(Q + 1);
   AddTo(ATo, HeaderValue(PctDecode(S.substr(0, Q))));
@@ -333,8 +326,7 @@ void ParseMailto(const std::string& URL, std::string& ATo, std::string& ACc, std
     Pos = End + 1;
     const size_t Eq = Piece.find('=');
     if (Eq == std::string::npos) continue;
-    std::string Key = Trim(Piece.substr(0, Eq));
-    for (char& C : Key) C = (char)tolower((unsigned char)C);
+    const std::string Key = LowerAscii(Trim(Piece.substr(0, Eq)));
     const std::string Value = PctDecode(Piece.substr(Eq + 1));
     if (Key == "to")
       AddTo(ATo, HeaderValue(Value));

@@ -10,8 +10,6 @@
 
 namespace {
 
-using mimestr::Lower;
-
 const char* const FallbackDomain = "tovanmail.local";
 
 std::mt19937& Random() {
@@ -137,7 +135,7 @@ std::string EncAddrList(const std::string& S) {
     std::string N = Trim(NameOnly(Item));
     while (N.size() >= 2 && (N.front() == '"' || N.front() == '\'') && (N.back() == '"' || N.back() == '\''))
       N = Trim(N.substr(1, N.size() - 2));
-    if (Lower(N) == Lower(A) || N.find('@') != std::string::npos) N.clear();
+    if (LowerAscii(N) == LowerAscii(A) || N.find('@') != std::string::npos) N.clear();
     if (!R.empty()) R += ",\r\n ";
     R += EncAddr(N, A);
   }
@@ -228,7 +226,7 @@ std::vector<std::string> BuildMessage(const TAccount& Acc, const std::string& To
   H += "Subject: " + EncWord(OneLine(Subject)) + "\r\n";
   H += "Date: " + Rfc822Date(Now) + "\r\n";
   H += "Message-ID: " + MsgID + "\r\n";
-  if (!Acc.ReplyTo.empty() && Lower(AddrOnly(Acc.ReplyTo)) != Lower(Acc.Email))
+  if (!Acc.ReplyTo.empty() && LowerAscii(AddrOnly(Acc.ReplyTo)) != LowerAscii(Acc.Email))
     H += "Reply-To: " + EncAddrList(Acc.ReplyTo) + "\r\n";
   if (!Acc.Organization.empty()) H += "Organization: " + EncWord(OneLine(Acc.Organization)) + "\r\n";
   if (!InReplyTo.empty()) H += "In-Reply-To: " + OneLine(InReplyTo) + "\r\n";
@@ -272,10 +270,10 @@ std::vector<std::string> BuildFromFull(const TMsgFull& M) {
   TAccount A;
   A.DisplayName = M.Summary.FromName;
   A.Email = M.Summary.FromAddr;
-  const std::string Html = Lower(M.BodyHtml);
+  const std::string Html = LowerAscii(M.BodyHtml);
   TAttachmentArray Inline, Ordinary;
   for (const auto& Att : M.Attachments) {
-    if (!Att.ContentID.empty() && Html.find("cid:" + Lower(Att.ContentID)) != std::string::npos)
+    if (!Att.ContentID.empty() && Html.find("cid:" + LowerAscii(Att.ContentID)) != std::string::npos)
       Inline.push_back(Att);
     else if (Att.ContentID.rfind("__", 0) != 0)
       Ordinary.push_back(Att);
@@ -286,7 +284,7 @@ std::vector<std::string> BuildFromFull(const TMsgFull& M) {
                    M.InReplyTo, M.References, M.Summary.Priority, false, Discarded, Inline);
   for (auto& Line : L) {
     if (Line.empty()) break;
-    if (Lower(Line.substr(0, 5)) == "date:") {
+    if (LowerAscii(Line.substr(0, 5)) == "date:") {
       Line = "Date: " + Rfc822Date(M.Summary.Date);
       break;
     }

@@ -33,7 +33,7 @@ std::string DecodeAddrList(const std::string& S) {
 
 std::string HeaderValue(const std::vector<std::string>& Lines, const std::string& Name) {
   for (const auto& L : Lines)
-    if (L.size() > Name.size() && L[Name.size()] == ':' && HasAtCI(L, 0, Lower(Name).c_str()))
+    if (L.size() > Name.size() && L[Name.size()] == ':' && StartsNoCase(L, Name))
       return Trim(L.substr(Name.size() + 1));
   return {};
 }
@@ -90,7 +90,7 @@ void ApplyHeader(const std::string& Name, const std::string& Value, TMsgFull& M)
     if (C == '1' || C == '2') Sum.Priority = 1;
     else if (C == '4' || C == '5') Sum.Priority = 5;
   } else if (Name == "importance") {
-    std::string V = Lower(Value);
+    std::string V = LowerAscii(Value);
     if (V == "high") Sum.Priority = 1;
     else if (V == "low") Sum.Priority = 5;
   }
@@ -104,7 +104,7 @@ void ReadTopHeader(const std::string& Raw, size_t End, TMsgFull& M) {
     if (Eol == std::string::npos) Eol = H.size();
     size_t Colon = H.find(':', Start);
     if (Colon != std::string::npos && Colon < Eol && Colon > Start) {
-      std::string Name = Lower(Trim(H.substr(Start, Colon - Start)));
+      std::string Name = LowerAscii(Trim(H.substr(Start, Colon - Start)));
       ApplyHeader(Name, Trim(H.substr(Colon + 1, Eol - Colon - 1)), M);
     }
     Start = Eol + 1;
@@ -113,7 +113,7 @@ void ReadTopHeader(const std::string& Raw, size_t End, TMsgFull& M) {
 
 std::string FallbackName(const std::string& Prim, const std::string& Sec, size_t N) {
   std::string Num = std::to_string(N + 1);
-  if (Prim == "IMAGE") return "afbeelding" + Num + "." + Lower(Sec);
+  if (Prim == "IMAGE") return "afbeelding" + Num + "." + LowerAscii(Sec);
   if (Prim == "MESSAGE") return "bericht" + Num + ".eml";
   return "bijlage" + Num;
 }
@@ -129,8 +129,8 @@ void Walk(const TMimePart& Part, int Depth, TMsgFull& M) {
     for (size_t I = 0; I < N; ++I) Walk(Part.SubPart(I), Depth + 1, M);
     return;
   }
-  std::string Prim = Upper(Part.PrimaryType()), Sec = Upper(Part.SecondaryType());
-  std::string Disp = Upper(Part.Disposition()), FN = HDec(Part.FileName());
+  std::string Prim = UpperAscii(Part.PrimaryType()), Sec = UpperAscii(Part.SecondaryType());
+  std::string Disp = UpperAscii(Part.Disposition()), FN = HDec(Part.FileName());
   bool IsBody = (Prim == "TEXT" || Prim.empty()) && (Sec == "PLAIN" || Sec == "HTML" || Sec.empty()) &&
                 Disp != "ATTACHMENT" && FN.empty();
   if (IsBody) {
@@ -141,7 +141,7 @@ void Walk(const TMimePart& Part, int Depth, TMsgFull& M) {
   }
   TAttachment A;
   A.FileName = FN.empty() ? FallbackName(Prim, Sec, M.Attachments.size()) : FN;
-  A.MimeType = Lower(Part.PrimaryType()) + "/" + Lower(Part.SecondaryType());
+  A.MimeType = LowerAscii(Part.PrimaryType()) + "/" + LowerAscii(Part.SecondaryType());
   A.ContentID = Trim(Part.ContentID());
   if (A.ContentID.empty()) A.ContentID = HeaderValue(Part.HeaderLines(), "content-id");
   if (!A.ContentID.empty() && A.ContentID[0] == '<') A.ContentID = A.ContentID.substr(1, A.ContentID.size() - 2);

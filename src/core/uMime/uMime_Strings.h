@@ -1,29 +1,12 @@
-// uMime_Strings.h — small byte-string helpers shared by the uMime sources (ASCII-only casing).
+// uMime_Strings.h — small byte-string helpers shared by the uMime sources.
 #pragma once
 #include <string>
+
+#include "platform/sys/Ascii.h"
 
 namespace mimestr {
 
 inline bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\f' || C == '\v'; }
-
-inline char Lower(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
-inline char Upper(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
-
-inline std::string Lower(std::string S) {
-  for (char& C : S) C = Lower(C);
-  return S;
-}
-inline std::string Upper(std::string S) {
-  for (char& C : S) C = Upper(C);
-  return S;
-}
-
-// Whether S at Pos begins with the lower-case text Lit, ignoring ASCII case.
-inline bool HasAtCI(const std::string& S, size_t Pos, const char* Lit) {
-  for (size_t I = 0; Lit[I]; ++I)
-    if (Pos + I >= S.size() || Lower(S[Pos + I]) != Lit[I]) return false;
-  return true;
-}
 
 inline std::string ReplaceAll(const std::string& S, const std::string& From, const std::string& To) {
   if (From.empty()) return S;
@@ -38,14 +21,6 @@ inline std::string ReplaceAll(const std::string& S, const std::string& From, con
   }
   Out.append(S, Copied, std::string::npos);
   return Out;
-}
-
-// The extension of a file name from its last dot, lower-cased ("" when there is none).
-inline std::string LowerExt(const std::string& FileName) {
-  size_t Dot = FileName.rfind('.');
-  size_t Slash = FileName.find_last_of("/\\");
-  if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot)) return {};
-  return Lower(FileName.substr(Dot));
 }
 
 }  // namespace mimestr

@@ -50,7 +50,7 @@ std::string NameOnly(const std::string& S) {
     }
     Name = Trim(Inner);
   }
-  if (Lower(Name) == Lower(AddrOnly(S))) return {};
+  if (LowerAscii(Name) == LowerAscii(AddrOnly(S))) return {};
   return Name;
 }
 
@@ -92,9 +92,6 @@ constexpr TNamedEntity NamedEntities[] = {
     {"iuml;", "\xC3\xAF", false}, {"ouml;", "\xC3\xB6", false},   {"uuml;", "\xC3\xBC", false},
 };
 
-bool IsHexDigit(char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F'); }
-int HexValue(char C) { return C <= '9' ? C - '0' : (Lower(C) - 'a' + 10); }
-
 // The code point a numeric reference's digits stand for. Text that is no number becomes a space;
 // values beyond Unicode, surrogates and NUL become U+FFFD so the output stays valid UTF-8.
 char32_t NumericReference(const std::string& Digits) {
@@ -102,7 +99,7 @@ char32_t NumericReference(const std::string& Digits) {
   uint64_t V = 0;
   if (Digits[0] == 'x' || Digits[0] == 'X') {
     std::string Hex = Digits.substr(1, 10);
-    for (char C : Hex) V = V * 16 + uint64_t(HexValue(C));
+    for (char C : Hex) V = V * 16 + uint64_t(HexDigit(C));
   } else {
     for (char C : Digits) {
       if (C < '0' || C > '9') return U' ';
@@ -118,15 +115,15 @@ char32_t NumericReference(const std::string& Digits) {
 size_t NumericReferenceAt(const std::string& S, size_t P) {
   if (P + 3 >= S.size() || S[P + 1] != '#') return 0;
   size_t Q = P + 2;
-  if (S[Q] == 'x' && Q + 1 < S.size() && IsHexDigit(S[Q + 1])) ++Q;
+  if (S[Q] == 'x' && Q + 1 < S.size() && HexDigit(S[Q + 1]) >= 0) ++Q;
   size_t DigitsStart = Q;
-  while (Q < S.size() && IsHexDigit(S[Q])) ++Q;
+  while (Q < S.size() && HexDigit(S[Q]) >= 0) ++Q;
   if (Q == DigitsStart || Q >= S.size() || S[Q] != ';') return 0;
   return Q + 1 - P;
 }
 
 bool MatchesEntity(const std::string& S, size_t P, const TNamedEntity& E) {
-  if (E.IgnoreCase) return HasAtCI(S, P, E.Name);
+  if (E.IgnoreCase) return HasAtNoCase(S, P, E.Name);
   return S.compare(P, std::char_traits<char>::length(E.Name), E.Name) == 0;
 }
 
@@ -164,7 +161,7 @@ std::string DecodeEntities(const std::string& S) {
   std::string Final;
   Final.reserve(Out.size());
   for (size_t P = 0; P < Out.size();) {
-    if (Out[P] == '&' && HasAtCI(Out, P + 1, "amp;")) {
+    if (Out[P] == '&' && HasAtNoCase(Out, P + 1, "amp;")) {
       Final += '&';
       P += 5;
     } else {
@@ -175,15 +172,6 @@ std::string DecodeEntities(const std::string& S) {
 }
 
 namespace {
-
-// The first position at or after From where the lower-case text Lit occurs, ignoring case.
-size_t FindCI(const std::string& S, const char* Lit, size_t From) {
-  char First = Lit[0], FirstUp = Upper(First);
-  for (size_t P = From; P < S.size(); ++P) {
-    if ((S[P] == First || S[P] == FirstUp) && HasAtCI(S, P, Lit)) return P;
-  }
-  return std::string::npos;
-}
 
 // The tag patterns of HtmlToText, matched by hand in linear time: a regex engine retries an
 // unclosed "<script" or "<" at every later start, which hostile HTML turns into quadratic time.
@@ -197,7 +185,7 @@ std::string RemoveHiddenElements(const std::string& S) {
   size_t Copied = 0, NoTagEndFrom = std::string::npos;
   for (size_t P = S.find('<'); P != std::string::npos; P = S.find('<', P + 1)) {
     for (int K = 0; K < 3; ++K) {
-      if (!HasAtCI(S, P + 1, Names[K])) continue;
+      if (!HasAtNoCase(S, P + 1, Names[K])) continue;
       size_t NameEnd = P + 1 + std::char_traits<char>::length(Names[K]);
       if (NoTagEndFrom <= NameEnd) break;
       size_t TagEnd = S.find('>', NameEnd);
@@ -207,7 +195,7 @@ std::string RemoveHiddenElements(const std::string& S) {
       }
       if (NoCloseFrom[K] <= TagEnd + 1) break;
       std::string Close = std::string("</") + Names[K] + ">";
-      size_t CloseAt = FindCI(S, Close.c_str(), TagEnd + 1);
+      size_t CloseAt = FindNoCase(S, Close.c_str(), TagEnd + 1);
       if (CloseAt == std::string::npos) {
         NoCloseFrom[K] = TagEnd + 1;
         break;
@@ -230,7 +218,7 @@ std::string ReplaceTags(const std::string& S, const char* Lit, const std::string
   bool Any = false;
   size_t LitLen = std::char_traits<char>::length(Lit);
   for (size_t P = S.find('<'); P != std::string::npos; P = S.find('<', P)) {
-    if (!HasAtCI(S, P + 1, Lit)) {
+    if (!HasAtNoCase(S, P + 1, Lit)) {
       ++P;
       continue;
     }
@@ -299,7 +287,7 @@ std::string TextToHtml(const std::string& T) {
 bool LooksLikeHtml(const std::string& S) {
   size_t B = 0;
   while (B < S.size() && IsBlank(S[B])) ++B;
-  std::string Head = Lower(S.substr(B, 4000));
+  std::string Head = LowerAscii(S.substr(B, 4000));
   auto Has = [&](const char* T) { return Head.find(T) != std::string::npos; };
   if (Has("<html") || Has("<body") || Has("<!doctype html")) return true;
   if (Has("<div") && Has("</div>")) return true;
@@ -337,22 +325,22 @@ std::string MakeSnippet(const std::string& T) {
 int CountRemoteImages(const std::string& H) {
   int N = 0;
   size_t FailedTagEnd = std::string::npos, LastTagEnd = std::string::npos;
-  for (size_t P = FindCI(H, "<img", 0); P != std::string::npos; P = FindCI(H, "<img", P + 1)) {
+  for (size_t P = FindNoCase(H, "<img", 0); P != std::string::npos; P = FindNoCase(H, "<img", P + 1)) {
     if (P + 4 > LastTagEnd || LastTagEnd == std::string::npos) LastTagEnd = H.find('>', P + 4);
     if (LastTagEnd == std::string::npos) LastTagEnd = H.size();
     size_t TagEnd = LastTagEnd;
     if (TagEnd == FailedTagEnd) continue;
     // "[^>]+" is greedy: the match ends at the last source in the tag that fits.
     size_t Found = std::string::npos;
-    for (size_t S = FindCI(H, "src", P + 5); S != std::string::npos && S < TagEnd; S = FindCI(H, "src", S + 1)) {
+    for (size_t S = FindNoCase(H, "src", P + 5); S != std::string::npos && S < TagEnd; S = FindNoCase(H, "src", S + 1)) {
       size_t Q = S + 3;
       while (Q < TagEnd && IsBlank(H[Q])) ++Q;
       if (Q >= TagEnd || H[Q] != '=') continue;
       ++Q;
       while (Q < TagEnd && IsBlank(H[Q])) ++Q;
       if (Q < TagEnd && (H[Q] == '"' || H[Q] == '\'')) ++Q;
-      if (HasAtCI(H, Q, "http:")) Found = Q + 5;
-      else if (HasAtCI(H, Q, "https:")) Found = Q + 6;
+      if (HasAtNoCase(H, Q, "http:")) Found = Q + 5;
+      else if (HasAtNoCase(H, Q, "https:")) Found = Q + 6;
     }
     if (Found == std::string::npos) {
       FailedTagEnd = TagEnd;

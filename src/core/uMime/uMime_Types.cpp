@@ -10,7 +10,7 @@ struct TExtEntry {
 };
 
 const char* Lookup(const std::string& FileName, const TExtEntry* Table, size_t N, const char* Default) {
-  std::string Ext = mimestr::LowerExt(FileName);
+  std::string Ext = LowerExtension(FileName);
   for (size_t I = 0; I < N && !Ext.empty(); ++I)
     for (const char* E : Table[I].Exts)
       if (E && Ext == E) return Table[I].Value;

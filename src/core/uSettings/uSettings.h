@@ -80,12 +80,12 @@ public:
   int32_t ListWidth;
 };
 
-extern TAppSettings* Settings;
+extern TAppSettings* Settings;  // the process's settings, from start-up to shutdown
 
 // Rows that hold a secret ("tr.key"): kept in the keyring, else obfuscated; never in clear.
 bool IsSecretSetting(const std::string& Key);
 void WriteSecretSetting(TMailDB& DB, const std::string& Key, const std::string& Value);
-std::string ReadSecretSetting(TMailDB& DB, const std::string& Key);  // the process's settings, from start-up to shutdown
+std::string ReadSecretSetting(TMailDB& DB, const std::string& Key);
 
 constexpr int ThemePresetCount = 18;
 extern const char* const ThemePresetNames[ThemePresetCount];  // in the order the settings dialog lists them

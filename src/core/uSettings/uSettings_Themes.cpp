@@ -1,9 +1,8 @@
 // uSettings_Themes.cpp — the colour theme presets and the colour helpers of the custom-drawn controls.
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sys/Ascii.h"
 #include "uSettings.h"
 #include "uTypes.h"
 
@@ -56,13 +55,6 @@ const TPreset Presets[ThemePresetCount] = {
 
 uint8_t Component(TColor C, int Shift) { return uint8_t((C >> Shift) & 0xFF); }
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 const char* const ThemePresetNames[ThemePresetCount] = {
@@ -71,7 +63,7 @@ const char* const ThemePresetNames[ThemePresetCount] = {
 
 TThemeColors ThemePreset(const std::string& Name) {
   for (const auto& P : Presets)
-    if (strcasecmp(P.Name, Name.c_str()) == 0) return P.Colors;
+    if (EqualsNoCase(P.Name, Name)) return P.Colors;
   return Presets[0].Colors;
 }
 

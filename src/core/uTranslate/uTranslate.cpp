@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/net/HttpClient.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/Json.h"
 #include "platform/sys/Utf8.h"
 #include "uLang.h"
@@ -155,16 +156,14 @@ std::string DeepLFreeBase() { return BaseFromEnv("TOVAN_DEEPL_FREE_URL", "https:
 std::string DeepLProBase() { return BaseFromEnv("TOVAN_DEEPL_URL", "https://api.deepl.com"); }
 
 std::string GoogleLang(const std::string& Code) {
-  std::string R = Code.substr(0, Code.find('-'));
-  for (char& C : R) C = (char)tolower((unsigned char)C);
-  return R;
+  return LowerAscii(Code.substr(0, Code.find('-')));
 }
 
 std::string UrlEncode(const std::string& S) {
   static const char* const Hex = "0123456789ABCDEF";
   std::string R;
   for (unsigned char C : S) {
-    if (isalnum(C) || C == '-' || C == '.' || C == '_' || C == '~') {
+    if (IsAsciiAlnum(char(C)) || C == '-' || C == '.' || C == '_' || C == '~') {
       R += (char)C;
     } else {
       R += '%';
