@@ -9,9 +9,9 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
-// Each indexer tick takes this many times its count of messages into the text index: a batch costs
-// little more than one message (one index segment each).
-constexpr int32_t TextIndexBatchFactor = 8;
+// Each indexer tick takes this many times its count of messages into the text index (about 1 ms a
+// message, on the interface thread; a batch writes one index segment, however many it holds).
+constexpr int32_t TextIndexBatchFactor = 2;
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
