@@ -119,6 +119,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
     ExecDirect("PRAGMA synchronous=NORMAL");
     ExecDirect("BEGIN");
     CreateSchema();
+    StartBackgroundCheckpoints();
   } catch (...) {
     sqlite3_close_v2(FConn);
     FConn = nullptr;
@@ -128,6 +129,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
 
 TMailDB::~TMailDB() {
   if (!FConn) return;
+  StopBackgroundCheckpoints();  // first, so closing below is the last connection and removes the log
   if (!sqlite3_get_autocommit(FConn)) sqlite3_exec(FConn, "COMMIT", nullptr, nullptr, nullptr);
   for (auto& [SQL, Stmt] : FIdle) sqlite3_finalize(Stmt);
   sqlite3_close_v2(FConn);

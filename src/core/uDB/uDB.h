@@ -10,6 +10,7 @@
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
 //   messages keep their bytes, which the deep search reads.
+// - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
 #pragma once
@@ -78,6 +79,10 @@ private:
 using TArgs = std::vector<TParam>;
 
 class TMailDB;
+class TCheckpointer;
+struct TCheckpointerEnd {
+  void operator()(TCheckpointer* C) const;  // stops its thread
+};
 
 // Which messages of a list are shown; stored as ordinals.
 enum TListFilter : int32_t { lfAll, lfUnread, lfFlagged, lfAttach };
@@ -242,6 +247,9 @@ private:
   friend class TWriteScope;
   void CreateSchema();
   void MarkSentAndDraftsRead();
+  // Write-ahead log checkpoints on a background connection instead of inside COMMIT (uDB_Checkpoint.cpp).
+  void StartBackgroundCheckpoints();
+  void StopBackgroundCheckpoints();
   void ExecDirect(const char* SQL);
   void ExecTolerant(const char* SQL);
   sqlite3_stmt* Prepare(const std::string& SQL);
@@ -271,6 +279,7 @@ private:
   int FScopeDepth = 0;
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
+  std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
 };
 
 // A writing operation of several statements: rolled back to its start unless Release is called,

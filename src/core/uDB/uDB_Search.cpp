@@ -121,6 +121,41 @@ std::string FilterCondition(TListFilter Filter) {
 const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
 const std::string CompoundLimit = " ORDER BY date DESC LIMIT " + std::to_string(MaxListRows);
 
+// The statement's parameters: p0 folder, p1 account, p2.. the words' LIKE patterns, then the rest.
+struct TSearchArgs {
+  TArgs Args;
+  std::string Add(TParam V) {
+    Args.push_back(std::move(V));
+    return ":p" + std::to_string(Args.size() - 1);
+  }
+  static std::string Word(size_t I) { return ":p" + std::to_string(I + 2); }
+  std::string InIndex(const std::string& Match) {
+    return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Add(Match) + ")";
+  }
+};
+
+// The conditions on the words with the text index answering the words in Indexed; Unindexed (empty
+// when the index is complete) picks the messages it does not cover yet, which are searched as before.
+std::string IndexedConditions(const std::vector<std::string>& Words, const std::vector<bool>& Indexed, bool Deep,
+                              const std::string& Unindexed, TSearchArgs& A) {
+  std::string Match, Rest;
+  for (size_t I = 0; I < Words.size(); ++I) {
+    if (!Indexed[I]) {
+      Rest += WordCondition(TSearchArgs::Word(I), Deep);
+    } else if (Deep) {
+      // Deep: a word in some field (the index) or in the raw bytes or a text attachment (the rows).
+      std::string Any = A.InIndex(MatchPhrase(Words[I]));
+      if (!Unindexed.empty())
+        Any += " OR (" + Unindexed + " AND (" + FieldCondition(TSearchArgs::Word(I)) + "))";
+      Rest += " AND (" + Any + DeepCondition(TSearchArgs::Word(I)) + ")";
+    } else {
+      if (!Match.empty()) Match += ' ';
+      Match += MatchPhrase(Words[I]);
+    }
+  }
+  return Match.empty() ? Rest : " AND " + A.InIndex(Match) + Rest;
+}
+
 }  // namespace
 
 TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
@@ -133,68 +168,37 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
   if (Scope == ssFolder && FolderID == 0) return {};
 
-  TArgs Args{FolderID, AccountID};
-  for (const auto& W : Words) Args.emplace_back(ContainsPattern(W));
+  TSearchArgs A{{FolderID, AccountID}};
+  for (const auto& W : Words) A.Args.emplace_back(ContainsPattern(W));
   const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
-  auto Param = [&](TParam V) {
-    Args.push_back(std::move(V));
-    return ":p" + std::to_string(Args.size() - 1);
-  };
-  auto WordParam = [](size_t I) { return ":p" + std::to_string(I + 2); };
-
   auto Run = [&](const std::string& SQL) {
     TMsgSummaryArray R;
-    for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
     return R;
   };
+  auto ScanConditions = [&](bool WithDeep) {
+    std::string C;
+    for (size_t I = 0; I < Words.size(); ++I) C += WordCondition(TSearchArgs::Word(I), WithDeep);
+    return C;
+  };
 
-  std::vector<size_t> Indexed;  // the words the text index can answer
-  if (FUseTextIndex)
-    for (size_t I = 0; I < Words.size(); ++I)
-      if (IndexableWord(Words[I])) Indexed.push_back(I);
+  std::vector<bool> Indexed(Words.size(), false);  // the words the text index can answer
+  bool UseIndex = false;
+  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I) UseIndex |= Indexed[I] = IndexableWord(Words[I]);
 
   TMsgSummaryArray R;
-  if (Indexed.empty()) {
-    std::string Conditions;
-    for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(WordParam(I), Deep);
-    R = Run(ListColumns + Where + Conditions + Limit);
+  if (!UseIndex) {
+    R = Run(ListColumns + Where + ScanConditions(Deep) + Limit);
   } else {
     const bool Backlog = TextBacklog();
-    const std::string Cursor = Backlog ? Param(TextIndexCursor()) : std::string();
-    // Messages the index does not cover yet are searched the old way.
-    const std::string Unindexed = Backlog ? "(m.id>" + Cursor + " AND NOT " + std::string(TextIndexed) + ")" : "";
-    auto InIndex = [&](const std::string& Match) {
-      return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Param(Match) + ")";
-    };
-    auto IsIndexed = [&](size_t I) { return std::find(Indexed.begin(), Indexed.end(), I) != Indexed.end(); };
-    if (!Deep) {
-      std::string Match, Rest;
-      for (size_t I = 0; I < Words.size(); ++I)
-        if (IsIndexed(I)) {
-          if (!Match.empty()) Match += ' ';
-          Match += MatchPhrase(Words[I]);
-        } else {
-          Rest += WordCondition(WordParam(I), false);
-        }
-      std::string SQL = ListColumns + Where + " AND " + InIndex(Match) + Rest;
-      if (Backlog) {
-        std::string All;
-        for (size_t I = 0; I < Words.size(); ++I) All += WordCondition(WordParam(I), false);
-        SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + All;
-      }
-      R = Run(SQL + CompoundLimit);
+    const std::string Unindexed =
+        Backlog ? "(m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed) + ")" : std::string();
+    std::string SQL = ListColumns + Where + IndexedConditions(Words, Indexed, Deep, Unindexed, A);
+    if (Deep) {
+      R = Run(SQL + Limit);
     } else {
-      std::string Conditions;
-      for (size_t I = 0; I < Words.size(); ++I) {
-        if (!IsIndexed(I)) {
-          Conditions += WordCondition(WordParam(I), true);
-          continue;
-        }
-        std::string Any = InIndex(MatchPhrase(Words[I]));
-        if (Backlog) Any += " OR (" + Unindexed + " AND (" + FieldCondition(WordParam(I)) + "))";
-        Conditions += " AND (" + Any + DeepCondition(WordParam(I)) + ")";
-      }
-      R = Run(ListColumns + Where + Conditions + Limit);
+      if (Backlog) SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + ScanConditions(false);
+      R = Run(SQL + CompoundLimit);
     }
   }
   if (!R.empty() || Words.empty() || Deep) return R;
@@ -203,7 +207,7 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   std::string RawConditions = " AND m.raw IS NOT NULL";
   for (size_t I = 0; I < Words.size(); ++I)
     RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
-                     WordParam(I) + " ESCAPE '\\'";
+                     TSearchArgs::Word(I) + " ESCAPE '\\'";
   return Run(ListColumns + Where + RawConditions + Limit);
 }
 
