@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/sys/Ascii.h"
@@ -15,14 +16,22 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uDB_DataDirForm.h"
+#include "uGallery.h"
 #include "uSettings.h"
 #include "uLang_Qt.h"
 #include "uTypes.h"
+#include "uAccountsForm.h"
+#include "uAccountsRules.h"
+#include "uAddressBook.h"
 
 namespace {
 
 int WaitMs = 0;
 int HandOffExitCode = 0;  // of a start that handed its request to the running copy
+
+// "--accounts" or "--addressbook": that dialog alone in place of the main window.
+enum TStartDialog { sdNone, sdAccounts, sdAddressBook };
+TStartDialog StartDialog = sdNone;
 
 // The mailto: link to open and whether this is a restart.
 void ScanCommandLine(int argc, char** argv) {
@@ -32,6 +41,10 @@ void ScanCommandLine(int argc, char** argv) {
       StartupMailto = Arg;
     else if (EqualsNoCase(Arg, "/restart"))
       WaitMs = 15000;
+    else if (Arg == "--accounts")
+      StartDialog = sdAccounts;
+    else if (Arg == "--addressbook")
+      StartDialog = sdAddressBook;
   }
 }
 
@@ -109,6 +122,8 @@ void RestartIfRequested() {
 // store, the web view's runtime before the application object, the interface language before a
 // data-folder dialog can show, the store before the language and settings stored in it.
 int main(int argc, char** argv) {
+  // The widget gallery needs no store and no running copy: a developer's reference window.
+  if (argc > 1 && std::string(argv[1]) == "--gallery") return RunGallery(argc, argv);
   (void)AppName();  // every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
   if (!BecomeRunningInstance()) return HandOffExitCode;
@@ -136,13 +151,24 @@ int main(int argc, char** argv) {
   LoadSettings();
 
   int Rc;
-  {
+  if (StartDialog != sdNone) {
+    // Inside the message loop, so a termination signal's quit also ends the dialog's own loop.
+    QTimer::singleShot(0, [] {
+      if (StartDialog == sdAccounts)
+        ShowAccounts(false);
+      else
+        ShowAddressBook();
+      QApplication::quit();
+    });
+    Rc = App.exec();
+  } else {
     TMainForm Main;
     MainForm = &Main;
     Main.show();
     Rc = App.exec();
     MainForm = nullptr;
   }
+  WaitForConnectionTests();  // a test abandoned with its dialog ends before the store closes
 
   FreeSettings();
   delete MailDB;

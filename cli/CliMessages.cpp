@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cli/Cli.h"
 #include "platform/sys/Folders.h"
@@ -70,15 +72,6 @@ int Search(const TCliArgs& Args) {
   std::fflush(stdout);
   std::fprintf(stderr, "%zu rows in %.3f ms\n", L.size(), Ms);
   return 0;
-}
-
-// A UID that marks a copy that exists only here: "L", the time to the millisecond, and a sequence number.
-std::string LocalUID(int N) {
-  const TDateParts P = DecodeDateTime(NowDateTime());
-  char Buf[64];
-  std::snprintf(Buf, sizeof Buf, "L%04d%02d%02d%02d%02d%02d%03d-%d", P.Year, P.Month, P.Day, P.Hour, P.Minute,
-                P.Second, P.MilliSecond, N);
-  return Buf;
 }
 
 // Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
@@ -177,7 +170,7 @@ int Import(const TCliArgs& Args) {
     std::fprintf(stderr, "tovanmail-cli import: no account %d in %s\n", AccountID, O.Positional[0].c_str());
     return 1;
   }
-  const std::string Path = O.Get("--folder");
+  const std::string Path = NormalFolderPath(O.Get("--folder"));
   int32_t FolderID = (int32_t)DB.Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
                                         {AccountID, Path}, 0);
   if (FolderID == 0) {
@@ -185,27 +178,47 @@ int Import(const TCliArgs& Args) {
     FolderID = DB.EnsureFolder(AccountID, Path, Slash == std::string::npos ? Path : Path.substr(Slash + 1),
                                Path == "INBOX" ? fkInbox : fkNormal, "/");
   }
-  int Count = 0;
+  int Count = 0, Skipped = 0;
   const auto Start = std::chrono::steady_clock::now();
+  // A message the folder holds already (same Message-ID, or the same bytes where it has none) is
+  // skipped, so an import run again or resumed after an interruption adds nothing twice.
+  std::unordered_set<std::string> Ids;
+  std::unordered_multimap<int64_t, int32_t> NoIdBySize;
+  DB.FolderIdentities(FolderID, Ids, NoIdBySize);
+  auto AlreadyThere = [&](const TMsgFull& M, const std::string& Raw) {
+    if (!M.MessageID.empty()) return Ids.count(M.MessageID) > 0;
+    auto [From, To] = NoIdBySize.equal_range(static_cast<int64_t>(Raw.size()));
+    for (auto It = From; It != To; ++It)
+      if (DB.GetRaw(It->second) == Raw) return true;
+    return false;
+  };
   auto Store = [&](TImportItem Item) {
     TMsgFull M;
     ParseRawMail(Item.Raw, M);
+    if (AlreadyThere(M, Item.Raw)) {
+      ++Skipped;
+      return;
+    }
     M.Summary.AccountID = AccountID;
     M.Summary.FolderID = FolderID;
-    M.Summary.UID = LocalUID(++Count);
+    M.Summary.UID = NewLocalUid(++Count);
     M.Summary.IsRead = Item.MaildirFlags.find('S') != std::string::npos;
     M.Summary.IsFlagged = Item.MaildirFlags.find('F') != std::string::npos;
     M.Summary.IsAnswered = Item.MaildirFlags.find('R') != std::string::npos;
-    DB.InsertMessage(M, Item.Raw);
+    const int32_t Id = DB.InsertMessage(M, Item.Raw);
+    if (M.MessageID.empty()) NoIdBySize.emplace(static_cast<int64_t>(Item.Raw.size()), Id);
+    else Ids.insert(M.MessageID);
   };
   for (size_t I = 1; I < O.Positional.size(); ++I)
     if (!CollectMessages(O.Positional[I], Store, Error)) {
-      std::fprintf(stderr, "tovanmail-cli import: %s (%d messages stored before)\n", Error.c_str(), Count);
+      std::fprintf(stderr, "tovanmail-cli import: %s (%d messages stored before, %d already there)\n", Error.c_str(),
+                   Count, Skipped);
       return 1;
     }
   const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   std::printf("%d\n", Count);
-  std::fprintf(stderr, "%d messages into folder %d in %.3f ms\n", Count, FolderID, Ms);
+  std::fprintf(stderr, "%d messages into folder %d in %.3f ms; %d already there, skipped\n", Count, FolderID, Ms,
+               Skipped);
   return 0;
 }
 

@@ -45,8 +45,9 @@ int Sync(const TCliArgs& Args) {
   bool Done = false;
   T.OnStatus = [&](const std::string& Text, int32_t Progress) {
     Final = Text;
-    if (Progress >= 0) std::fprintf(stderr, "%s [%d%%]\n", Text.c_str(), Progress);
-    else std::fprintf(stderr, "%s\n", Text.c_str());
+    const std::string Shown = EscapeControls(Text);  // names from a server never reach the terminal raw
+    if (Progress >= 0) std::fprintf(stderr, "%s [%d%%]\n", Shown.c_str(), Progress);
+    else std::fprintf(stderr, "%s\n", Shown.c_str());
   };
   T.OnDone = [&](void*) { Done = true; };
   if (!T.Start()) {
@@ -55,9 +56,9 @@ int Sync(const TCliArgs& Args) {
   }
   while (!Done) CheckSynchronize(100);
   T.WaitFor();
-  std::printf("Status: %s\n", Final.c_str());
+  std::printf("Status: %s\n", EscapeControls(Final).c_str());
   std::printf("Errors: %zu\n", T.Errors().size());
-  for (const auto& E : T.Errors()) std::printf("Error: %s\n", E.c_str());
+  for (const auto& E : T.Errors()) std::printf("Error: %s\n", EscapeControls(E).c_str());
   std::printf("NewCount: %d\n", T.NewCount());
   std::string PerAccount;
   for (const auto& E : T.NewPerAccount()) PerAccount += (PerAccount.empty() ? "" : " ") + E;

@@ -38,6 +38,42 @@ std::string MemStreamBytes(GMimeStream* Stream) {
   return Bytes && Bytes->len ? std::string(reinterpret_cast<const char*>(Bytes->data), Bytes->len) : std::string();
 }
 
+// A part's content with its transfer encoding undone, decoded straight into the result in
+// chunks: a large attachment is held once, not once more in a growing buffer.
+std::string DecodeContent(GMimeDataWrapper* Content) {
+  GMimeStream* Src = g_mime_data_wrapper_get_stream(Content);
+  if (!Src) return {};
+  const GMimeContentEncoding Enc = g_mime_data_wrapper_get_encoding(Content);
+  const bool Encoded = Enc == GMIME_CONTENT_ENCODING_BASE64 || Enc == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+                       Enc == GMIME_CONTENT_ENCODING_UUENCODE;
+  GMimeFilter* Filter = Encoded ? g_mime_filter_basic_new(Enc, FALSE) : nullptr;
+  std::string Out;
+  const gint64 Length = g_mime_stream_length(Src);
+  if (Length > 0) Out.reserve(static_cast<size_t>(Enc == GMIME_CONTENT_ENCODING_BASE64 ? Length / 4 * 3 + 3 : Length));
+  g_mime_stream_reset(Src);
+  char Buf[65536];
+  ssize_t N;
+  while ((N = g_mime_stream_read(Src, Buf, sizeof Buf)) > 0) {
+    if (!Filter) {
+      Out.append(Buf, static_cast<size_t>(N));
+      continue;
+    }
+    char* Done = nullptr;
+    size_t DoneLen = 0, Prespace = 0;
+    g_mime_filter_filter(Filter, Buf, static_cast<size_t>(N), 0, &Done, &DoneLen, &Prespace);
+    Out.append(Done, DoneLen);
+  }
+  if (Filter) {
+    char* Done = nullptr;
+    size_t DoneLen = 0, Prespace = 0;
+    g_mime_filter_complete(Filter, nullptr, 0, 0, &Done, &DoneLen, &Prespace);
+    Out.append(Done, DoneLen);
+    g_object_unref(Filter);
+  }
+  g_mime_stream_reset(Src);
+  return Out;
+}
+
 }  // namespace
 
 // ---- TMimePart ----
@@ -124,7 +160,11 @@ std::string TMimePart::Decode(bool ConvertToUtf8) const {
     if (Inner) g_mime_object_write_to_stream(GMIME_OBJECT(Inner), nullptr, Out);
   } else if (GMIME_IS_PART(Obj(FObject))) {
     GMimeDataWrapper* Content = g_mime_part_get_content(GMIME_PART(Obj(FObject)));
-    if (Content) g_mime_data_wrapper_write_to_stream(Content, Out);
+    if (Content) {
+      g_object_unref(Out);
+      std::string Bytes = DecodeContent(Content);
+      return ConvertToUtf8 ? MimeToUtf8(Bytes, Charset()) : Bytes;
+    }
   }
   std::string Bytes = MemStreamBytes(Out);
   g_object_unref(Out);
@@ -135,17 +175,24 @@ std::string TMimePart::Decode(bool ConvertToUtf8) const {
 
 TMimeMessage::TMimeMessage() { ParserOptions(); }
 
-TMimeMessage::~TMimeMessage() {
+TMimeMessage::~TMimeMessage() { Release(); }
+
+void TMimeMessage::Release() {
   if (FMessage) g_object_unref(FMessage);
+  FMessage = nullptr;
+  // The parts read from Raw's bytes through this array; they are the caller's, so only the
+  // array itself goes.
+  if (FBorrowed) g_byte_array_steal(static_cast<GByteArray*>(FBorrowed), nullptr);
+  FBorrowed = nullptr;
 }
 
 bool TMimeMessage::Load(const std::string& Raw) {
-  if (FMessage) {
-    g_object_unref(FMessage);
-    FMessage = nullptr;
-  }
-  GMimeStream* Stream =
-      g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(Raw.data()), Raw.size());
+  Release();
+  GByteArray* Bytes =
+      g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(Raw.data())), Raw.size());
+  FBorrowed = Bytes;
+  GMimeStream* Stream = g_mime_stream_mem_new_with_byte_array(Bytes);
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(Stream), FALSE);
   GMimeParser* Parser = g_mime_parser_new_with_stream(Stream);
   g_mime_parser_set_format(Parser, GMIME_FORMAT_MESSAGE);
   FMessage = g_mime_parser_construct_message(Parser, ParserOptions());

@@ -43,12 +43,15 @@ public:
   TMimeMessage(const TMimeMessage&) = delete;
   TMimeMessage& operator=(const TMimeMessage&) = delete;
 
-  // Parses Raw; false when no message could be read from it.
+  // Parses Raw, reading its bytes in place: Raw must stay unchanged while this object lives.
+  // False when no message could be read from it.
   bool Load(const std::string& Raw);
   TMimePart Top() const;
 
 private:
-  void* FMessage = nullptr;  // GMimeMessage*
+  void Release();
+  void* FMessage = nullptr;   // GMimeMessage*
+  void* FBorrowed = nullptr;  // GByteArray* over the caller's bytes
 };
 
 // RFC 2047 encoded words decoded to UTF-8. Text outside encoded words stays as it is when it is

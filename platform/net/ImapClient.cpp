@@ -28,12 +28,28 @@ int64_t NumberAt(const std::string& S, size_t Pos) {
   return Res.ec == std::errc() ? V : -1;
 }
 
-
-bool IsMessageSet(const std::string& S) {
-  return !S.empty() && S.find_first_not_of("0123456789,:*") == std::string::npos;
+// A number of a sequence set: digits without a leading zero, 1..4294967295, or "*".
+bool IsSeqNumber(const std::string& S) {
+  if (S == "*") return true;
+  if (S.empty() || S.size() > 10 || S[0] == '0' || S.find_first_not_of("0123456789") != std::string::npos) return false;
+  return std::stoull(S) <= UINT32_MAX;
 }
 
 }  // namespace
+
+bool TImapClient::IsSequenceSet(const std::string& S) {
+  if (S.empty()) return false;
+  for (size_t P = 0;;) {
+    size_t E = S.find(',', P);
+    const std::string Item = S.substr(P, E == std::string::npos ? std::string::npos : E - P);
+    const size_t Colon = Item.find(':');
+    const bool Ok = Colon == std::string::npos ? IsSeqNumber(Item)
+                                               : IsSeqNumber(Item.substr(0, Colon)) && IsSeqNumber(Item.substr(Colon + 1));
+    if (!Ok) return false;
+    if (E == std::string::npos) return true;
+    P = E + 1;
+  }
+}
 
 std::string TImapClient::QuotedOrEmpty(const std::string& S) {
   std::string Out = "\"";
@@ -77,13 +93,17 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
   if (Continuation) return true;
   for (;;) {
     int64_t Size = LiteralSize(Line);
+    if (!CountResponse(Line.size())) return false;
     FullResult.push_back(std::move(Line));
     if (Size < 0) return true;
     if (static_cast<uint64_t>(Size) > MaxLiteralLength)
       return Fail("The server announced a literal of " + std::to_string(Size) + " bytes, more than the " +
-                  std::to_string(MaxLiteralLength) + " this program accepts");
+                  std::to_string(MaxLiteralLength) + " this program accepts",
+                  seTooLarge);
+    // Counted before a byte is read: an answer over the bound ends before it fills memory.
+    if (!CountResponse(static_cast<size_t>(Size))) return false;
     std::string Literal;
-    Literal.reserve(std::min<size_t>(static_cast<size_t>(Size), 16u << 20));
+    Literal.reserve(static_cast<size_t>(Size));
     if (!FSock.ReadBytes(static_cast<size_t>(Size), Literal)) {
       if (FSock.LastError() == seClosed) FSock.Fail(seClosed, "The server closed the connection in the middle of a literal");
       return false;
@@ -137,13 +157,14 @@ std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
 std::string TImapClient::Run(const std::vector<TPart>& Parts) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (!FSock.Connected()) {
     if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
     return {};
   }
   for (const auto& P : Parts)
     if (!P.Literal && HasLineBreakOrNul(P.Text)) {
-      Fail("A command may not contain a line break");
+      Fail("A command may not contain a line break", seBadArgument);
       return {};
     }
   const std::string Tag = NextTag();
@@ -176,7 +197,7 @@ std::string TImapClient::SendCommand(const std::string& Line) {
     return {};
   }
   if (HasLineBreakOrNul(Line)) {
-    Fail("A command may not contain a line break");
+    Fail("A command may not contain a line break", seBadArgument);
     return {};
   }
   const std::string Tag = NextTag();
@@ -186,12 +207,20 @@ std::string TImapClient::SendCommand(const std::string& Line) {
 std::string TImapClient::ReadTagged(const std::string& Tag) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (Tag.empty()) return {};
   return ReadUntilTagged(Tag);
 }
 
 std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
-  return Run({{Line + " ", false}, {JoinCrLf(Lines), true}});
+  return RunWithLines({}, Line + " ", Lines);
+}
+
+std::string TImapClient::RunWithLines(std::vector<TPart> Parts, const std::string& Line,
+                                      const std::vector<std::string>& Lines) {
+  Parts.push_back({Line, false});
+  Parts.push_back({JoinCrLf(Lines), true});
+  return Run(Parts);
 }
 
 void TImapClient::AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg) {
@@ -237,18 +266,18 @@ bool TImapClient::SelectFolder(const std::string& Path) {
   return true;
 }
 
-bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines) {
+bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines,
+                                const std::string& Flags, const std::string& Date) {
   std::vector<TPart> Parts;
   std::string Line = "APPEND ";
   AddArgument(Parts, Line, Folder);
-  Line += " ";
-  Parts.push_back({Line, false});
-  Parts.push_back({JoinCrLf(Lines), true});
-  return Run(Parts) == "OK";
+  if (!Flags.empty()) Line += " (" + Flags + ")";
+  if (!Date.empty()) Line += " " + QuotedOrEmpty(Date);
+  return RunWithLines(std::move(Parts), Line + " ", Lines) == "OK";
 }
 
 bool TImapClient::SetPrefix(const std::string& Verb, const std::string& Ids, std::string& Out) {
-  if (!IsMessageSet(Ids)) {
+  if (!IsSequenceSet(Ids)) {
     FullResult.clear();
     ResultString.clear();
     return false;
@@ -311,7 +340,7 @@ bool TImapClient::AskCapabilities() {
 
 bool TImapClient::Authenticate() {
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
-    return Fail("The user name or password holds a NUL character, which IMAP cannot carry");
+    return Fail("The user name or password holds a NUL character, which IMAP cannot carry", seBadCredentials);
   if (!HasCapability("LOGINDISABLED")) {
     std::vector<TPart> Parts;
     std::string Line = "LOGIN ";
@@ -322,11 +351,12 @@ bool TImapClient::Authenticate() {
     return Run(Parts) == "OK";
   }
   if (!HasCapability("AUTH=PLAIN"))
-    return Fail("The server disables LOGIN and offers no AUTHENTICATE PLAIN");
+    return Fail("The server disables LOGIN and offers no AUTHENTICATE PLAIN", seNoAuthMethod);
   const std::string Token = Base64Encode(std::string(1, '\0') + UserName + std::string(1, '\0') + Password);
   if (HasCapability("SASL-IR")) return Command("AUTHENTICATE PLAIN " + Token) == "OK";
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   const std::string Tag = NextTag();
   std::string Word;
   if (!FSock.SendBytes(Tag + " AUTHENTICATE PLAIN\r\n") || !AwaitContinuation(Tag, Word)) return false;
@@ -344,17 +374,17 @@ bool TImapClient::Login() {
     // A server that skips authentication on a connection we meant to encrypt first would
     // have us talk in the clear; that is never what the account asked for.
     if (AutoTls && !FSock.IsTls())
-      return Fail("The server sent PREAUTH on a connection that was to be upgraded with STARTTLS");
+      return Fail("The server sent PREAUTH on a connection that was to be upgraded with STARTTLS", seNoEncryption);
     FLoggedIn = AskCapabilities();
     return FLoggedIn;
   }
   if (!AskCapabilities()) return false;
   if (AutoTls && !FSock.IsTls()) {
     if (!HasCapability("STARTTLS"))
-      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption");
+      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption", seNoEncryption);
     if (Command("STARTTLS") != "OK") {
       std::string Reply = ResultString;
-      return Fail("The server refused STARTTLS" + (Reply.empty() ? std::string() : ": " + Reply));
+      return Fail("The server refused STARTTLS" + (Reply.empty() ? std::string() : ": " + Reply), seNoEncryption);
     }
     if (!UpgradeToTls()) return false;
     if (!AskCapabilities()) return false;

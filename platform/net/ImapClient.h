@@ -43,8 +43,10 @@ public:
   bool SelectFolder(const std::string& Path);
   int64_t SelectedCount = -1, SelectedUidValidity = -1, SelectedUidNext = -1;
   std::string SelectedFolder;
-  // Plain APPEND without flags or date.
-  bool AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines);
+  // APPEND of Lines, each ended by CR LF; Flags (names separated by blanks) and Date (an IMAP
+  // date-time) go with it when not empty.
+  bool AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines, const std::string& Flags = {},
+                     const std::string& Date = {});
 
   // Commands that follow the Uid switch. Ids is a message set such as "5" or "1:*".
   bool Search(const std::string& Criteria, std::vector<std::string>& Ids);
@@ -59,6 +61,8 @@ public:
 
   // A string argument: the quoted form where it can be quoted, otherwise empty (send a literal).
   static std::string QuotedOrEmpty(const std::string& S);
+  // A sequence set as IMAP writes it: numbers or "*", single or as "a:b" ranges, joined by commas.
+  static bool IsSequenceSet(const std::string& S);
   // The announced size when Line ends in "{N}" or "{N+}"; -1 otherwise.
   static int64_t LiteralSize(const std::string& Line);
 
@@ -68,6 +72,8 @@ private:
     bool Literal;
   };
   std::string Run(const std::vector<TPart>& Parts);
+  // Parts, then Line, then Lines (each ended by CR LF) as the command's last literal.
+  std::string RunWithLines(std::vector<TPart> Parts, const std::string& Line, const std::vector<std::string>& Lines);
   std::string ReadUntilTagged(const std::string& Tag);
   // Reads until the server's "+"; false when the tagged answer (its word in Word) or an error came instead.
   bool AwaitContinuation(const std::string& Tag, std::string& Word);

@@ -24,12 +24,26 @@ bool TMailClient::UpgradeToTls() {
   return false;
 }
 
-bool TMailClient::Fail(const std::string& Why) {
-  FSock.Fail(seProtocol, Why);
+bool TMailClient::Fail(const std::string& Why, int Code) {
+  FSock.Fail(Code, Why);
   ResultString.clear();
   return false;
 }
 
 bool TMailClient::HasLineBreakOrNul(const std::string& S) {
   return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+void TMailClient::BeginResponse() {
+  FResponseBytes = FResponseLines = 0;
+}
+
+bool TMailClient::CountResponse(size_t Bytes) {
+  FResponseBytes += Bytes + LineOverhead;
+  ++FResponseLines;
+  if (FResponseBytes > ResponseByteLimit)
+    return Fail("The server's answer passed " + std::to_string(ResponseByteLimit) + " bytes", seTooLarge);
+  if (FResponseLines > MaxResponseLines)
+    return Fail("The server's answer passed " + std::to_string(MaxResponseLines) + " lines", seTooLarge);
+  return true;
 }

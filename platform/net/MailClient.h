@@ -25,6 +25,15 @@ public:
   // as the server sent it; empty when none arrived, and then the socket's error says why.
   std::string ResultString;
 
+  // What one answer of the server (every line and literal up to the end of the answer, with the
+  // untagged data that came before it) may hold; more ends the connection with seTooLarge.
+  static constexpr size_t MaxResponseBytes = 320u << 20;  // a literal at its cap, with room
+  static constexpr size_t MaxResponseLines = 2000000;     // the flags of a two-million-message folder
+  static constexpr size_t LineOverhead = 32;  // what a kept line costs beyond its bytes, counted with them
+  // The byte bound in force for the next answer; each command starts again at MaxResponseBytes
+  // unless a caller narrows it for one answer.
+  size_t ResponseByteLimit = MaxResponseBytes;
+
   TTlsSocket& Sock() { return FSock; }
   const TTlsSocket& Sock() const { return FSock; }
 
@@ -32,8 +41,13 @@ protected:
   // Connects to TargetHost on the given or default port and does the full-TLS handshake.
   bool OpenConnection(const std::string& PlainPort, const std::string& TlsPort);
   bool UpgradeToTls();           // after the server agreed to STARTTLS/STLS
-  bool Fail(const std::string& Why);  // records Why as the socket error, closes; false
+  // Records Why (for logs and tests) with its code as the socket error, closes; false.
+  bool Fail(const std::string& Why, int Code = seProtocol);
   static bool HasLineBreakOrNul(const std::string& S);
+  void BeginResponse();  // a new answer: nothing counted yet
+  // Counts one kept line or literal of Bytes; false (connection ended) once the answer passes a bound.
+  bool CountResponse(size_t Bytes);
 
   TTlsSocket FSock;
+  size_t FResponseBytes = 0, FResponseLines = 0;
 };

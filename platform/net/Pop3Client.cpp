@@ -25,11 +25,12 @@ bool TPop3Client::ReadStatus() {
 bool TPop3Client::Simple(const std::string& Line) {
   FullResult.clear();
   ResultString.clear();
+  BeginResponse();
   if (!FSock.Connected()) {
     if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
     return false;
   }
-  if (HasLineBreakOrNul(Line)) return Fail("A command may not contain a line break");
+  if (HasLineBreakOrNul(Line)) return Fail("A command may not contain a line break", seBadArgument);
   return FSock.SendBytes(Line + "\r\n") && ReadStatus();
 }
 
@@ -47,11 +48,15 @@ bool TPop3Client::MultiLine(const std::string& Line) {
       return false;
     }
     if (L == ".") break;
+    if (!CountResponse(L.size())) {
+      FullResult.clear();
+      return false;
+    }
     Total += L.size() + 2;
     if (Total > MaxMessageSize) {
       FullResult.clear();
       return Fail("The server's answer is larger than the " + std::to_string(MaxMessageSize) +
-                  " bytes this program accepts");
+                  " bytes this program accepts", seTooLarge);
     }
     FullResult.push_back(Unstuff(L));
   }
@@ -70,14 +75,14 @@ bool TPop3Client::Login() {
     if (!Simple("STLS")) {
       std::string Reply = ResultString;
       return Fail("The server does not offer STLS; the connection is not continued without encryption" +
-                  (Reply.empty() ? std::string() : " (" + Reply + ")"));
+                  (Reply.empty() ? std::string() : " (" + Reply + ")"), seNoEncryption);
     }
     if (!UpgradeToTls()) return false;
   }
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
-    return Fail("The user name or password holds a NUL character, which POP3 cannot carry");
+    return Fail("The user name or password holds a NUL character, which POP3 cannot carry", seBadCredentials);
   if (HasLineBreakOrNul(UserName) || HasLineBreakOrNul(Password))
-    return Fail("The user name or password holds a line break");
+    return Fail("The user name or password holds a line break", seBadCredentials);
   if (Simple("USER " + UserName)) return Simple("PASS " + Password);
   if (!FSock.Connected()) return false;
   // USER refused: try SASL PLAIN, which some servers allow in its place.

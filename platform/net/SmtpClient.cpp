@@ -78,6 +78,10 @@ bool TSmtpClient::ReadReply() {
       FullResult.clear();
       return false;
     }
+    if (FullResult.size() >= MaxReplyLines) {
+      FullResult.clear();
+      return Fail("The server's reply passed " + std::to_string(MaxReplyLines) + " lines", seTooLarge);
+    }
     FullResult.push_back(Line);
     if (Line.size() < 3 || !std::isdigit(static_cast<unsigned char>(Line[0])) ||
         !std::isdigit(static_cast<unsigned char>(Line[1])) || !std::isdigit(static_cast<unsigned char>(Line[2])))
@@ -97,7 +101,7 @@ bool TSmtpClient::Send(const std::string& Line) {
     if (FSock.LastError() == 0) FSock.Fail(seNotConnected, "Not connected to the server");
     return false;
   }
-  if (HasLineBreakOrNul(Line)) return Fail("A command may not contain a line break");
+  if (HasLineBreakOrNul(Line)) return Fail("A command may not contain a line break", seBadArgument);
   return FSock.SendBytes(Line + "\r\n") && ReadReply();
 }
 
@@ -119,7 +123,7 @@ bool TSmtpClient::Ehlo() {
 
 bool TSmtpClient::Authenticate() {
   if (HasLineBreakOrNul(UserName) || HasLineBreakOrNul(Password))
-    return Fail("The user name or password holds a line break or NUL character");
+    return Fail("The user name or password holds a line break or NUL character", seBadCredentials);
   const std::string Mechs = ExtensionParams("AUTH");
   if (Mechs.find(" PLAIN ") != std::string::npos) {
     std::string Token = Base64Encode(std::string(1, '\0') + UserName + std::string(1, '\0') + Password);
@@ -130,7 +134,8 @@ bool TSmtpClient::Authenticate() {
            Send(Base64Encode(Password)) && ResultCode == 235;
   }
   return Fail(Mechs.empty() ? "The server offers no authentication on this connection"
-                            : "The server offers neither AUTH PLAIN nor AUTH LOGIN");
+                            : "The server offers neither AUTH PLAIN nor AUTH LOGIN",
+              seNoAuthMethod);
 }
 
 bool TSmtpClient::Login() {
@@ -145,11 +150,11 @@ bool TSmtpClient::Login() {
   if (!Ehlo()) return false;
   if (AutoTls && !FSock.IsTls()) {
     if (!HasExtension("STARTTLS"))
-      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption");
+      return Fail("The server does not offer STARTTLS; the connection is not continued without encryption", seNoEncryption);
     if (!Send("STARTTLS")) return false;
     if (ResultCode != 220) {
       std::string Reply = ResultString;
-      return Fail("The server refused STARTTLS: " + Reply);
+      return Fail("The server refused STARTTLS: " + Reply, seNoEncryption);
     }
     if (!UpgradeToTls() || !Ehlo()) return false;
   }
@@ -164,7 +169,7 @@ bool TSmtpClient::Logout() {
 }
 
 bool TSmtpClient::MailFrom(const std::string& Address, int64_t Size) {
-  if (!IsSafeAddress(Address)) return Fail("The sender address holds characters SMTP cannot carry");
+  if (!IsSafeAddress(Address)) return Fail("The sender address holds characters SMTP cannot carry", seBadArgument);
   std::string Line = "MAIL FROM:<" + Address + ">";
   if (Size > 0 && HasExtension("SIZE")) Line += " SIZE=" + std::to_string(Size);
   return Send(Line) && ResultCode == 250;
@@ -172,7 +177,7 @@ bool TSmtpClient::MailFrom(const std::string& Address, int64_t Size) {
 
 bool TSmtpClient::MailTo(const std::string& Address) {
   if (Address.empty() || !IsSafeAddress(Address))
-    return Fail("The recipient address holds characters SMTP cannot carry");
+    return Fail("The recipient address holds characters SMTP cannot carry", seBadArgument);
   return Send("RCPT TO:<" + Address + ">") && (ResultCode == 250 || ResultCode == 251);
 }
 

@@ -9,6 +9,7 @@
 class TSmtpClient : public TMailClient {
 public:
   size_t MaxLineLength = 64u << 10;
+  static constexpr size_t MaxReplyLines = 1000;  // one reply (EHLO lists a few dozen at most)
 
   // Connects (TLS as set), EHLO (HELO for old servers), STARTTLS for AutoTls followed by a
   // second EHLO, then AUTH PLAIN or LOGIN only when UserName is set.

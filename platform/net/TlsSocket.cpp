@@ -243,6 +243,12 @@ bool TTlsSocket::StartTls(const std::string& ExpectedHost) {
 }
 
 bool TTlsSocket::SendBytes(const std::string& Data) {
+  if (SendAll(Data)) return true;
+  Close();  // half a command may have gone out: nothing more can follow it
+  return false;
+}
+
+bool TTlsSocket::SendAll(const std::string& Data) {
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
   size_t Done = 0;
   while (Done < Data.size()) {
@@ -335,6 +341,7 @@ bool TTlsSocket::ReadLine(std::string& Line, size_t MaxLen) {
     if (ScannedRel > MaxLen + 1) break;
     if (!FillBuffer()) {
       if (FLastError == seClosed && ScannedRel > 0) FLastErrorText += " in the middle of a line";
+      Close();  // what the peer sends after a time-out would be read as the answer to the next command
       return false;
     }
   }
@@ -347,7 +354,10 @@ bool TTlsSocket::ReadBytes(size_t Count, std::string& Out) {
     if (FBufPos >= FBuf.size()) {
       FBuf.clear();
       FBufPos = 0;
-      if (!FillBuffer()) return false;
+      if (!FillBuffer()) {
+        Close();  // the rest of the bytes must never be read as protocol
+        return false;
+      }
     }
     size_t Take = std::min(Count, FBuf.size() - FBufPos);
     Out.append(FBuf, FBufPos, Take);

@@ -14,6 +14,11 @@ enum TSockError : int {
   seLineTooLong = 20005,   // a line passed the caller's cap
   seProtocol = 20006,      // the peer broke the protocol (set by the clients)
   seNotConnected = 20007,
+  seNoEncryption = 20008,  // the peer does not offer or refused the upgrade to TLS
+  seTooLarge = 20009,      // an answer larger than the client accepts
+  seBadCredentials = 20010,  // a user name or password the protocol cannot carry
+  seNoAuthMethod = 20011,  // the peer offers no way of logging in that the client speaks
+  seBadArgument = 20012,   // a command or address the client refused to send
 };
 
 // One connection. Every wait (resolution, connect, each read and write) lasts at most the
@@ -36,6 +41,8 @@ public:
   bool IsTls() const { return FSsl != nullptr; }
   std::string LocalAddress() const;  // our end's numeric address, empty when not connected
 
+  // Every failure of these three (time-out, close, an over-long line) also closes the connection:
+  // once a read or write stopped halfway, nothing that follows can be matched to a command.
   bool SendBytes(const std::string& Data);
   // One line without its CR LF (a bare LF ends a line too). False on time-out, close,
   // or a line longer than MaxLen; a connection closed in mid-line is an error.
@@ -50,6 +57,7 @@ public:
   void ClearError();
 
 private:
+  bool SendAll(const std::string& Data);
   bool FillBuffer();               // reads what is available (waiting up to the time-out)
   bool WaitFor(bool ForWrite);     // poll for the socket, bounded by the time-out
   bool SetError(int Code, const std::string& Text);  // always false

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
 #include "uDB.h"
+#include "uLang.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ protected:
     A.Enabled = true;
     DB->SaveAccount(A);
     return A;
+  }
+  // How SQLite runs SQL, one step a line.
+  std::string Plan(const std::string& SQL) {
+    std::string R;
+    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
+    return R;
   }
   std::vector<std::string> Paths(int32_t AccountID) {
     std::vector<std::string> R;
@@ -357,11 +364,6 @@ TEST_F(AccountStore, KeyFileThatCannotBeWrittenFailsTheSaveAndKeepsNothing) {
 
 // The counts of the folder tree run on every refresh: they must not read the message rows.
 TEST_F(AccountStore, CountsComeFromIndexesAlone) {
-  auto Plan = [&](const std::string& SQL) {
-    std::string R;
-    for (auto Q = DB->Open("EXPLAIN QUERY PLAN " + SQL); !Q->Eof(); Q->Next()) R += Q->AsText("detail") + "\n";
-    return R;
-  };
   for (const std::string SQL :
        {"SELECT COUNT(*) FROM messages m WHERE m.folder_id=1 AND m.is_read=0",
         "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=1",
@@ -369,6 +371,37 @@ TEST_F(AccountStore, CountsComeFromIndexesAlone) {
     const std::string P = Plan(SQL);
     EXPECT_NE(P.find("COVERING INDEX"), std::string::npos) << SQL << "\n" << P;
   }
+}
+
+TEST_F(AccountStore, PerMessageAndPerFolderLookUpsNeverScanATable) {
+  for (const std::string SQL :
+       {"SELECT 1 FROM messages WHERE account_id=1 AND message_id='<x@y>' LIMIT 1",
+        "SELECT id FROM folders WHERE account_id=1 AND path='INBOX' ORDER BY id LIMIT 1"}) {
+    const std::string P = Plan(SQL);
+    EXPECT_NE(P.find("USING"), std::string::npos) << SQL << "\n" << P;
+    EXPECT_EQ(P.find("SCAN"), std::string::npos) << SQL << "\n" << P;
+  }
+}
+
+TEST_F(AccountStore, SavingAnAccountWhosePasswordsCouldNotBeReadKeepsThem) {
+  TAccount A = NewAccount(ipIMAP);
+  A.InPass = "in-geheim";
+  A.SmtpPass = "uit-geheim";
+  DB->SaveAccount(A);
+  TTempDir Elsewhere;  // for a while the key cannot be read
+  const std::string Home = getenv("HOME");
+  UseIsolatedHome(Elsewhere.Path());
+  TAccount L = DB->LoadAccounts(false)[0];
+  EXPECT_EQ(L.InPass, "");
+  EXPECT_EQ(L.SecretError.rfind(TR("wachtwoord niet beschikbaar"), 0), 0u) << L.SecretError;
+  L.Name = "Hernoemd";
+  DB->SaveAccount(L);
+  UseIsolatedHome(Home);
+  L = DB->LoadAccounts(false)[0];
+  EXPECT_EQ(L.Name, "Hernoemd");
+  EXPECT_EQ(L.InPass, "in-geheim");
+  EXPECT_EQ(L.SmtpPass, "uit-geheim");
+  EXPECT_EQ(L.SecretError, "");
 }
 
 TEST(Obfuscation, RoundTripOfAnyBytes) {

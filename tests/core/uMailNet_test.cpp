@@ -1,10 +1,12 @@
 // uMailNet_test.cpp — the transport's text helpers: quoting, UID sets, dates and folder kinds.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 #include "TestSupport.h"
+#include "uLang.h"
 #include "uMailNet.h"
 
 TEST(MailNetText, QuoteImapEscapesBackslashesThenQuotes) {
@@ -31,6 +33,39 @@ TEST(MailNetText, UidsAreUnsigned32BitAndSetsAreShort) {
   EXPECT_EQ(CompareUidNum(L, 1, 0), -1);
   EXPECT_EQ(CompareUidNum(L, 2, 2), 0);
   EXPECT_EQ(CompareUidNum(L, 3, 0), 1);  // 64-bit: beyond 32 bits still orders
+}
+
+TEST(MailNetText, SequenceSetsAndUidListsAreTwoSyntaxes) {
+  struct { const char* In; bool Seq, List; } Cases[] = {
+      {"1", true, true},         {"3,7,9", true, true},   {"3:5,7", true, false}, {"1:*", true, false},
+      {"*", true, false},        {"", false, false},      {"1,,2", false, false}, {"1 2", false, false},
+      {"0", false, false},       {"2)", false, false},    {"1:", false, false},   {"4294967296", false, false},
+      {"1,2 (FLAGS)", false, false}};
+  for (const auto& C : Cases) {
+    EXPECT_EQ(TImapClient::IsSequenceSet(C.In), C.Seq) << C.In;
+    EXPECT_EQ(IsUidList(C.In), C.List) << C.In;
+  }
+}
+
+TEST(MailNetText, SocketFailuresReadInTheUsersLanguage) {
+  const int Codes[] = {seHostNotFound, seTlsHandshake, seTlsCertificate, seClosed,       seLineTooLong,
+                       seProtocol,     seNotConnected, seNoEncryption,   seTooLarge,     seBadCredentials,
+                       seNoAuthMethod, seBadArgument,  ETIMEDOUT,        ECONNREFUSED,   EHOSTUNREACH, 4242};
+  const int32_t Saved = CurLangIdx;
+  for (int32_t Lang = 0; Lang < 4; ++Lang) {
+    CurLangIdx = Lang;
+    for (int Code : Codes) {
+      const std::string T = SockErrorText(Code);
+      EXPECT_FALSE(T.empty()) << Code;
+      if (Lang > 0) {
+        CurLangIdx = 0;
+        EXPECT_NE(T, SockErrorText(Code)) << "untranslated in language " << Lang << ": " << T;
+        CurLangIdx = Lang;
+      }
+    }
+  }
+  CurLangIdx = Saved;
+  EXPECT_NE(SockErrorText(4242).find("4242"), std::string::npos);
 }
 
 TEST(MailNetText, ImapDateUsesTheOffsetInForceOnThatDay) {

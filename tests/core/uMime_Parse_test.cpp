@@ -195,6 +195,17 @@ TEST(ParseRawMail, DecodedHeadersCarryNoLineBreakOrNul) {
   EXPECT_EQ(M.Summary.Subject, "Bcc: x  X: y");
 }
 
+TEST(ParseRawMail, RawHeaderValuesCarryNoLoneCrOrNul) {
+  const std::string Nul(1, '\0');
+  TMsgFull M = Parse("From: Eve <eve@x\rBcc: victim@y>\nMessage-ID: <a\rb" + Nul + "@x>\nIn-Reply-To: <p\r@x>\n" +
+                     "References: <r1@x>\r<r2" + Nul + "@x>\nTo: a@x\r, b" + Nul + "@y\n\nx");
+  const std::string Bad("\r\n\0", 3);
+  for (const std::string* F : {&M.Summary.FromAddr, &M.Summary.FromName, &M.MessageID, &M.InReplyTo, &M.References,
+                               &M.Summary.ToList})
+    EXPECT_EQ(F->find_first_of(Bad), std::string::npos) << *F;
+  EXPECT_EQ(M.MessageID, "<a b @x>");
+}
+
 TEST(ParseRawMail, HeaderEdges) {
   // A line without a colon or starting with one is ignored; later fields overwrite earlier ones.
   TMsgFull M = Parse("garbage line\n: no name\nSubject: one\nSUBJECT : two\n\nbody");

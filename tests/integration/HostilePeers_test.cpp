@@ -111,7 +111,7 @@ TEST(HostilePeers, LiteralAnnouncementsAndLinesAreCapped) {
     auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Imap.Command("FETCH 1 BODY[]"), "");
     EXPECT_LT(SecondsSince(Start), 1.0);
-    EXPECT_EQ(Imap.Sock().LastError(), seProtocol);
+    EXPECT_EQ(Imap.Sock().LastError(), seTooLarge);
     EXPECT_NE(Imap.Sock().LastErrorText().find("999999999999"), std::string::npos);
   }
   TFakeServer Server(PreAuthSession({Expect(), Send("* 1 FETCH (FLAGS (" + std::string(5000, 'x') + "))\r\n"), Hold()}));
@@ -305,4 +305,29 @@ TEST(HostilePeers, PlainTextSentBeforeTheTlsHandshakeIsDropped) {
   ASSERT_EQ(Got.size(), 4u);
   EXPECT_EQ(Got[2], "T0003 CAPABILITY\r\n");
   EXPECT_EQ(Got[3].compare(0, 12, "T0004 LOGIN "), 0) << Got[3];
+}
+
+TEST(HostilePeers, AnAnswerPastItsBoundEndsTheConnection) {
+  // An EXISTS storm, and a flood of literals nobody asked for, before the tagged line.
+  std::string Storm, Literals;
+  for (int I = 0; I < 40000; ++I) Storm += "* " + std::to_string(I) + " EXISTS\r\n";
+  for (int I = 0; I < 300; ++I) Literals += "* 1 FETCH (BODY[] {4096}\r\n" + std::string(4096, 'x') + ")\r\n";
+  for (const std::string& Flood : {Storm, Literals}) {
+    TFakeServer Server(PreAuthSession({Expect(), Send(Flood + "$TAG OK done\r\n"), Hold()}));
+    TImapClient Imap;
+    Point(Imap, Server);
+    ASSERT_TRUE(Imap.Login());
+    Imap.ResponseByteLimit = 1 << 20;
+    EXPECT_EQ(Imap.Command("NOOP"), "");
+    EXPECT_EQ(Imap.Sock().LastError(), seTooLarge) << Imap.Sock().LastErrorText();
+    EXPECT_FALSE(Imap.Sock().Connected());
+  }
+  std::string Ehlo = "250-hello\r\n";
+  for (size_t I = 0; I < TSmtpClient::MaxReplyLines; ++I) Ehlo += "250-X" + std::to_string(I) + "\r\n";
+  TFakeServer Smtp({Send("220 ready\r\n"), Expect(), Send(Ehlo + "250 end\r\n"), Hold()});
+  TSmtpClient C;
+  Point(C, Smtp);
+  C.UserName.clear();
+  EXPECT_FALSE(C.Login());
+  EXPECT_EQ(C.Sock().LastError(), seTooLarge) << C.Sock().LastErrorText();
 }

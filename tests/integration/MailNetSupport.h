@@ -39,18 +39,65 @@ inline std::string DaysAgo(double Days) {
   return Buf;
 }
 
-class MailNetTest : public ::testing::Test {
+// A private home and store, and synchronisation runs over them; the servers are the subclass's.
+class SyncStoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    S = ServerState();
-    TOVAN_NEED_SERVERS(S);
-    setenv("SSL_CERT_FILE", S["TOVAN_CA_FILE"].c_str(), 1);
     UseIsolatedHome(Home.Path());
     unsetenv("DBUS_SESSION_BUS_ADDRESS");  // passwords stay in this test's own folder
     DB = std::make_unique<TMailDB>(Dir.File("tovanmail.db"));
     MailDB = DB.get();
   }
   void TearDown() override { MailDB = nullptr; }
+
+  struct TRun {
+    int32_t NewCount = 0;
+    std::vector<std::string> Errors, PerAccount, Statuses;
+    int FolderDone = 0;
+    bool Done = false;
+  };
+  TRun RunSync(const TAccountArray& Accounts, int32_t MaxFirst = 0, bool SyncFlags = false, TSyncMode Mode = smAll,
+               int32_t OnlyAccount = 0, const std::string& OnlyPath = "",
+               std::function<void(TSyncThread&, const std::string&)> Hook = nullptr, int32_t TimeoutSec = 20) {
+    TRun R;
+    auto* T = new TSyncThread(Accounts, MaxFirst, SyncFlags, TimeoutSec);
+    T->FreeOnTerminate = false;
+    T->SetMode(Mode, OnlyAccount, OnlyPath);
+    T->OnStatus = [&](const std::string& Text, int32_t) {
+      R.Statuses.push_back(Text);
+      if (Hook) Hook(*T, Text);
+    };
+    T->OnFolderDone = [&](void*) { ++R.FolderDone; };
+    T->OnDone = [&](void*) {
+      R.Done = true;
+      R.NewCount = T->NewCount();
+      R.Errors = T->Errors();
+      R.PerAccount = T->NewPerAccount();
+    };
+    T->Start();
+    const auto Start = std::chrono::steady_clock::now();
+    while (!R.Done && std::chrono::steady_clock::now() - Start < std::chrono::seconds(100)) CheckSynchronize(50);
+    T->WaitFor();
+    delete T;
+    return R;
+  }
+
+  int64_t Count(const std::string& Where, const TArgs& Args = {}) {
+    return DB->Scalar("SELECT COUNT(*) FROM messages WHERE " + Where, Args, -1);
+  }
+
+  TTempDir Dir, Home;
+  std::unique_ptr<TMailDB> DB;
+};
+
+class MailNetTest : public SyncStoreTest {
+protected:
+  void SetUp() override {
+    S = ServerState();
+    TOVAN_NEED_SERVERS(S);
+    setenv("SSL_CERT_FILE", S["TOVAN_CA_FILE"].c_str(), 1);
+    SyncStoreTest::SetUp();
+  }
 
   TAccount Account(const std::string& User, TInProtocol Proto = ipIMAP) {
     TAccount A;
@@ -104,38 +151,6 @@ protected:
     Seed(User, "", Messages, Flags);
   }
 
-  struct TRun {
-    int32_t NewCount = 0;
-    std::vector<std::string> Errors, PerAccount, Statuses;
-    int FolderDone = 0;
-    bool Done = false;
-  };
-  TRun RunSync(const TAccountArray& Accounts, int32_t MaxFirst = 0, bool SyncFlags = false, TSyncMode Mode = smAll,
-            int32_t OnlyAccount = 0, const std::string& OnlyPath = "",
-            std::function<void(TSyncThread&, const std::string&)> Hook = nullptr) {
-    TRun R;
-    auto* T = new TSyncThread(Accounts, MaxFirst, SyncFlags, 20);
-    T->FreeOnTerminate = false;
-    T->SetMode(Mode, OnlyAccount, OnlyPath);
-    T->OnStatus = [&](const std::string& Text, int32_t) {
-      R.Statuses.push_back(Text);
-      if (Hook) Hook(*T, Text);
-    };
-    T->OnFolderDone = [&](void*) { ++R.FolderDone; };
-    T->OnDone = [&](void*) {
-      R.Done = true;
-      R.NewCount = T->NewCount();
-      R.Errors = T->Errors();
-      R.PerAccount = T->NewPerAccount();
-    };
-    T->Start();
-    const auto Start = std::chrono::steady_clock::now();
-    while (!R.Done && std::chrono::steady_clock::now() - Start < std::chrono::seconds(100)) CheckSynchronize(50);
-    T->WaitFor();
-    delete T;
-    return R;
-  }
-
   // Messages another connection sees: what the store has committed, not only what it holds.
   int64_t CommittedMessages() {
     sqlite3* C = nullptr;
@@ -151,11 +166,5 @@ protected:
     return N;
   }
 
-  int64_t Count(const std::string& Where, const TArgs& Args = {}) {
-    return DB->Scalar("SELECT COUNT(*) FROM messages WHERE " + Where, Args, -1);
-  }
-
   std::map<std::string, std::string> S;
-  TTempDir Dir, Home;
-  std::unique_ptr<TMailDB> DB;
 };

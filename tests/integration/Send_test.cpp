@@ -1,12 +1,11 @@
 // Send_test.cpp — TSendThread and TestSMTP against the fixture's Postfix and Dovecot: what the
 // recipients and the Sent folder then hold; scripted peers for what Postfix never does.
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <map>
 
 #include "FakeServer.h"
 #include "TransportSupport.h"
+#include "uLang.h"
 #include "uMime.h"
 
 namespace {
@@ -232,23 +231,15 @@ TEST_F(TransportTest, TestSmtpReportsTheLoginOutcome) {
 
 TEST(SendPeers, TestSmtpGivesUpOnASilentServerAfterFifteenSeconds) {
   // A socket that listens but never answers: the connection is made, the greeting never comes.
-  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(Fd, 0);
-  sockaddr_in Addr{};
-  Addr.sin_family = AF_INET;
-  Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr), 0);
-  ASSERT_EQ(listen(Fd, 4), 0);
-  socklen_t Len = sizeof Addr;
-  getsockname(Fd, reinterpret_cast<sockaddr*>(&Addr), &Len);
+  TSilentPeer Peer;
+  ASSERT_GT(Peer.Port(), 0);
   TAccount A;
   A.SmtpHost = "127.0.0.1";
-  A.SmtpPort = ntohs(Addr.sin_port);
+  A.SmtpPort = Peer.Port();
   std::string Msg;
   const auto Start = std::chrono::steady_clock::now();
   EXPECT_FALSE(TestSMTP(A, Msg));
   const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-  close(Fd);
   EXPECT_GE(Took, 14.5);
   EXPECT_LT(Took, 17.0);
   EXPECT_EQ(Msg.rfind("SMTP-aanmelding bij 127.0.0.1 mislukt: ", 0), 0u) << Msg;
@@ -269,7 +260,8 @@ TEST(SendPeers, StartTlsNotOfferedEndsTheSendBeforeThePassword) {
   Server.Join();
   EXPECT_FALSE(R.OK);
   EXPECT_EQ(R.Error.rfind("SMTP-aanmelding bij 127.0.0.1 mislukt: ", 0), 0u) << R.Error;
-  EXPECT_NE(R.Error.find("STARTTLS"), std::string::npos) << R.Error;
+  EXPECT_NE(R.Error.find("[" + TR("de server biedt geen versleutelde verbinding aan") + "]"), std::string::npos)
+      << R.Error;
   EXPECT_FALSE(Server.ReceivedContains("AUTH"));
   EXPECT_FALSE(Server.ReceivedContains("secret-pw"));
   EXPECT_FALSE(Server.ReceivedContains("MAIL FROM"));

@@ -241,9 +241,13 @@ TEST_F(SyncRun, RebuiltFolderIsRekeyedByMessageId) {
     ParseRawMail(Raw, M);
     UidOf[M.Summary.Subject] = std::to_string(U);
   }
-  C->Logout();
+  // Dovecot logs a session's body count when it ends: wait for this session's line, so that the
+  // count looked at below is the synchronisation's own.
   size_t Before = 0, After = 0;
   LastBodyCount("sync7", Before);
+  C->Logout();
+  ASSERT_TRUE(WaitUntil([&] { return LastBodyCount("sync7", After), After > Before; }, 5000));
+  Before = After;
   auto R = RunSync({A});
   EXPECT_TRUE(R.Errors.empty());
   EXPECT_EQ(Count("folder_id=:p0", {Box}), 3);

@@ -117,9 +117,17 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
   R = RunProgram(Cli(), {"search", File, "--scope", "all", "mbox"});
   EXPECT_EQ(std::count(R.Out.begin(), R.Out.end(), '\n'), 2) << R.Out;
 
-  // A second import into the now existing folder adds to it.
-  R = RunProgram(Cli(), {"import", File, "--account", "1", "--folder", "Archive/2025", Dir.File("single.eml")});
+  // Run again, or resumed after an interruption, it adds only what the folder lacks: a message
+  // with a Message-ID by that id, one without by its bytes.
+  WriteFile(Dir.File("later.eml"), Message("later", "three"));
+  R = RunProgram(Cli(), {"import", File, "--account", "1", "--folder", "Archive/2025", Maildir, Dir.File("box.mbox"),
+                         Dir.File("single.eml"), Dir.File("later.eml")});
   EXPECT_EQ(R.Out, "1\n") << R.Err;
+  EXPECT_NE(R.Err.find("5 already there, skipped"), std::string::npos) << R.Err;
+  {
+    TMailDB DB(File);
+    EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM messages", {}, 0), 6);
+  }
   for (const std::vector<std::string>& Bad : std::vector<std::vector<std::string>>{
            {"import", File, "--account", "1", "--folder", "X", Dir.File("missing.eml")},
            {"import", File, "--account", "7", "--folder", "X", Dir.File("single.eml")}})

@@ -63,25 +63,6 @@ TEST(Startup, OtherArgumentsAreIgnored) {
   EXPECT_EQ(App.Wait(20000), 0);
 }
 
-// A real X server on a display of its own, for the window as a user sees it.
-class TXvfb {
-public:
-  TXvfb(const TTempDir& Dir) {
-    if (!FileExists("/usr/bin/Xvfb")) return;
-    FServer = std::make_unique<TBackgroundProgram>(
-        "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-        std::vector<std::string>{}, Dir.File("xvfb.out"), Dir.File("xvfb.err"));
-    WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
-    const std::string N = ReadFile(Dir.File("xvfb.out"));
-    if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
-  }
-  const std::string& Display() const { return FDisplay; }
-
-private:
-  std::unique_ptr<TBackgroundProgram> FServer;
-  std::string FDisplay;
-};
-
 TEST(Startup, ShowsItsWindowOnARealDisplayWithTheWebView) {
   TProgramEnv P;
   TXvfb X(P.Home);

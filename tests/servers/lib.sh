@@ -20,15 +20,23 @@ make_test_ca() {
   chmod 0600 "$d/ca.key" "$d/server.key"
 }
 
+ephemeral_low() {
+  local low
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+  [ "$low" -gt 21000 ] 2>/dev/null || low=32768
+  echo "$low"
+}
+
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# free_ports N: N distinct ports on 127.0.0.1 that nobody listens on, from the high range.
+# free_ports N: N distinct ports on 127.0.0.1 that nobody listens on, below the kernel's ephemeral
+# range, so that an outgoing connection of a test running beside us cannot take one before we bind.
 free_ports() {
   local want=$1 picked=() p tries=0
   while [ ${#picked[@]} -lt "$want" ]; do
     tries=$((tries + 1))
     [ $tries -le 500 ] || die "no free ports found"
-    p=$((20000 + RANDOM % 40000))
+    p=$((20000 + RANDOM % ($(ephemeral_low) - 20000)))
     [[ " ${picked[*]} " == *" $p "* ]] && continue
     port_in_use "$p" && continue
     picked+=("$p")

@@ -2,10 +2,12 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,3 +235,34 @@ std::vector<std::string> IsolatedProgramEnv(const std::string& Home) {
           "QT_QPA_PLATFORM=offscreen",
           "TOVANMAIL_NO_WEBVIEW=1"};
 }
+
+TSilentPeer::TSilentPeer() {
+  FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in Addr{};
+  Addr.sin_family = AF_INET;
+  Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Len = sizeof Addr;
+  if (FFd < 0 || bind(FFd, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr) != 0 || listen(FFd, 4) != 0 ||
+      getsockname(FFd, reinterpret_cast<sockaddr*>(&Addr), &Len) != 0) {
+    Close();
+    return;
+  }
+  FPort = ntohs(Addr.sin_port);
+}
+
+void TSilentPeer::Close() {
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
+}
+
+TXvfb::TXvfb(const TTempDir& Dir) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+  FServer = new TBackgroundProgram("/usr/bin/Xvfb",
+                                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1800x24"}, {},
+                                   Dir.File("xvfb.out"), Dir.File("xvfb.err"));
+  WaitUntil([&] { return ReadFile(Dir.File("xvfb.out")).find('\n') != std::string::npos; }, 30000);
+  const std::string N = ReadFile(Dir.File("xvfb.out"));
+  if (!N.empty()) FDisplay = ":" + N.substr(0, N.find('\n'));
+}
+
+TXvfb::~TXvfb() { delete FServer; }

@@ -86,3 +86,32 @@ private:
 
 // Polls Pred every 20 ms for up to TimeoutMs.
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);
+
+// A loopback socket that takes connections and never answers: a peer that stays silent. Port gets
+// its port; closing it resets the connections waiting on it. -1 when it could not be made.
+class TSilentPeer {
+public:
+  TSilentPeer();
+  ~TSilentPeer() { Close(); }
+  TSilentPeer(const TSilentPeer&) = delete;
+  TSilentPeer& operator=(const TSilentPeer&) = delete;
+  int Port() const { return FPort; }
+  void Close();
+
+private:
+  int FFd = -1;
+  int FPort = -1;
+};
+
+// A real X server on a display of its own (the server picks a free one, so parallel tests never
+// collide), for windows as a user sees them. Display() is empty without Xvfb.
+class TXvfb {
+public:
+  explicit TXvfb(const TTempDir& Dir);
+  ~TXvfb();
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  TBackgroundProgram* FServer = nullptr;
+  std::string FDisplay;
+};

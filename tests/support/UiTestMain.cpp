@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "TestSupport.h"
+#include "platform/thread/Worker.h"
 #include "platform/webview/WebView.h"
 
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   GlobalWebView2Loader->UserDataFolder = QString::fromStdString(Home.Path() + "/WebView2");
   GlobalWebView2Loader->StartWebView2();
   QApplication App(argc, argv);
+  UseQtEventLoopForSynchronize();  // as the program does: workers' steps run from the event loop
   GlobalWebView2Loader->CreateProfile();
   const int Rc = RUN_ALL_TESTS();
   delete GlobalWebView2Loader;

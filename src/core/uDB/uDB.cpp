@@ -1,5 +1,6 @@
 // uDB.cpp — connection, transaction, statement helpers, schema and settings rows.
 #include "uDB.h"
+#include "uDB_Text.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -161,7 +162,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
   }
 }
 
-// Raised when the layout changes; a store already at this version skips the creation and cleanup
+// Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
 constexpr int64_t SchemaVersion = 1;
 
@@ -178,10 +179,14 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_name TEXT");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_link TEXT");
   ExecDirect(SchemaFolders);
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_folder_path ON folders(account_id, path)");
   ExecDirect(SchemaMessages);
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
+  // Message-ID look-ups of the synchronisation (is this message known to the account?) cost the
+  // same in a large store as in a small one.
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_msgid ON messages(account_id, message_id)");
   // Folder and smart-view counts from the index alone, without reading every message row.
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_read ON messages(folder_id, is_read)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_flagged ON messages(is_flagged) WHERE is_flagged<>0");
@@ -201,8 +206,9 @@ void TMailDB::CreateSchema() {
 
 // Every message in a sent or drafts folder counts as read; ix_msg_read finds the few that are not.
 void TMailDB::MarkSentAndDraftsRead() {
-  ExecDirect(
-      "UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (2,3))");
+  ExecDirect(("UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (" +
+              KindList({fkSent, fkDrafts}) + "))")
+                 .c_str());
 }
 
 // A statement that hit a disk or memory error can make SQLite end the whole transaction;

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "uTypes.h"
@@ -40,6 +41,10 @@ private:
 // Raw bytes bound as a BLOB: raw messages, attachment data, editor state.
 struct TBlob {
   std::string Data;
+};
+// Raw bytes bound as a BLOB without a copy: the string must outlive the statement's run (Exec).
+struct TBlobRef {
+  const std::string& Data;
 };
 // A fixed-point amount with four decimals, bound as its value / 10000.
 struct TCurrency {
@@ -64,17 +69,19 @@ public:
   TParam(std::string V) : FKind(pkText), FStr(std::move(V)) {}
   TParam(const std::u16string& V);
   TParam(TBlob V) : FKind(pkBlob), FStr(std::move(V.Data)) {}
+  TParam(TBlobRef V) : FKind(pkBlob), FRef(&V.Data) {}
 
   TKind Kind() const { return FKind; }
   int64_t Int() const { return FInt; }
   double Float() const { return FFloat; }
-  const std::string& Str() const { return FStr; }
+  const std::string& Str() const { return FRef ? *FRef : FStr; }
 
 private:
   TKind FKind = pkNull;
   int64_t FInt = 0;
   double FFloat = 0;
   std::string FStr;
+  const std::string* FRef = nullptr;  // TBlobRef: bytes owned by the caller
 };
 using TArgs = std::vector<TParam>;
 
@@ -82,6 +89,11 @@ class TMailDB;
 class TCheckpointer;
 struct TCheckpointerEnd {
   void operator()(TCheckpointer* C) const;  // stops its thread
+};
+
+// A message's flags as the store holds them; Twice: more than one row has this UID.
+struct TStoredFlags {
+  bool Read = false, Flagged = false, Answered = false, New = false, Twice = false;
 };
 
 // Which messages of a list are shown; stored as ordinals.
@@ -174,8 +186,10 @@ public:
   std::vector<std::string> PutSecrets(const std::string& Owner,
                                       const std::vector<std::pair<std::string, std::string>>& Values);
   // The secret Field of Owner from where PutSecrets left it; Stored is the store's text for it.
-  // Empty when it cannot be read here (no keyring entry, another installation's key).
-  std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored);
+  // Empty when it cannot be read here (no keyring entry, another installation's key); then Why,
+  // when given, receives the reason in the user's language.
+  std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored,
+                        std::string* Why = nullptr);
   void DropSecrets(const std::string& Owner);
 
   // ---- messages (uDB_Messages.cpp) ----
@@ -223,6 +237,19 @@ public:
   void UpdateFlagsByUID(int32_t FolderID, const std::string& UID, bool ARead, bool AFlagged, bool AAnswered);
   void MarkFolderRead(int32_t FolderID);
   void EmptyFolder(int32_t FolderID);
+
+  // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----
+
+  // Of the folder's copies of server messages: how many, how many unread, the highest UID (0: none).
+  void ServerCopyStats(int32_t FolderID, int64_t& Count, int64_t& Unread, int64_t& MaxUid);
+  // The flags stored for each UID of the folder.
+  std::unordered_map<std::string, TStoredFlags> StoredFlags(int32_t FolderID);
+  // Store id and Message-ID of each copy of a server message in the folder, oldest row first.
+  std::vector<std::pair<int32_t, std::string>> ServerCopyMessageIDs(int32_t FolderID);
+  // What tells the folder's messages apart: their Message-IDs, and size -> store id of those
+  // without one (compared by their raw bytes).
+  void FolderIdentities(int32_t FolderID, std::unordered_set<std::string>& MessageIDs,
+                        std::unordered_multimap<int64_t, int32_t>& NoIdBySize);
 
   // ---- contacts (uDB_Contacts.cpp) ----
 
@@ -297,6 +324,15 @@ private:
   std::string FName;
   bool FDone = false;
 };
+
+// A folder path as the store keys it: IMAP's INBOX, which is the same in any letter case, as
+// "INBOX"; every other path exactly as the server spells it.
+std::string NormalFolderPath(const std::string& Path);
+
+// The UID of a copy that exists only here (imported, or filed locally): "L", the time to the
+// millisecond and N. Such a UID is never taken for a message that vanished from the server.
+std::string NewLocalUid(int32_t N);
+bool IsLocalUid(const std::string& Uid);
 
 // Ids used in place of a folder id for the three smart views.
 constexpr int32_t SMART_ALL_INBOX = -1;

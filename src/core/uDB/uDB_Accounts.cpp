@@ -1,5 +1,6 @@
 // uDB_Accounts.cpp — accounts and folders: reading, saving, counts, renames and deletion.
 #include "uDB.h"
+#include "uDB_Text.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ TAccount ReadAccount(TMailDB& DB, const TQuery& Q) {
   A.InPort = (int32_t)Q.AsInt("in_port");
   A.InSecurity = (TSecurity)Q.AsInt("in_security");
   A.InUser = Q.AsText("in_user");
-  A.InPass = DB.GetSecret(AccountOwner(A.ID), "in_pass", Q.AsText("in_pass"));
+  A.InPass = DB.GetSecret(AccountOwner(A.ID), "in_pass", Q.AsText("in_pass"), &A.SecretError);
   A.PopLeaveOnServer = Q.AsInt("pop_leave") != 0;
   A.SmtpHost = Q.AsText("smtp_host");
   A.SmtpPort = (int32_t)Q.AsInt("smtp_port");
   A.SmtpSecurity = (TSecurity)Q.AsInt("smtp_security");
   A.SmtpAuth = Q.AsInt("smtp_auth") != 0;
   A.SmtpUser = Q.AsText("smtp_user");
-  A.SmtpPass = DB.GetSecret(AccountOwner(A.ID), "smtp_pass", Q.AsText("smtp_pass"));
+  A.SmtpPass = DB.GetSecret(AccountOwner(A.ID), "smtp_pass", Q.AsText("smtp_pass"), &A.SecretError);
   A.Signature = Q.AsText("signature");
   A.SentFolder = Q.AsText("sent_folder");
   A.DraftsFolder = Q.AsText("drafts_folder");
@@ -60,7 +61,15 @@ void SaveAccountRow(TMailDB& DB, TAccount& A) {
     DB.Exec("INSERT INTO accounts(name) VALUES(:p0)", {A.Name});
     A.ID = (int32_t)DB.LastID();
   }
-  const auto Secrets = DB.PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
+  // Passwords that could not be read when the account was loaded (a keyring that did not answer)
+  // stay where they are, unless new ones were given: saving other fields never wipes them.
+  std::vector<std::string> Secrets;
+  if (!IsNew && !A.SecretError.empty() && A.InPass.empty() && A.SmtpPass.empty()) {
+    auto Q = DB.Open("SELECT in_pass, smtp_pass FROM accounts WHERE id=:p0", {A.ID});
+    Secrets = {Q->Eof() ? std::string() : Q->AsText(0), Q->Eof() ? std::string() : Q->AsText(1)};
+  } else {
+    Secrets = DB.PutSecrets(AccountOwner(A.ID), {{"in_pass", A.InPass}, {"smtp_pass", A.SmtpPass}});
+  }
   DB.Exec("UPDATE accounts SET name=:p0, display_name=:p1, email=:p2, reply_to=:p3, organization=:p4, color=:p5, "
           "in_proto=:p6, in_host=:p7, in_port=:p8, in_security=:p9, in_user=:p10, in_pass=:p11, pop_leave=:p12, "
           "smtp_host=:p13, smtp_port=:p14, smtp_security=:p15, smtp_auth=:p16, smtp_user=:p17, smtp_pass=:p18, "
@@ -142,8 +151,13 @@ bool TMailDB::GetFolder(int32_t ID, TFolderInfo& F) {
   return true;
 }
 
-int32_t TMailDB::EnsureFolder(int32_t AccountID, const std::string& Path, const std::string& Name, TFolderKind Kind,
-                              const std::string& Delim) {
+std::string NormalFolderPath(const std::string& Path) {
+  return LowerAscii(Path) == "inbox" ? std::string("INBOX") : Path;
+}
+
+int32_t TMailDB::EnsureFolder(int32_t AccountID, const std::string& ServerPath, const std::string& Name,
+                              TFolderKind Kind, const std::string& Delim) {
+  const std::string Path = NormalFolderPath(ServerPath);
   int32_t ID = (int32_t)Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
                                {AccountID, Path}, 0);
   if (ID > 0) {
@@ -168,11 +182,11 @@ int64_t TMailDB::SmartCount(int32_t Smart) {
     case SMART_UNREAD:
       return Scalar(
           "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id "
-          "WHERE m.is_read=0 AND f.kind NOT IN (2,3,4,5)",
+          "WHERE m.is_read=0 AND f.kind NOT IN (" + NotInUnreadView() + ")",
           {}, 0);
     case SMART_ALL_INBOX:
-      return Scalar(
-          "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=1", {}, 0);
+      return Scalar("SELECT COUNT(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE m.is_read=0 AND f.kind=:p0",
+                    {static_cast<int32_t>(fkInbox)}, 0);
     default: return 0;
   }
 }

@@ -151,13 +151,13 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
        {S.AccountID, S.FolderID, S.UID, M.MessageID, M.InReplyTo, M.References, S.Subject, S.FromName, S.FromAddr,
         S.ToList, M.CcList, M.BccList, M.ReplyTo, S.Date, S.Size, S.IsRead, S.IsFlagged, S.IsAnswered,
         S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
-        TBlob{Raw}, S.IsNew});
+        TBlobRef{Raw}, S.IsNew});
   const int32_t ID = (int32_t)LastID();
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
-         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, InRaw[I] ? TParam() : TParam(TBlob{A.Data})});
+         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, InRaw[I] ? TParam() : TParam(TBlobRef{A.Data})});
   }
   // Not indexed yet: the text index takes new messages in batches (BuildSearchIndex), far cheaper
   // than one by one, and searches scan the few it has not reached.

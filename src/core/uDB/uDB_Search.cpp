@@ -103,8 +103,8 @@ std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
   }
   switch (FolderID) {
     case SMART_FLAGGED: return "m.is_flagged<>0";
-    case SMART_UNREAD: return "m.is_read=0 AND f.kind NOT IN (2,3,4,5)";
-    case SMART_ALL_INBOX: return "f.kind=1";
+    case SMART_UNREAD: return "m.is_read=0 AND f.kind NOT IN (" + NotInUnreadView() + ")";
+    case SMART_ALL_INBOX: return "f.kind=" + KindList({fkInbox});
     default: return "m.folder_id=:p0";
   }
 }

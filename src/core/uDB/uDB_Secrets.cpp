@@ -178,20 +178,28 @@ std::vector<std::string> TMailDB::PutSecrets(const std::string& Owner,
   return Stored;
 }
 
-std::string TMailDB::GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored) {
+std::string TMailDB::GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored,
+                              std::string* Why) {
+  auto Missing = [&](const char* Reason) {
+    if (Why) *Why = TR("wachtwoord niet beschikbaar") + " (" + TR(Reason) + ")";
+    return std::string();
+  };
   const std::string Marker = GetSetting(MarkerKey(Owner), "");
   if (Marker == InKeyring) {
     const std::string Store = StoreId(*this, false);
     std::string Secret, Error;
     bool Found = false;
-    if (Store.empty() || !KeyringLookup({Store, Owner, Field}, Secret, Found, Error) || !Found) return {};
+    if (Store.empty()) return Missing("niet gevonden in de sleutelbos");
+    if (!KeyringLookup({Store, Owner, Field}, Secret, Found, Error)) return Missing("de sleutelbos antwoordt niet");
+    // Both fields are kept together; an empty one is stored as an empty secret.
+    if (!Found) return Missing("niet gevonden in de sleutelbos");
     return Secret;
   }
   if (Stored.empty()) return {};
   const std::string Key = ReadKey();
-  if (Key.empty()) return {};
+  if (Key.empty()) return Missing("de sleutel van deze installatie ontbreekt");
   // Rows obfuscated by another installation would reveal as noise: they read as empty instead.
-  if (!Marker.empty() && Marker != KeyMarker(Key)) return {};
+  if (!Marker.empty() && Marker != KeyMarker(Key)) return Missing("opgeslagen met de sleutel van een andere installatie");
   return RevealWithKey(Stored, Key);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -41,15 +42,19 @@ public:
   bool FetchLiterals(const std::string& UidSet, const std::string& Items, std::vector<TFetchedItem>& Out);
   // The same in two halves, so the next batch can travel while this one is stored: SendFetch
   // returns the command's tag (empty when it could not be sent), CollectLiterals reads its answer.
+  // MaxBytes bounds the answer by what actually arrives; past it the connection ends.
   std::string SendFetch(const std::string& UidSet, const std::string& Items);
-  bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out);
+  bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes = MaxResponseBytes);
   // "flags|delimiter|path" per mailbox of LIST "" "*"; the path as the server spells it.
   bool ListFull(std::vector<std::string>& List);
   bool FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen);
   bool UIDSearchAll(std::vector<std::string>& List);
+  // After UIDSearchAll: the answer held a SEARCH line and nothing in it but UIDs. SelectedCount
+  // then follows the EXISTS and EXPUNGE announcements that came with it.
+  bool SearchComplete = false;
   // "uid=flags" for every message of the selected folder.
   bool UIDFetchFlags(std::vector<std::string>& List);
-  // UIDs is a set of digits, commas and colons; anything else is refused without a command.
+  // UIDs is a sequence set; anything else is refused without a command.
   bool UIDStore(const std::string& UIDs, const std::string& What);
   bool UIDCopy(const std::string& UIDs, const std::string& Folder);
   bool Expunge();
@@ -65,9 +70,22 @@ std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec);
 std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec);
 std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec);
 
+// Logs a client (IMAP, POP3 or SMTP) out when the block ends, on every path; what the logout
+// answers changes nothing for the work done.
+template <class TClient>
+struct TLogoutOnExit {
+  TClient* Client;
+  ~TLogoutOnExit() {
+    if (Client) Client->Logout();
+  }
+};
+
 // An IMAP quoted string: backslashes doubled, quotes escaped, in double quotes.
 std::string QuoteImap(const std::string& S);
-// " [socket error]" when the client's socket recorded one, else empty.
+// What a socket error code (TSockError or errno) means, in the user's language. The platform's
+// own English detail stays in its LastErrorText for logs and tests.
+std::string SockErrorText(int Code);
+// " [" + SockErrorText + "]" when the client's socket recorded an error, else empty.
 std::string SockErr(const TMailClient* Sock);
 std::string FolderDisp(const std::string& Name, TFolderKind Kind);
 // Compares two entries as numbers (text that is not a number counts as 0): -1, 0 or 1.
@@ -75,6 +93,9 @@ int32_t CompareUidNum(const std::vector<std::string>& List, size_t I1, size_t I2
 // The IMAP internal date of D ("05-Mar-2024 09:07:03 +0100"), with the zone offset in force at D.
 std::string ImapDate(TDateTime D);
 TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A);
+// Why the last command failed, in the user's language where it is ours: the socket's reason once
+// the connection is gone, else the server's own answer without its tag.
+std::string FailureReason(const TMailClient& C);
 // Logs in to the incoming server and out again; Msg says how it went.
 bool TestIncoming(const TAccount& A, std::string& Msg);
 
@@ -90,7 +111,8 @@ void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& D
 enum TSyncMode : int32_t { smQuick, smAll, smFolder };
 
 using TStatusEvent = std::function<void(const std::string& Text, int32_t Progress)>;
-using TNotifyEvent = std::function<void(void* Sender)>;
+// A worker's "done" events (the widget kit's TNotifyEvent is for controls).
+using TWorkerNotifyEvent = std::function<void(void* Sender)>;
 
 class TSyncThread : public TWorkerThread {
 public:
@@ -106,12 +128,16 @@ public:
   const std::vector<std::string>& Errors() const { return FErrors; }
 
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
-  TNotifyEvent OnFolderDone;
+  TWorkerNotifyEvent OnDone;
+  TWorkerNotifyEvent OnFolderDone;
 
-  // Most messages one UID FETCH asks for, and most bytes it may bring in (by RFC822.SIZE).
+  // Most messages one UID FETCH asks for, and most bytes it may bring in: batches are made by
+  // the sizes the server states, and an answer that brings more than FetchBatchBytes plus
+  // FetchItemSlack per message (the server understated them) ends the connection. A message
+  // on its own may be as large as the client takes one literal.
   static constexpr size_t FetchBatchCount = 50;
   static constexpr int64_t FetchBatchBytes = 8 << 20;
+  static constexpr int64_t FetchItemSlack = 4096;
 
 protected:
   void Execute() override;
@@ -124,7 +150,17 @@ private:
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
   void StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown);
+  // FRaw parsed into FMsg for the current account, folder and Uid, its date guarded.
+  void TakeFetched(const std::string& Uid);
+  // Stores FMsg on the user-interface thread (adopting a pending copy first for IMAP), with the
+  // status line FStatusText when WithStatus; Decide, when given, runs there just before the
+  // store, once adoption has ruled.
+  void StoreMessage(bool WithStatus, const std::function<void()>& Decide = nullptr);
+  void CountNewMail();  // FMsg counts as new mail of the run and of the account
   void SetStatus(const std::string& Text, int32_t Progress);
+  // Records that the current folder was not (fully) synchronised and why; throws, ending the
+  // account, when C's connection is gone or EndsAccount.
+  void FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount = false);
   void FolderDone();
   void GuardDate();
 
@@ -194,7 +230,7 @@ public:
   const std::string& Error() const { return FError; }
   const std::vector<std::string>& Lines() const { return FLines; }
   int64_t Tag = 0;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void Execute() override;
@@ -259,7 +295,7 @@ public:
   int32_t Done() const { return FDone; }
   const std::string& Error() const { return FError; }
   TStatusEvent OnStatus;
-  TNotifyEvent OnDone;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void ReportStatus(const std::string& Text, int32_t Progress);
@@ -333,8 +369,13 @@ bool MoveUids(TTovanImap& Imap, const std::string& UIDs, const std::string& Targ
 // One UID or several separated by commas, nothing else.
 bool IsUidList(const std::string& S);
 
-// A folder command: the verb, then its arguments (each sent quoted, or as a literal where needed).
-using TImapCmd = std::vector<std::string>;
+// A folder command: the verb, its folder and, for RENAME, the new name (each argument sent
+// quoted, or as a literal where needed).
+struct TImapCmd {
+  const char* Verb;
+  std::string Path;
+  std::optional<std::string> Second;
+};
 // Logs in, sends Cmds in order; false with the server's reason when the first is refused.
 bool ImapRun(const TAccount& A, const std::vector<TImapCmd>& Cmds, std::string& Msg);
 bool IMAPCreateFolder(const TAccount& A, const std::string& Path, std::string& Msg);

@@ -2,6 +2,7 @@
 // the transport.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 
@@ -43,10 +44,6 @@ uint32_t UidAt(const std::string& S, size_t Pos) {
   uint64_t V = 0;
   auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
   return Res.ec == std::errc() && V <= UINT32_MAX ? static_cast<uint32_t>(V) : 0;
-}
-
-bool IsUidSet(const std::string& S) {
-  return !S.empty() && S.find_first_not_of("0123456789,:") == std::string::npos;
 }
 
 // Backslash escapes of an IMAP quoted string, read from left to right.
@@ -100,7 +97,8 @@ void Configure(TMailClient& C, const std::string& Host, int32_t Port, TSecurity 
 }
 
 std::string LoginFailure(const char* What, const std::string& Host, const TMailClient& C) {
-  return TR(What) + Host + TR(" mislukt: ") + Trim(C.ResultString) + SockErr(&C);
+  const std::string Reply = Trim(C.ResultString), Sock = SockErr(&C);
+  return TR(What) + Host + TR(" mislukt: ") + Reply + (Reply.empty() ? Trim(Sock) : Sock);
 }
 
 }  // namespace
@@ -116,9 +114,33 @@ std::string QuoteImap(const std::string& S) {
   return Out + "\"";
 }
 
+std::string SockErrorText(int Code) {
+  switch (Code) {
+    case seHostNotFound: return TR("serveradres niet gevonden");
+    case seTlsHandshake: return TR("de beveiligde verbinding kon niet worden opgezet");
+    case seTlsCertificate: return TR("het certificaat van de server wordt niet vertrouwd");
+    case seClosed:
+    case ECONNRESET:
+    case EPIPE: return TR("de server verbrak de verbinding");
+    case seLineTooLong:
+    case seTooLarge: return TR("het antwoord van de server is te groot");
+    case seProtocol: return TR("de server antwoordde niet volgens het protocol");
+    case seNotConnected: return TR("geen verbinding met de server");
+    case seNoEncryption: return TR("de server biedt geen versleutelde verbinding aan");
+    case seBadCredentials: return TR("gebruikersnaam of wachtwoord bevat een teken dat niet verzonden kan worden");
+    case seNoAuthMethod: return TR("de server biedt geen aanmeldmethode aan die dit programma kent");
+    case seBadArgument: return TR("de opdracht bevat tekens die niet verzonden kunnen worden");
+    case ETIMEDOUT: return TR("de server antwoordde niet op tijd");
+    case ECONNREFUSED: return TR("de server weigerde de verbinding");
+    case ENETUNREACH:
+    case EHOSTUNREACH: return TR("de server is niet bereikbaar");
+    default: return Format(TR("netwerkfout %d"), {static_cast<int64_t>(Code)});
+  }
+}
+
 std::string SockErr(const TMailClient* Sock) {
   if (!Sock || Sock->Sock().LastError() == 0) return {};
-  return " [" + Sock->Sock().LastErrorText() + "]";
+  return " [" + SockErrorText(Sock->Sock().LastError()) + "]";
 }
 
 std::string FolderDisp(const std::string& Name, TFolderKind Kind) {
@@ -211,7 +233,7 @@ TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, 
 // ---- session commands ----
 
 std::string TTovanImap::SendFetch(const std::string& UidSet, const std::string& Items) {
-  if (!IsUidSet(UidSet) && UidSet != "1:*") return {};
+  if (!IsSequenceSet(UidSet)) return {};
   return SendCommand("UID FETCH " + UidSet + " (" + Items + ")");
 }
 
@@ -219,9 +241,12 @@ bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Ite
   return CollectLiterals(SendFetch(UidSet, Items), Out);
 }
 
-bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out) {
+bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes) {
   Out.clear();
-  if (ReadTagged(Tag) != "OK") return false;
+  ResponseByteLimit = MaxBytes;
+  const std::string Word = ReadTagged(Tag);
+  ResponseByteLimit = MaxResponseBytes;
+  if (Word != "OK") return false;
   const std::vector<bool> Lit = LiteralItems(FullResult);
   const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
   TFetchedItem Cur;
@@ -271,7 +296,7 @@ bool TTovanImap::FetchPeek(uint32_t UID, std::string& Raw) {
 
 bool TTovanImap::FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out) {
   Out.clear();
-  if (!IsUidSet(UidSet)) return false;
+  if (!IsSequenceSet(UidSet)) return false;
   if (Command("UID FETCH " + UidSet + " (RFC822.SIZE)") != "OK") return false;
   ForEachLine(FullResult, [&](const std::string& L) {
     if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
@@ -314,9 +339,20 @@ bool TTovanImap::FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& U
 
 bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
   List.clear();
+  SearchComplete = false;
   if (Command("UID SEARCH ALL") != "OK") return false;
+  bool SawSearch = false, Garbage = false;
   ForEachLine(FullResult, [&](const std::string& L) {
+    // Mail arriving or going meanwhile is announced in the same answer; the count follows it.
+    if (SelectedCount >= 0 && StartsNoCase(L, "* ") && L.size() > 2 && std::isdigit(static_cast<unsigned char>(L[2]))) {
+      const size_t Sp = L.find(' ', 2);
+      const std::string What = Sp == std::string::npos ? std::string() : LowerAscii(L.substr(Sp + 1));
+      if (What == "exists") SelectedCount = NumberAfter(L, "* ", 0);
+      else if (What == "expunge" && SelectedCount > 0) --SelectedCount;
+      return;
+    }
     if (!StartsNoCase(L, "* SEARCH")) return;
+    SawSearch = true;
     size_t P = 9;
     while (P < L.size()) {
       size_t Q = L.find(' ', P);
@@ -324,9 +360,12 @@ bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
       std::string W = L.substr(P, Q - P);
       uint32_t U;
       if (ParseUid(W, U)) List.push_back(std::move(W));
+      else if (!W.empty()) Garbage = true;
       P = Q + 1;
     }
+    if (L.size() > 8 && L[8] != ' ') Garbage = true;  // "* SEARCHx": not the answer we asked for
   });
+  SearchComplete = SawSearch && !Garbage;
   return true;
 }
 
@@ -349,12 +388,12 @@ bool TTovanImap::UIDFetchFlags(std::vector<std::string>& List) {
 }
 
 bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
-  if (!IsUidSet(UIDs)) return false;
+  if (!IsSequenceSet(UIDs)) return false;
   return Command("UID STORE " + UIDs + " " + What) == "OK";
 }
 
 bool TTovanImap::UIDCopy(const std::string& UIDs, const std::string& Folder) {
-  if (!IsUidSet(UIDs)) return false;
+  if (!IsSequenceSet(UIDs)) return false;
   return CommandWithArg("UID COPY " + UIDs + " ", Folder, "") == "OK";
 }
 
@@ -362,18 +401,19 @@ bool TTovanImap::Expunge() { return Command("EXPUNGE") == "OK"; }
 
 bool TTovanImap::AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
                           const std::vector<std::string>& Lines) {
-  std::string After;
-  if (!Flags.empty()) After += " (" + Flags + ")";
-  if (!Date.empty()) After += " " + QuoteImap(Date);
-  After += " ";
-  std::string Literal = JoinCrLf(Lines);
-  if (Literal.empty()) Literal = "\r\n";  // IMAP has no empty message
-  return CommandWithArg("APPEND ", Folder, After, Literal) == "OK";
+  static const std::vector<std::string> EmptyMessage = {""};  // IMAP has no empty message
+  return AppendMessage(Folder, Lines.empty() ? EmptyMessage : Lines, Flags, Date);
 }
 
 // ---- login factories ----
 
+// A password that could not be read is never replaced by an empty one at the server.
+static void CheckPassword(const char* What, const std::string& Host, const std::string& Pass, const TAccount& A) {
+  if (Pass.empty() && !A.SecretError.empty()) throw EMailNetError(TR(What) + Host + TR(" mislukt: ") + A.SecretError);
+}
+
 std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
+  CheckPassword("IMAP-aanmelding bij ", A.InHost, A.InPass, A);
   auto C = std::make_unique<TTovanImap>();
   Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
   C->UserName = A.InUser;
@@ -384,6 +424,7 @@ std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
 }
 
 std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec) {
+  CheckPassword("POP3-aanmelding bij ", A.InHost, A.InPass, A);
   auto C = std::make_unique<TPop3Client>();
   Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
   C->UserName = A.InUser;
@@ -399,6 +440,7 @@ std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec) {
     const bool Own = !A.SmtpUser.empty();
     C->UserName = Own ? A.SmtpUser : A.InUser;
     C->Password = Own ? A.SmtpPass : A.InPass;
+    CheckPassword("SMTP-aanmelding bij ", A.SmtpHost, C->Password, A);
   }
   if (!C->Login()) throw EMailNetError(LoginFailure("SMTP-aanmelding bij ", A.SmtpHost, *C));
   return C;

@@ -64,24 +64,14 @@ bool AppendWithDateFallback(TTovanImap& Imap, const std::string& Folder, const s
   return !Date.empty() && Imap.Sock().Connected() && Imap.AppendEx(Folder, Flags, "", Lines);
 }
 
-// Sends one folder command: the verb and up to two arguments, each quoted or as a literal.
+// Sends one folder command, each argument quoted or as a literal.
 std::string SendImapCmd(TTovanImap& Imap, const TImapCmd& Cmd) {
-  if (Cmd.empty() || Cmd.size() > 3) throw EMailNetError(TR("De server weigerde de opdracht."));
-  if (Cmd.size() == 1) return Imap.Command(Cmd[0]);
-  const std::string Before = Cmd[0] + " ";
-  if (Cmd.size() == 2) return Imap.CommandWithArg(Before, Cmd[1], "");
-  const std::string Second = TImapClient::QuotedOrEmpty(Cmd[2]);
-  if (!Second.empty()) return Imap.CommandWithArg(Before, Cmd[1], " " + Second);
-  return Imap.CommandWithArg(Before, Cmd[1], " ", Cmd[2]);
+  const std::string Before = std::string(Cmd.Verb) + " ";
+  if (!Cmd.Second) return Imap.CommandWithArg(Before, Cmd.Path, "");
+  const std::string Second = TImapClient::QuotedOrEmpty(*Cmd.Second);
+  if (!Second.empty()) return Imap.CommandWithArg(Before, Cmd.Path, " " + Second);
+  return Imap.CommandWithArg(Before, Cmd.Path, " ", *Cmd.Second);
 }
-
-// Logs out when the block ends, on every path.
-struct TLogoutOnExit {
-  TTovanImap* Imap;
-  ~TLogoutOnExit() {
-    if (Imap) Imap->Logout();
-  }
-};
 
 }  // namespace
 
@@ -126,7 +116,7 @@ void TImapOpThread::Execute() {
   try {
     if (FOp != opAppend && !FUIDs.empty() && !IsUidList(FUIDs)) throw EMailNetError(TR("Ongeldige UID-lijst"));
     std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
-    TLogoutOnExit Bye{Imap.get()};
+    TLogoutOnExit<TTovanImap> Bye{Imap.get()};
     Run(*Imap);
   } catch (const std::exception& E) {
     FError = E.what();
@@ -137,7 +127,7 @@ void TImapOpThread::Execute() {
 void TImapOpThread::Run(TTovanImap& Imap) {
   if (FOp == opAppend) {
     // A refused APPEND leaves the message off the server: say so rather than lose it quietly.
-    if (!Imap.AppendMessage(FTarget, FData)) throw EMailNetError(ServerReply(Imap));
+    if (!Imap.AppendEx(FTarget, "", "", FData)) throw EMailNetError(ServerReply(Imap));
     return;
   }
   if (FUIDs.empty() || !Imap.SelectFolder(FFolder)) return;
@@ -177,7 +167,7 @@ TUploadThread::TUploadThread(const TAccount& Acc, const TUploadJobs& Jobs) : FAc
 void TUploadThread::Execute() {
   try {
     std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, 60);
-    TLogoutOnExit Bye{Imap.get()};
+    TLogoutOnExit<TTovanImap> Bye{Imap.get()};
     Upload(*Imap);
   } catch (const std::exception& E) {
     FError = E.what();

@@ -16,6 +16,13 @@ namespace {
 // left on the server is not downloaded again.
 std::string SeenKey(int32_t AccountId) { return "pop3.seen." + std::to_string(AccountId); }
 
+// "number uid" of a UIDL answer names exactly this number and unique id.
+bool SameUidlEntry(const std::string& Line, int Number, const std::string& Uid) {
+  const std::string L = Trim(Line);
+  const size_t Blank = L.find(' ');
+  return Blank != std::string::npos && L.substr(0, Blank) == std::to_string(Number) && Trim(L.substr(Blank + 1)) == Uid;
+}
+
 struct TTodo {
   int Number;
   std::string Uid;
@@ -46,8 +53,13 @@ void TSyncThread::SyncPOP3() {
   const std::unordered_set<std::string> Seen(FPopSeen.begin(), FPopSeen.end());
   const bool FirstDownload = Known.empty() && Seen.empty();
 
-  if (!Pop->Uidl(0)) throw EMailNetError(TR("POP3 UIDL wordt niet ondersteund door de server."));
+  if (!Pop->Uidl(0)) {
+    if (!Pop->Sock().Connected()) FolderFailed(*Pop, FailureReason(*Pop));
+    throw EMailNetError(TR("POP3 UIDL wordt niet ondersteund door de server."));
+  }
   std::vector<TTodo> Todo;
+  std::unordered_set<std::string> Listed;  // a unique id the server lists twice is one message
+  std::unordered_set<int> Numbers;
   std::vector<std::string> OnServerRetrieved;  // for the seen list: retrieved ids still on the server
   int HighestRetrieved = 0;
   for (const std::string& Raw : Pop->FullResult) {
@@ -59,6 +71,7 @@ void TSyncThread::SyncPOP3() {
     if (Res.ec != std::errc() || Res.ptr != Line.data() + Blank) Number = 0;
     const std::string Uid = Trim(Line.substr(Blank + 1));
     if (Number <= 0 || Uid.empty()) continue;
+    if (!Listed.insert(Uid).second || !Numbers.insert(Number).second) continue;
     if (Known.count(Uid) || Seen.count(Uid)) {
       HighestRetrieved = std::max(HighestRetrieved, Number);
       OnServerRetrieved.push_back(Uid);
@@ -69,34 +82,45 @@ void TSyncThread::SyncPOP3() {
   if (FirstDownload && Todo.size() > static_cast<size_t>(FMaxFirst)) Todo.erase(Todo.begin(), Todo.end() - FMaxFirst);
 
   const size_t N = Todo.size();
+  int64_t Refused = 0, Undeleted = 0;
   for (size_t K = 1; K <= N; ++K) {
     if (Terminated()) break;  // still QUIT, so what was stored and deleted so far is settled
     const TTodo& T = Todo[N - K];
     SetStatus(Format(TR("%s: bericht %d van %d"), {FAcc.Name, static_cast<int64_t>(K), static_cast<int64_t>(N)}),
               static_cast<int32_t>(K * 100 / N));
-    if (!Pop->Retr(T.Number)) continue;  // retried next time: its id is not in the store
+    if (!Pop->Retr(T.Number)) {
+      if (!Pop->Sock().Connected()) FolderFailed(*Pop, FailureReason(*Pop));  // ends the account
+      ++Refused;  // retried next time: its id is not in the store
+      continue;
+    }
     FRaw = JoinCrLf(Pop->FullResult);
     Pop->FullResult.clear();
-    FMsg = TMsgFull();
-    ParseRawMail(FRaw, FMsg);
-    FMsg.Summary.AccountID = FAcc.ID;
-    FMsg.Summary.FolderID = FFolderId;
-    FMsg.Summary.UID = T.Uid;
-    GuardDate();
+    TakeFetched(T.Uid);
     // Older mail filled in below what was retrieved before is stored quietly.
     const bool Backfill = T.Number < HighestRetrieved;
     FMsg.Summary.IsNew = !FirstDownload && !Backfill;
     SyncLog(FAcc.Name + " | POP3 | " + T.Uid + " | " + FMsg.Summary.Subject);
-    Synchronize([this] { DoStore(); });
+    StoreMessage(false);
     OnServerRetrieved.push_back(T.Uid);
-    if (!Backfill) {
-      ++FNewCount;
-      ++FAccNew;
-      FNewSummary = FMsg.Summary.FromName + ": " + FMsg.Summary.Subject;
+    if (!Backfill) CountNewMail();
+    // Deleted only once its copy is committed here and the server still gives this number the
+    // unique id that was retrieved.
+    if (!FAcc.PopLeaveOnServer) {
+      if (!Pop->Uidl(T.Number) || Pop->FullResult.empty() || !SameUidlEntry(Pop->FullResult[0], T.Number, T.Uid)) {
+        // Nothing more is deleted on this connection: the account ends without QUIT.
+        FolderFailed(*Pop, Pop->Sock().Connected() ? TR("berichtnummers van de server veranderden; niets verwijderd")
+                                                   : FailureReason(*Pop),
+                     true);
+      }
+      if (!Pop->Dele(T.Number)) {
+        if (!Pop->Sock().Connected()) FolderFailed(*Pop, FailureReason(*Pop));
+        ++Undeleted;  // stored here and left on the server: nothing is lost
+      }
     }
-    if (!FAcc.PopLeaveOnServer) Pop->Dele(T.Number);  // only now that the message is stored
     if (K % 20 == 0) FolderDone();
   }
+  if (Refused > 0) FolderFailed(*Pop, Format(TR("%d berichten niet opgehaald"), {Refused}));
+  if (Undeleted > 0) FolderFailed(*Pop, Format(TR("%d berichten niet van de server verwijderd"), {Undeleted}));
   if (FAcc.PopLeaveOnServer) {
     FPopSeen = std::move(OnServerRetrieved);
     Synchronize([this] {

@@ -22,12 +22,6 @@ std::string Shown(const std::string& Addr) {
 
 bool EnvelopeAddressOk(const std::string& Addr) { return !Addr.empty() && TSmtpClient::IsSafeAddress(Addr); }
 
-// Ends the session on every path; a failing QUIT says nothing about the message.
-struct TQuitOnExit {
-  TSmtpClient& C;
-  ~TQuitOnExit() { C.Logout(); }
-};
-
 }  // namespace
 
 TSendThread::TSendThread(const TAccount& Acc, std::vector<std::string> Lines, std::vector<std::string> Rcpt,
@@ -53,7 +47,7 @@ void TSendThread::Deliver() {
     if (!EnvelopeAddressOk(R)) throw EMailNetError(TR("Ontvanger geweigerd (") + Shown(R) + "): " + TR("Ongeldig adres"));
 
   std::unique_ptr<TSmtpClient> C = NewSMTP(FAcc, FTimeout);
-  TQuitOnExit Quit{*C};
+  TLogoutOnExit<TSmtpClient> Quit{C.get()};  // a failing QUIT says nothing about the message
   int64_t Size = 0;
   for (const auto& L : FLines) Size += static_cast<int64_t>(L.size()) + 2;
   if (!C->MailFrom(FAcc.Email, Size)) throw EMailNetError(TR("Afzender geweigerd: ") + Reply(*C));

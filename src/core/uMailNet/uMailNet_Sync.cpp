@@ -31,10 +31,27 @@ std::string TwoDigits(int V) {
 // The part of Path after the last Delim, decoded; the whole path without a delimiter in it.
 std::string LastSegment(const std::string& Path, const std::string& Delim) {
   size_t P = Delim.empty() ? std::string::npos : Path.rfind(Delim[0]);
-  return ImapUTF7Decode(P == std::string::npos ? Path : Path.substr(P + 1));
+  return CleanDisplayName(ImapUTF7Decode(P == std::string::npos ? Path : Path.substr(P + 1)));
 }
 
 bool CollectContactsOn() { return Settings ? Settings->CollectContacts : TAppSettings().CollectContacts; }
+
+// What the server's flags (lower-cased) mean for a message of a folder of this kind: what sits
+// in Sent and Drafts was read when it was written.
+struct TServerFlags {
+  bool Read, Flagged, Answered;
+};
+TServerFlags ReadServerFlags(const std::string& LFlags, TFolderKind Kind) {
+  return {Contains(LFlags, "\\seen") || Kind == fkSent || Kind == fkDrafts, Contains(LFlags, "\\flagged"),
+          Contains(LFlags, "\\answered")};
+}
+
+// The tagged answer to the last command was OK (a FETCH of a vanished UID is, without data).
+bool LastAnswerOK(const TImapClient& C) {
+  const std::string& R = C.ResultString;
+  const size_t Sp = R.find(' ');
+  return Sp != std::string::npos && R.compare(Sp + 1, 2, "OK") == 0;
+}
 
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
 
@@ -66,7 +83,7 @@ void SyncLog(const std::string& Text) {
     OpenFile = File;
     const TDateParts P = DecodeDateTime(NowDateTime());
     std::fprintf(F, "%04d-%02d-%02d %02d:%02d:%02d | %s\n", P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second,
-                 Text.c_str());
+                 EscapeControls(Text).c_str());
     std::fflush(F);
   } catch (...) {
   }
@@ -133,16 +150,47 @@ void TSyncThread::Execute() {
   if (OnDone) Synchronize([this] { OnDone(this); });
 }
 
+std::string FailureReason(const TMailClient& C) {
+  if (!C.Sock().Connected()) {
+    const int Code = C.Sock().LastError();
+    return Code ? SockErrorText(Code) : TR("geen verbinding met de server");
+  }
+  std::string R = Trim(C.ResultString);
+  const size_t Sp = R.find(' ');
+  if (!R.empty() && R[0] != '+' && R[0] != '-' && Sp != std::string::npos) R = Trim(R.substr(Sp + 1));  // IMAP tag
+  return R.empty() ? TR("de server antwoordde niet volgens het protocol") : R;
+}
+
+void TSyncThread::FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount) {
+  const std::string Text =
+      Format(TR("%s: map %s niet gesynchroniseerd: %s"), {FAcc.Name, FolderDisp(FFolderName, FFolderKind), Reason});
+  SyncLog(Text);
+  // A connection that ended carries nothing more: the account stops here, its other folders
+  // follow on the next run.
+  if (EndsAccount || !C.Sock().Connected()) throw EMailNetError(Text);
+  FErrors.push_back(Text);
+}
+
 void TSyncThread::SyncIMAP() {
   SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
   std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
   std::vector<std::string> List;
-  if (!Imap->ListFull(List)) List = {"||INBOX"};
+  bool InboxSeen = false;  // INBOX is one folder whatever letter case the server lists it in
+  if (!Imap->ListFull(List)) {
+    if (!Imap->Sock().Connected())
+      throw EMailNetError(Format(TR("%s: mappenlijst niet ontvangen: %s"), {FAcc.Name, FailureReason(*Imap)}));
+    List = {"||INBOX"};
+  }
   for (const std::string& Entry : List) {
     // A terminated run closes the connection without LOGOUT and reports nothing for the account.
     if (Terminated()) return;
     std::string Flags, Delim, Path;
     SplitListEntry(Entry, Flags, Delim, Path);
+    if (NormalFolderPath(Path) == "INBOX") {
+      if (InboxSeen) continue;
+      InboxSeen = true;
+      Path = "INBOX";
+    }
     const std::string LFlags = LowerAscii(Flags);
     if (Contains(LFlags, "\\noselect") || Contains(LFlags, "\\nonexistent") || Contains(LFlags, "\\all") ||
         Contains(LFlags, "\\important"))
@@ -151,7 +199,7 @@ void TSyncThread::SyncIMAP() {
     FFolderName = FFolderKind == fkNormal ? LastSegment(Path, Delim) : FolderKindNames[FFolderKind];
     FFolderPath = Path;
     FDelim = Delim;
-    if (FMode == smFolder && Path != FOnlyPath) continue;
+    if (FMode == smFolder && Path != NormalFolderPath(FOnlyPath)) continue;
     Synchronize([this] { DoEnsureFolder(); });
     if (FMode == smQuick && FFolderKind != fkInbox && FFolderKind != fkSent && FFolderKind != fkDrafts) {
       if (FFolderKind == fkTrash || FFolderKind == fkSpam) continue;
@@ -167,18 +215,32 @@ void TSyncThread::SyncIMAP() {
 // Quick mode: a folder whose STATUS agrees with the store's own figures is left alone.
 bool TSyncThread::QuickSkip(TTovanImap& Imap) {
   int64_t Msgs, UidNext, Unseen;
-  if (!Imap.FolderStatus(FFolderPath, Msgs, UidNext, Unseen)) return true;
+  if (!Imap.FolderStatus(FFolderPath, Msgs, UidNext, Unseen)) {
+    if (!Imap.Sock().Connected()) FolderFailed(Imap, FailureReason(Imap));
+    return true;
+  }
   Synchronize([this] { DoLocalStats(); });
   return FLocMsgs == Msgs && (UidNext < 0 || FLocMaxUid >= UidNext - 1) && (Unseen < 0 || FLocUnread == Unseen);
 }
 
 void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   SetStatus(FAcc.Name + ": " + FolderDisp(FFolderName, FFolderKind) + TR(" controleren…"), -1);
-  if (!Imap.SelectFolder(FFolderPath)) return;
+  if (!Imap.SelectFolder(FFolderPath)) return FolderFailed(Imap, FailureReason(Imap));
   // Stored UIDs of a rebuilt folder name other messages: nothing is deleted or re-flagged by them.
-  if (!CheckUidValidity(Imap) || Terminated()) return;
+  if (!CheckUidValidity(Imap)) return FolderFailed(Imap, FailureReason(Imap));
+  if (Terminated()) return;
   std::vector<std::string> Server;
-  if (!Imap.UIDSearchAll(Server)) return;
+  if (!Imap.UIDSearchAll(Server)) return FolderFailed(Imap, FailureReason(Imap));
+  // Only a whole answer may decide what vanished: one that cannot be read, or that lists another
+  // number of messages than the folder holds, would delete mail that is still there.
+  std::sort(Server.begin(), Server.end(), [](const std::string& A, const std::string& B) {
+    return A.size() != B.size() ? A.size() < B.size() : A < B;
+  });
+  const bool Repeated = std::adjacent_find(Server.begin(), Server.end()) != Server.end();
+  if (!Imap.SearchComplete || Repeated ||
+      (Imap.SelectedCount >= 0 && static_cast<int64_t>(Server.size()) != Imap.SelectedCount))
+    return FolderFailed(Imap, Format(TR("onvolledig antwoord van de server (%d UID's, %d berichten); niets verwijderd"),
+                                     {static_cast<int64_t>(Server.size()), Imap.SelectedCount}));
   Synchronize([this] { DoLoadKnown(); });
 
   std::unordered_set<uint32_t> ServerSet, KnownSet;
@@ -193,13 +255,14 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
       KnownSet.insert(U);
       MaxKnown = std::max(MaxKnown, U);
     }
-    if (K.empty() || K[0] == 'L') continue;
+    if (K.empty() || IsLocalUid(K)) continue;
     if (!Numeric || !ServerSet.count(U)) FGone.push_back(K);
   }
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
 
   FFlags.clear();
-  if (FSyncFlags || FKnown.size() < Server.size()) Imap.UIDFetchFlags(FFlags);
+  if ((FSyncFlags || FKnown.size() < Server.size()) && !Imap.UIDFetchFlags(FFlags))
+    return FolderFailed(Imap, FailureReason(Imap));
   if (FSyncFlags && !FKnown.empty()) Synchronize([this] { DoApplyFlags(); });
   FFlagsByUid.clear();
   for (const auto& E : FFlags) {
@@ -251,6 +314,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   std::unordered_map<uint32_t, int64_t> Sizes;
   std::vector<std::pair<uint32_t, int64_t>> SizeList;
   const bool HaveSizes = NewUids.size() > 1 && Imap.FetchSizes(UidSetText(NewUids), SizeList);
+  if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
   for (const auto& [U, S] : SizeList) Sizes[U] = S;
 
   const size_t Count = NewUids.size();
@@ -276,16 +340,25 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   std::vector<TFetchedItem> Items;
   std::unordered_map<uint32_t, std::string> Bodies;
   size_t N = 0;
+  int64_t Refused = 0;  // messages the server would not hand over; fetched again next time
+  auto Bound = [](const std::vector<uint32_t>& B) {
+    return B.size() > 1 ? static_cast<size_t>(FetchBatchBytes + FetchItemSlack * static_cast<int64_t>(B.size()))
+                        : TMailClient::MaxResponseBytes;
+  };
   while (!Batch.empty()) {
     Bodies.clear();
-    if (Imap.CollectLiterals(Tag, Items)) {
+    if (Imap.CollectLiterals(Tag, Items, Bound(Batch))) {
       for (auto& It : Items) Bodies.emplace(It.Uid, std::move(It.Literal));
       Items.clear();
-    } else if (Batch.size() > 1) {
+    } else if (!Imap.Sock().Connected()) {
+      return FolderFailed(Imap, FailureReason(Imap));
+    } else {
       // One refused batch must not cost the others: each goes on its own.
       for (uint32_t U : Batch) {
         std::string Raw;
         if (Imap.FetchPeek(U, Raw)) Bodies.emplace(U, std::move(Raw));
+        else if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
+        else if (!LastAnswerOK(Imap)) ++Refused;
       }
     }
     std::vector<uint32_t> Following = Terminated() ? std::vector<uint32_t>() : TakeBatch();
@@ -306,6 +379,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     }
     Batch = std::move(Following);
   }
+  if (Refused > 0) FolderFailed(Imap, Format(TR("%d berichten niet opgehaald"), {Refused}));
 }
 
 void TSyncThread::GuardDate() {
@@ -315,31 +389,22 @@ void TSyncThread::GuardDate() {
 
 void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown) {
   FRaw = std::move(Raw);
-  FMsg = TMsgFull();
-  ParseRawMail(FRaw, FMsg);
   const std::string UidText = std::to_string(Uid);
-  FMsg.Summary.AccountID = FAcc.ID;
-  FMsg.Summary.FolderID = FFolderId;
-  FMsg.Summary.UID = UidText;
+  TakeFetched(UidText);
   const std::string Flags = LowerAscii(FFlagsByUid.count(Uid) ? FFlagsByUid[Uid] : std::string());
-  FMsg.Summary.IsRead = Contains(Flags, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
-  FMsg.Summary.IsFlagged = Contains(Flags, "\\flagged");
-  FMsg.Summary.IsAnswered = Contains(Flags, "\\answered");
-  GuardDate();
+  const TServerFlags F = ReadServerFlags(Flags, FFolderKind);
+  FMsg.Summary.IsRead = F.Read;
+  FMsg.Summary.IsFlagged = F.Flagged;
+  FMsg.Summary.IsAnswered = F.Answered;
   FFirstSync = FKnown.empty();
   // Older mail filled in below what the store already held is never announced as new.
   const bool Backfill = MaxKnown > 0 && Uid < MaxKnown;
   const bool Incoming = FFolderKind == fkNormal || FFolderKind == fkInbox;
-  // One hand-over per message: its status line, the adoption and, unless adopted, the store.
   bool New = false;
-  Synchronize([&] {
-    if (OnStatus) OnStatus(FStatusText, FProgress);
-    DoAdopt();
-    if (FAdopted) return;
+  StoreMessage(true, [&] {
     New = FFresh && !Backfill && Incoming && FMsg.Summary.Date > NowDateTime() - 3;
     FMsg.Summary.IsNew = New;
     if (New) FMsg.Summary.IsRead = false;
-    DoStore();
   });
   const std::string& Subject = FMsg.Summary.Subject;
   if (FAdopted) {
@@ -348,12 +413,36 @@ void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_
   }
   SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
           YesNo(New) + " | gelezen: " + YesNo(FMsg.Summary.IsRead) + " | " + Subject);
-  if (Incoming && !FMsg.Summary.IsRead && !Backfill) {
-    ++FNewCount;
-    ++FAccNew;
-    FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " + Subject;
-  }
+  if (Incoming && !FMsg.Summary.IsRead && !Backfill) CountNewMail();
   if (N % 20 == 0) FolderDone();
+}
+
+void TSyncThread::TakeFetched(const std::string& Uid) {
+  FMsg = TMsgFull();
+  ParseRawMail(FRaw, FMsg);
+  FMsg.Summary.AccountID = FAcc.ID;
+  FMsg.Summary.FolderID = FFolderId;
+  FMsg.Summary.UID = Uid;
+  GuardDate();
+}
+
+void TSyncThread::StoreMessage(bool WithStatus, const std::function<void()>& Decide) {
+  // One hand-over per message: its status line, for IMAP the adoption, and unless adopted the store.
+  FAdopted = FFresh = false;
+  Synchronize([&] {
+    if (WithStatus && OnStatus) OnStatus(FStatusText, FProgress);
+    if (FAcc.InProto == ipIMAP) DoAdopt();
+    if (FAdopted) return;
+    if (Decide) Decide();
+    DoStore();
+  });
+}
+
+void TSyncThread::CountNewMail() {
+  ++FNewCount;
+  ++FAccNew;
+  FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " +
+                FMsg.Summary.Subject;
 }
 
 // ---- steps on the user-interface thread ----
@@ -370,12 +459,7 @@ void TSyncThread::DoLoadKnown() {
   }
 }
 
-void TSyncThread::DoLocalStats() {
-  const std::string Server = " FROM messages WHERE folder_id=:p0 AND uid<>'' AND uid NOT LIKE 'L%'";
-  FLocMsgs = MailDB->Scalar("SELECT COUNT(*)" + Server, {FFolderId}, 0);
-  FLocUnread = MailDB->Scalar("SELECT COUNT(*)" + Server + " AND is_read=0", {FFolderId}, 0);
-  FLocMaxUid = MailDB->Scalar("SELECT COALESCE(MAX(CAST(uid AS INTEGER)), 0)" + Server, {FFolderId}, 0);
-}
+void TSyncThread::DoLocalStats() { MailDB->ServerCopyStats(FFolderId, FLocMsgs, FLocUnread, FLocMaxUid); }
 
 void TSyncThread::DoRemoveGone() {
   for (const auto& U : FGone) MailDB->DeleteByUID(FFolderId, U);
@@ -384,27 +468,17 @@ void TSyncThread::DoRemoveGone() {
 
 void TSyncThread::DoApplyFlags() {
   // Only rows whose flags differ are written; the result is that of updating every one.
-  struct TStored {
-    bool Read, Flagged, Answered, New, Twice;
-  };
-  std::unordered_map<std::string, TStored> Stored;
-  for (auto Q = MailDB->Open("SELECT uid, is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0",
-                             {FFolderId});
-       !Q->Eof(); Q->Next()) {
-    auto [It, Added] = Stored.try_emplace(Q->AsText(0));
-    It->second = {Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, Q->AsInt(4) != 0, !Added};
-  }
+  const auto Stored = MailDB->StoredFlags(FFolderId);
   for (const auto& E : FFlags) {
     const size_t Eq = E.find('=');
     const std::string Uid = E.substr(0, Eq);
     auto It = Stored.find(Uid);
     if (It == Stored.end()) continue;
-    const std::string F = LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1));
-    const bool Read = Contains(F, "\\seen") || FFolderKind == fkSent || FFolderKind == fkDrafts;
-    const bool Flagged = Contains(F, "\\flagged"), Answered = Contains(F, "\\answered");
-    const TStored& S = It->second;
-    if (!S.Twice && S.Read == (Read && !S.New) && S.Flagged == Flagged && S.Answered == Answered) continue;
-    MailDB->UpdateFlagsByUID(FFolderId, Uid, Read, Flagged, Answered);
+    const TServerFlags F =
+        ReadServerFlags(LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1)), FFolderKind);
+    const TStoredFlags& S = It->second;
+    if (!S.Twice && S.Read == (F.Read && !S.New) && S.Flagged == F.Flagged && S.Answered == F.Answered) continue;
+    MailDB->UpdateFlagsByUID(FFolderId, Uid, F.Read, F.Flagged, F.Answered);
   }
   MailDB->Commit();
 }
@@ -431,12 +505,7 @@ void TSyncThread::DoStore() {
 void TSyncThread::DoRekey() {
   if (!FStoredUidValidity.empty()) {
     std::unordered_multimap<std::string, uint32_t> ByMsgId(FRekey.begin(), FRekey.end());
-    std::vector<std::pair<int32_t, std::string>> Rows;
-    for (auto Q = MailDB->Open("SELECT id, message_id FROM messages WHERE folder_id=:p0 AND uid<>'' AND "
-                               "uid NOT LIKE 'L%' ORDER BY id",
-                               {FFolderId});
-         !Q->Eof(); Q->Next())
-      Rows.emplace_back(static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1));
+    const auto Rows = MailDB->ServerCopyMessageIDs(FFolderId);
     TWriteScope Scope(*MailDB);
     for (const auto& [Id, MsgId] : Rows) {
       auto It = MsgId.empty() ? ByMsgId.end() : ByMsgId.find(MsgId);

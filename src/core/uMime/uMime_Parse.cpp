@@ -62,29 +62,37 @@ std::string UnfoldHeader(const std::string& Raw, size_t End) {
   return H;
 }
 
+// A stored header field holds no line break or NUL, whatever the raw value carried (a lone CR
+// survives unfolding, a NUL any decoding): each becomes a blank.
+std::string OneLine(std::string S) {
+  for (char& C : S)
+    if (C == '\r' || C == '\n' || C == '\0') C = ' ';
+  return S;
+}
+
 void ApplyHeader(const std::string& Name, const std::string& Value, TMsgFull& M) {
   auto& Sum = M.Summary;
   if (Name == "subject") {
     Sum.Subject = HDec(Value);
   } else if (Name == "from") {
-    Sum.FromAddr = AddrOnly(Value);
-    Sum.FromName = HDec(NameOnly(Value));
+    Sum.FromAddr = OneLine(AddrOnly(Value));
+    Sum.FromName = OneLine(HDec(NameOnly(Value)));
   } else if (Name == "to") {
-    Sum.ToList = DecodeAddrList(Value);
+    Sum.ToList = OneLine(DecodeAddrList(Value));
   } else if (Name == "cc") {
-    M.CcList = DecodeAddrList(Value);
+    M.CcList = OneLine(DecodeAddrList(Value));
   } else if (Name == "bcc") {
-    M.BccList = DecodeAddrList(Value);
+    M.BccList = OneLine(DecodeAddrList(Value));
   } else if (Name == "reply-to") {
-    M.ReplyTo = DecodeAddrList(Value);
+    M.ReplyTo = OneLine(DecodeAddrList(Value));
   } else if (Name == "date") {
     Sum.Date = MimeDecodeDate(Value);
   } else if (Name == "message-id") {
-    M.MessageID = Value;
+    M.MessageID = Trim(OneLine(Value));
   } else if (Name == "in-reply-to") {
-    M.InReplyTo = Value;
+    M.InReplyTo = Trim(OneLine(Value));
   } else if (Name == "references") {
-    M.References = Value;
+    M.References = Trim(OneLine(Value));
   } else if (Name == "x-priority") {
     char C = Value.empty() ? 0 : Value[0];
     if (C == '1' || C == '2') Sum.Priority = 1;

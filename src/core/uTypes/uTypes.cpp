@@ -7,6 +7,7 @@
 
 #include "uLang.h"
 #include "platform/sys/Locale.h"
+#include "platform/sys/Utf8.h"
 
 const char* const FolderKindNames[FolderKindCount] = {
     "Map", "Postvak IN", "Verzonden", "Concepten", "Prullenbak", "Ongewenst", "Archief", "Postvak UIT"};
@@ -38,6 +39,36 @@ TColor AvatarColor(const std::string& Key) {
   uint32_t H = 5381;
   for (unsigned char C : Key) H = (H * 33) ^ C;
   return Palette[H % 12];
+}
+
+std::string EscapeControls(const std::string& S) {
+  std::string Out;
+  Out.reserve(S.size());
+  for (char C : S) {
+    const unsigned char U = static_cast<unsigned char>(C);
+    if (U >= 0x20 && U != 0x7F) {
+      Out += C;
+      continue;
+    }
+    char Buf[8];
+    std::snprintf(Buf, sizeof Buf, "\\x%02X", U);
+    Out += Buf;
+  }
+  return Out;
+}
+
+std::string CleanDisplayName(const std::string& S) {
+  std::string Out;
+  Out.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    size_t Len = 1;
+    const char32_t Cp = DecodeUtf8(S, I, Len);
+    const bool Invalid = Len == 1 && static_cast<unsigned char>(S[I]) >= 0x80;
+    if (Invalid || Cp < 0x20 || (Cp >= 0x7F && Cp < 0xA0)) AppendUtf8(Out, 0xFFFD);
+    else Out.append(S, I, Len);
+    I += Len;
+  }
+  return Out;
 }
 
 std::string Trim(const std::string& S) {

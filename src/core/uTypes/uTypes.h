@@ -52,6 +52,9 @@ struct TAccount {
   std::string SigImageLink;
   bool Enabled = false;
   int32_t SortOrder = 0;
+  // Why a stored password could not be read when the account was loaded (a keyring that does
+  // not answer, another installation's key); empty when both were read. Never stored.
+  std::string SecretError;
 };
 using TAccountArray = std::vector<TAccount>;
 
@@ -131,6 +134,11 @@ extern const char* const LabelNames[LabelCount];
 
 // S without leading and trailing blanks and control characters (bytes up to the space).
 std::string Trim(const std::string& S);
+// Text for a log line or a terminal: every control character (C0 and DEL) as a visible "\xNN",
+// so a name from a server can neither break a line nor send an escape sequence.
+std::string EscapeControls(const std::string& S);
+// A name to show: control characters (C0, DEL, C1) and invalid UTF-8 become U+FFFD.
+std::string CleanDisplayName(const std::string& S);
 
 TColor LabelColor(int32_t Idx);
 TColor AvatarColor(const std::string& Key);

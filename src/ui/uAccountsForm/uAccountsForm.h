@@ -1,0 +1,112 @@
+// uAccountsForm.h — the accounts dialog: add, edit, test and delete mail accounts.
+#pragma once
+#include <QDialog>
+#include <string>
+
+#include "uAccountsRules.h"
+#include "uTypes.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class TFlatButton;
+class TFlatCombo;
+class TInputBox;
+class TPanel;
+class TToggleSwitch;
+
+// Edits a copy of all accounts; Save writes them to the store, Delete removes one from the store at once.
+class TAccountsForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TAccountsForm(QWidget* Parent = nullptr);
+  ~TAccountsForm() override;
+
+  bool AccountsChanged = false;  // something was saved or deleted
+
+  // Handlers, public so the main window and tests can drive the dialog as a user does.
+  void TabClick(QObject* Sender);
+  void ListSelect();
+  void AddClick();
+  void DelClick();
+  void SaveClick();
+  void CloseClick();
+  void TestClick();
+  void ColorClick();
+  void SwatchClick(QObject* Sender);
+  void SecChange(QObject* Sender);
+  void EmailExit();
+  void ProviderChange();
+  void SigImgClick();
+  void SigImgClearClick();
+  // Takes an image file as the signature image, as SigImgClick does after its file dialog.
+  bool UseSignatureImageFile(const QString& Path);
+
+  bool Testing() const { return FTesting; }
+  const TAccountArray& Accounts() const { return FAccs; }
+  int32_t Current() const { return FCur; }
+
+protected:
+  bool eventFilter(QObject* O, QEvent* E) override;
+
+private:
+  void BuildUI();
+  void BuildSidebar();
+  void BuildBottomBar(QWidget* Right);
+  void BuildGeneralPage(QWidget* P);
+  void BuildIncomingPage(QWidget* P);
+  void BuildOutgoingPage(QWidget* P);
+  void BuildSignaturePage(QWidget* P);
+  void BuildFoldersPage(QWidget* P);
+  TInputBox* Field(QWidget* Page, const std::string& Caption, int Y, const char* Name, int Width = 400);
+  TFlatCombo* Combo(QWidget* Page, const std::string& Caption, int Y, const QStringList& Items, const char* Name);
+  TToggleSwitch* Switch(QWidget* Page, const std::string& Caption, int Y, const char* Name);
+  QLabel* Note(QWidget* Page, const std::string& Text, int Y, int Height = 22);
+
+  void FillList();
+  void LoadCurrent();
+  void StoreCurrent();
+  void ShowTab(int I);
+  void ShowSigImage();
+  void SelectAccount(int32_t I);
+  void EnablePages();
+  void EnableProtocolControls();  // POP3-only and login-only controls follow their switch
+  void SetResult(const std::string& Text, TColor Color);
+  void TestDone(const TConnTestResult& R);
+
+  TAccountArray FAccs;
+  int32_t FCur = -1;
+  bool FLoading = false;
+  bool FTesting = false;
+
+  QListWidget* FList = nullptr;
+  TFlatButton* FTabs[5] = {};
+  TPanel* FPages[5] = {};
+  QLabel* FTestLbl = nullptr;
+  TFlatButton* FBtnTest = nullptr;
+  TFlatButton* FBtnSave = nullptr;
+  TFlatButton* FBtnDel = nullptr;
+  TFlatCombo* FProvider = nullptr;
+  TInputBox *FEdName = nullptr, *FEdDisplay = nullptr, *FEdEmail = nullptr, *FEdReplyTo = nullptr,
+            *FEdOrg = nullptr;
+  TFlatButton* FBtnColor = nullptr;
+  TToggleSwitch* FSwEnabled = nullptr;
+  TFlatCombo *FInProto = nullptr, *FInSec = nullptr;
+  TInputBox *FEdInHost = nullptr, *FEdInPort = nullptr, *FEdInUser = nullptr, *FEdInPass = nullptr;
+  TToggleSwitch* FSwPopLeave = nullptr;
+  TInputBox *FEdSmtpHost = nullptr, *FEdSmtpPort = nullptr, *FEdSmtpUser = nullptr, *FEdSmtpPass = nullptr;
+  TFlatCombo* FSmtpSec = nullptr;
+  TToggleSwitch *FSwSmtpAuth = nullptr, *FSwSaveSent = nullptr;
+  QPlainTextEdit* FSig = nullptr;
+  std::string FSigImg;
+  std::string FSigImgName;
+  QLabel* FSigPreview = nullptr;
+  QLabel* FSigImgLbl = nullptr;
+  TInputBox* FEdSigLink = nullptr;
+  TInputBox *FEdSent = nullptr, *FEdDrafts = nullptr, *FEdTrash = nullptr;
+  QWidget* FPageArea = nullptr;
+};
+
+// Opens the dialog modally (with a new account when AddNew or when there is none yet); true when
+// accounts were saved or deleted, so the caller reloads accounts and folders.
+bool ShowAccounts(bool AddNew);

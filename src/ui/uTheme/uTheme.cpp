@@ -1,0 +1,551 @@
+// uTheme.cpp — colours, tags, docking, fonts, drawing helpers and the factories of the kit.
+#include "uTheme.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRawFont>
+#include <QSet>
+#include <QVariant>
+#include <vector>
+
+#include "uTheme_Internal.h"
+
+namespace {
+
+const char* const TagProp = "tvTag";
+const char* const ColorProp = "tvColor";
+const char* const AlignProp = "tvAlign";
+
+}  // namespace
+
+const TAppSettings& KitSettings() {
+  if (Settings) return *Settings;
+  static const TAppSettings Defaults;
+  return Defaults;
+}
+
+QColor ToQColor(TColor C) {
+  if (C == clNone || C == clDefault || (C & 0xFF000000u)) return QColor();
+  return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+TColor FromQColor(const QColor& C) {
+  if (!C.isValid()) return clNone;
+  return RGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue()));
+}
+
+void UsePen(QPainter& CV, TColor C, qreal Width) {
+  const QColor Q = ToQColor(C);
+  if (!Q.isValid()) {
+    CV.setPen(Qt::NoPen);
+    return;
+  }
+  QPen P(Q);
+  P.setWidthF(Width);
+  CV.setPen(P);
+}
+
+void UseBrush(QPainter& CV, TColor C) {
+  const QColor Q = ToQColor(C);
+  if (Q.isValid())
+    CV.setBrush(Q);
+  else
+    CV.setBrush(Qt::NoBrush);
+}
+
+void TextOut(QPainter& CV, int X, int Y, const QString& S) {
+  const QFontMetrics FM(CV.font());
+  CV.drawText(QPoint(X, Y + FM.ascent()), S);
+}
+
+// ---- Tags and colours ---------------------------------------------------------------------------
+
+int Tag(const QObject* O) { return O ? O->property(TagProp).toInt() : 0; }
+void SetTag(QObject* O, int ATag) {
+  if (O) O->setProperty(TagProp, ATag);
+}
+
+TColor ControlColor(const QWidget* W) {
+  if (!W) return clDefault;
+  const QVariant V = W->property(ColorProp);
+  return V.isValid() ? TColor(V.toUInt()) : clDefault;
+}
+
+void SetControlColor(QWidget* W, TColor C) {
+  if (!W) return;
+  W->setProperty(ColorProp, uint(C));
+  const QColor Q = ToQColor(C);
+  if (!Q.isValid()) {
+    W->setAutoFillBackground(false);
+    return;
+  }
+  QPalette P = W->palette();
+  P.setColor(QPalette::Window, Q);
+  W->setPalette(P);
+  W->setAutoFillBackground(true);
+}
+
+TColor ParentBackColor(const QWidget* W) {
+  for (const QWidget* A = W ? W->parentWidget() : nullptr; A; A = A->parentWidget()) {
+    const TColor C = ControlColor(A);
+    if (C != clDefault && C != clNone) return C;
+    if (A->isWindow()) break;
+  }
+  return KitColors().Background;
+}
+
+TColor TagColor(int T) {
+  const TThemeColors& C = KitColors();
+  switch (T) {
+    case TAG_SIDEBAR: return C.Sidebar;
+    case TAG_TOOLBAR: return C.Toolbar;
+    case TAG_LIST: return C.ListBack;
+    case TAG_INPUT: return C.InputBack;
+    case TAG_BORDER: return C.Border;
+    default: return C.Background;
+  }
+}
+
+TColor TagTextColor(int T) {
+  const TThemeColors& C = KitColors();
+  switch (T) {
+    case TAG_SUBTEXT: return C.SubText;
+    case TAG_ACCENT2: return C.Accent2;
+    case TAG_ACCENT: return C.Accent;
+    default: return C.Text;
+  }
+}
+
+int Brightness(TColor C) {
+  const int R = C & 0xFF, G = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
+  return (299 * R + 587 * G + 114 * B) / 1000;
+}
+
+bool ThemeIsLight() { return Brightness(KitColors().Background) > 150; }
+
+TColor TextOnFill(TColor Fill) {
+  if (Brightness(Fill) <= 165) return clWhite;
+  return ThemeIsLight() ? KitColors().Text : KitColors().Background;
+}
+
+QString NoAmp(const QString& S) {
+  QString R = S;
+  R.remove(QLatin1Char('&'));
+  return R;
+}
+
+int BaseSize(const QFont& F) { return F.pointSize() > 0 ? F.pointSize() : KitSettings().FontSize; }
+
+QPalette ThemePalette() {
+  const TThemeColors& C = KitColors();
+  const std::pair<QPalette::ColorRole, TColor> Roles[] = {
+      {QPalette::Window, C.Background},     {QPalette::WindowText, C.Text},
+      {QPalette::Base, C.InputBack},        {QPalette::AlternateBase, C.ListBack},
+      {QPalette::Text, C.Text},             {QPalette::Button, C.Hover},
+      {QPalette::ButtonText, C.Text},       {QPalette::BrightText, clWhite},
+      {QPalette::Highlight, C.Selection},   {QPalette::HighlightedText, C.Text},
+      {QPalette::ToolTipBase, C.Toolbar},   {QPalette::ToolTipText, C.Text},
+      {QPalette::PlaceholderText, C.SubText}, {QPalette::Link, C.Accent2},
+      {QPalette::LinkVisited, C.Accent2},   {QPalette::Light, Lighter(C.Border, 20)},
+      {QPalette::Midlight, Lighter(C.Border, 10)}, {QPalette::Mid, C.Border},
+      {QPalette::Dark, Lighter(C.Border, -20)},    {QPalette::Shadow, Lighter(C.Border, -45)},
+  };
+  QPalette P;
+  for (const auto& [Role, Col] : Roles) P.setColor(QPalette::All, Role, ToQColor(Col));
+  for (QPalette::ColorRole R : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    P.setColor(QPalette::Disabled, R, ToQColor(C.SubText));
+  return P;
+}
+
+// ---- Docking ------------------------------------------------------------------------------------
+
+namespace {
+
+// Lays out the children docked with SetAlign: top and bottom strips keep their height, left and right
+// columns their width, the client child takes what is left. Undocked children are not touched.
+class TDockLayout : public QLayout {
+public:
+  explicit TDockLayout(QWidget* Parent) : QLayout(Parent) { setContentsMargins(0, 0, 0, 0); setSpacing(0); }
+  ~TDockLayout() override {
+    while (QLayoutItem* I = takeAt(0)) delete I;
+  }
+  void addItem(QLayoutItem* Item) override {
+    FItems.push_back(Item);
+    if (QWidget* W = Item->widget()) W->installEventFilter(this);
+  }
+  // A docked child resized by its owner (a taller toolbar, a dragged sidebar) moves its neighbours.
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (E->type() == QEvent::Resize && !FPlacing) {
+      auto* W = qobject_cast<QWidget*>(O);
+      if (W && Holds(W) && Align(W) != alClient && Align(W) != alNone) {
+        FPlacing = true;
+        setGeometry(geometry());
+        FPlacing = false;
+      }
+    }
+    return QLayout::eventFilter(O, E);
+  }
+  int count() const override { return int(FItems.size()); }
+  QLayoutItem* itemAt(int I) const override { return I >= 0 && I < count() ? FItems[size_t(I)] : nullptr; }
+  QLayoutItem* takeAt(int I) override {
+    if (I < 0 || I >= count()) return nullptr;
+    QLayoutItem* It = FItems[size_t(I)];
+    FItems.erase(FItems.begin() + I);
+    return It;
+  }
+  bool Holds(QWidget* W) const {
+    for (auto* I : FItems)
+      if (I->widget() == W) return true;
+    return false;
+  }
+  QSize sizeHint() const override { return Extent(false); }
+  QSize minimumSize() const override { return Extent(true); }
+  void setGeometry(const QRect& R) override {
+    QLayout::setGeometry(R);
+    const bool Was = FPlacing;
+    FPlacing = true;
+    QRect Free = R.marginsRemoved(contentsMargins());
+    for (TAlign Side : {alTop, alBottom, alLeft, alRight, alClient})
+      for (QLayoutItem* I : FItems) {
+        QWidget* W = I->widget();
+        if (!W || W->isHidden() || Align(W) != Side) continue;
+        QRect G;
+        switch (Side) {
+          case alTop: G = QRect(Free.left(), Free.top(), Free.width(), W->height());
+            Free.setTop(Free.top() + W->height()); break;
+          case alBottom: G = QRect(Free.left(), Free.bottom() + 1 - W->height(), Free.width(), W->height());
+            Free.setBottom(Free.bottom() - W->height()); break;
+          case alLeft: G = QRect(Free.left(), Free.top(), W->width(), Free.height());
+            Free.setLeft(Free.left() + W->width()); break;
+          case alRight: G = QRect(Free.right() + 1 - W->width(), Free.top(), W->width(), Free.height());
+            Free.setRight(Free.right() - W->width()); break;
+          default: G = Free; break;
+        }
+        if (G.width() < 0) G.setWidth(0);
+        if (G.height() < 0) G.setHeight(0);
+        W->setGeometry(G);
+      }
+    FPlacing = Was;
+  }
+
+private:
+  QSize Extent(bool Minimum) const {
+    int W = 0, H = 0, CW = 0, CH = 0;
+    for (QLayoutItem* I : FItems) {
+      QWidget* C = I->widget();
+      if (!C || C->isHidden()) continue;
+      switch (Align(C)) {
+        case alTop: case alBottom: H += C->height(); break;
+        case alLeft: case alRight: W += C->width(); break;
+        case alClient: {
+          const QSize S = Minimum ? C->minimumSizeHint() : C->sizeHint();
+          CW = std::max(CW, S.width());
+          CH = std::max(CH, S.height());
+          break;
+        }
+        default: break;
+      }
+    }
+    const QMargins M = contentsMargins();
+    return QSize(W + std::max(CW, 0) + M.left() + M.right(), H + std::max(CH, 0) + M.top() + M.bottom());
+  }
+  std::vector<QLayoutItem*> FItems;
+  bool FPlacing = false;  // our own geometry changes are not an owner's resize
+};
+
+TDockLayout* DockOf(QWidget* Parent, bool Create) {
+  if (!Parent) return nullptr;
+  if (auto* D = dynamic_cast<TDockLayout*>(Parent->layout())) return D;
+  if (!Create || Parent->layout()) return nullptr;  // a parent with a layout of its own stays as it is
+  return new TDockLayout(Parent);
+}
+
+}  // namespace
+
+QWidget* DockHost(QWidget* P) {
+  auto* Main = qobject_cast<QMainWindow*>(P);
+  if (!Main) return P;
+  if (!Main->centralWidget()) {
+    auto* Client = new TPanel(Main);
+    Client->setObjectName("DockClient");
+    Main->setCentralWidget(Client);
+  }
+  return Main->centralWidget();
+}
+
+void SetAlign(QWidget* W, TAlign A) {
+  if (!W) return;
+  if (A != alNone && qobject_cast<QMainWindow*>(W->parentWidget())) W->setParent(DockHost(W->parentWidget()));
+  W->setProperty(AlignProp, int(A));
+  TDockLayout* D = DockOf(W->parentWidget(), A != alNone);
+  if (!D) return;
+  if (A == alNone) {
+    D->removeWidget(W);
+  } else if (!D->Holds(W)) {
+    D->addWidget(W);
+  }
+  D->invalidate();
+  D->activate();
+}
+
+TAlign Align(const QWidget* W) { return W ? TAlign(W->property(AlignProp).toInt()) : alNone; }
+
+void SetPadding(QWidget* W, int Left, int Top, int Right, int Bottom) {
+  if (TDockLayout* D = DockOf(W, true)) D->setContentsMargins(Left, Top, Right, Bottom);
+}
+
+TPanel::TPanel(QWidget* Parent) : QWidget(Parent) {}
+
+TPaintBox::TPaintBox(QWidget* Parent) : QWidget(Parent) {}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  if (!OnPaint) return;
+  QPainter P(this);
+  OnPaint(this, P);
+}
+
+// ---- Fonts --------------------------------------------------------------------------------------
+
+namespace {
+
+bool FamilyInstalled(const QString& Name) {
+  static QSet<QString> Families;
+  if (Families.isEmpty())
+    for (const QString& F : QFontDatabase::families()) Families.insert(F.toLower());
+  return Families.contains(Name.toLower());
+}
+
+QString DesktopSans() {
+  static QString Sans;
+  if (Sans.isEmpty()) {
+    Sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    if (Sans.isEmpty()) Sans = QStringLiteral("Sans Serif");
+  }
+  return Sans;
+}
+
+const QString EmojiFamily = QStringLiteral("Noto Color Emoji");
+
+bool IsDefaultName(const QString& N) { return N.isEmpty() || N.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+QFont UiFont(const std::string& Name, int SizePt) {
+  QString N = QString::fromStdString(Name);
+  if (IsDefaultName(N)) N = QString::fromStdString(KitSettings().FontName);
+  if (!FamilyInstalled(N)) N = DesktopSans();
+  QFont F(N);
+  F.setFamilies({N, EmojiFamily});
+  F.setPointSize(SizePt > 0 ? SizePt : std::max(1, KitSettings().FontSize));
+  return F;
+}
+
+QStringList GlyphFamilies() {
+  // Resolved once per icon font name: which families are installed does not change while we run.
+  static std::string For;
+  static QStringList Cached;
+  if (!Cached.isEmpty() && For == KitSettings().IconFontName) return Cached;
+  For = KitSettings().IconFontName;
+  QStringList& L = Cached;
+  L.clear();
+  const QString Icon = QString::fromStdString(For);
+  if (!Icon.isEmpty() && FamilyInstalled(Icon)) L << Icon;
+  // Monochrome symbol fonts first, so glyphs take the colour they are drawn in.
+  for (const char* F : {"Noto Sans Symbols2", "Noto Sans Symbols", "Symbola"})
+    if (FamilyInstalled(QString::fromLatin1(F)) && !L.contains(QString::fromLatin1(F))) L << QString::fromLatin1(F);
+  L << EmojiFamily << DesktopSans();
+  return L;
+}
+
+QFont GlyphFont(int SizePt) {
+  const QStringList L = GlyphFamilies();
+  QFont F(L.first());
+  F.setFamilies(L);
+  F.setPointSize(SizePt > 0 ? SizePt : std::max(1, KitSettings().FontSize + 2));
+  return F;
+}
+
+bool GlyphsRender(const QString& S) {
+  QHash<QString, QRawFont> Raw;  // not kept: font engines must not outlive the application
+  const QStringList L = GlyphFamilies();
+  for (char32_t U : S.toUcs4()) {
+    // Joiners, variation selectors and the keycap mark shape their neighbours; they have no glyph.
+    if (U == 0x200D || U == 0xFE0E || U == 0xFE0F || U == 0x20E3 || U == ' ') continue;
+    bool Found = false;
+    for (const QString& Fam : L) {
+      auto It = Raw.find(Fam);
+      if (It == Raw.end()) It = Raw.insert(Fam, QRawFont::fromFont(QFont(Fam)));
+      // fromFont falls back to another family when Fam is missing: only trust the one asked for.
+      if (It->isValid() && It->familyName().compare(Fam, Qt::CaseInsensitive) == 0 && It->supportsCharacter(U)) {
+        Found = true;
+        break;
+      }
+    }
+    if (!Found) return false;
+  }
+  return true;
+}
+
+const QStringList& ProgramGlyphs() {
+  static const QStringList Glyphs = [] {
+    QStringList L;
+    for (const char* G : {"✚", "⟳", "↩", "↪", "🗑", "⚑", "◆", "📁", "✉", "⚙", "🔍", "👤", "📇", "📤", "📥", "⇩",
+                          "⚠", "✏", "➤", "◉", "✕", "✎", "☑", "☐", "↺", "■", "▾", "▸", "›", "✓", "✗", "🌐",
+                          "🛡", "☀", "🌙", "🖨", "⋯", "📎", "●", "❗", "🖊", "⚡", "🖼", "😊", "👁", "🖌", "🏷",
+                          "≡", "☰", "+", "➜", "─", "•", "❤", "⭐", "→", "↗", "📂", "📖", "🎨"})
+      L << QString::fromUtf8(G);
+    return L;
+  }();
+  return Glyphs;
+}
+
+void FixFont(QFont& F) {
+  if (F.pointSize() < 1 && F.pixelSize() < 1) F.setPointSize(std::max(1, KitSettings().FontSize));
+  if (IsDefaultName(F.family())) {
+    const QFont U = UiFont();
+    F.setFamilies(U.families());
+  }
+}
+
+// ---- Drawing helpers ----------------------------------------------------------------------------
+
+void FillRound(QPainter& CV, const QRect& R, int Radius, TColor Fill, TColor Border) {
+  CV.save();
+  UseBrush(CV, Fill);
+  UsePen(CV, Border == clNone ? Fill : Border);
+  const bool Round = Radius > 0 && (!Settings || Settings->RoundedButtons);
+  if (Round) {
+    CV.setRenderHint(QPainter::Antialiasing, true);
+    const qreal Rad = Radius / 2.0;
+    CV.drawRoundedRect(QRectF(R).adjusted(0.5, 0.5, -0.5, -0.5), Rad, Rad);
+  } else {
+    CV.setRenderHint(QPainter::Antialiasing, false);
+    CV.drawRect(R.adjusted(0, 0, -1, -1));
+  }
+  CV.restore();
+}
+
+void DrawAvatar(QPainter& CV, const QRect& R, const QString& Txt, TColor Col) {
+  CV.save();
+  CV.setRenderHint(QPainter::Antialiasing, true);
+  UseBrush(CV, Col);
+  UsePen(CV, Col);
+  CV.drawEllipse(QRectF(R).adjusted(0.5, 0.5, -0.5, -0.5));
+  CV.setBrush(Qt::NoBrush);
+  QFont F = CV.font();
+  F.setBold(true);
+  CV.setFont(F);
+  CV.setPen(Qt::white);
+  const QFontMetrics FM(F);
+  const int TW = FM.horizontalAdvance(Txt), TH = FM.height();
+  TextOut(CV, R.left() + (R.width() - TW) / 2, R.top() + (R.height() - TH) / 2, Txt);
+  CV.restore();
+  QFont Normal = CV.font();
+  Normal.setBold(false);
+  CV.setFont(Normal);
+}
+
+void DrawTextIn(QPainter& CV, const QRect& R, const QString& S, THAlign HAlign, bool Ellipsis, bool VCenter) {
+  if (R.width() <= 0 || R.height() <= 0 || S.isEmpty()) return;
+  CV.save();
+  CV.setBrush(Qt::NoBrush);
+  CV.setClipRect(R, Qt::IntersectClip);
+  const QFontMetrics FM(CV.font());
+  QString T = S;
+  T.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  if (Ellipsis) T = FM.elidedText(T, Qt::ElideRight, R.width());
+  int Flags = Qt::TextSingleLine;
+  Flags |= HAlign == taRightJustify ? Qt::AlignRight : HAlign == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+  Flags |= VCenter ? Qt::AlignVCenter : Qt::AlignTop;
+  CV.drawText(R, Flags, T);
+  CV.restore();
+}
+
+void DrawFocusRing(QPainter& CV, const QRect& R, int Radius) {
+  CV.save();
+  CV.setRenderHint(QPainter::Antialiasing, true);
+  CV.setBrush(Qt::NoBrush);
+  UsePen(CV, KitColors().Accent2, 2.0);
+  const QRectF F = QRectF(R).adjusted(1, 1, -1, -1);
+  if (Radius > 0 && KitSettings().RoundedButtons)
+    CV.drawRoundedRect(F, Radius / 2.0, Radius / 2.0);
+  else
+    CV.drawRect(F);
+  CV.restore();
+}
+
+// ---- Factories ----------------------------------------------------------------------------------
+
+TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
+  auto* P = new TPanel(AAlign == alNone ? AParent : DockHost(AParent));
+  SetTag(P, ATag);
+  SetControlColor(P, TagColor(ATag));
+  QPalette Pal = P->palette();
+  Pal.setColor(QPalette::WindowText, ToQColor(KitColors().Text));
+  P->setPalette(Pal);
+  if (AAlign == alTop || AAlign == alBottom)
+    P->resize(P->width(), ASize);
+  else if (AAlign == alLeft || AAlign == alRight)
+    P->resize(ASize, P->height());
+  SetAlign(P, AAlign);
+  P->show();
+  return P;
+}
+
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {
+  setTextFormat(Qt::PlainText);  // captions carry mail data: never markup
+}
+
+void TLabel::SetCaption(const TUiText& S) {
+  setText(S);
+  if (AutoSize) adjustSize();
+}
+
+void TLabel::changeEvent(QEvent* E) {
+  QLabel::changeEvent(E);
+  if (E->type() == QEvent::FontChange && AutoSize) adjustSize();
+}
+
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
+  auto* L = new TLabel(AParent);
+  L->setText(Cap);
+  SetTag(L, ATag);
+  L->setAutoFillBackground(false);
+  QPalette Pal = L->palette();
+  Pal.setColor(QPalette::WindowText, ToQColor(TagTextColor(ATag)));
+  L->setPalette(Pal);
+  L->adjustSize();
+  L->move(X, Y);
+  L->show();
+  return L;
+}
+
+TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
+                       TNotifyEvent AOnClick, int X, int Y, int W, int H) {
+  auto* B = new TFlatButton(AParent);
+  B->SetCaption(Cap);
+  B->SetGlyph(AGlyph);
+  B->SetKind(AKind);
+  B->OnClick = std::move(AOnClick);
+  B->resize(B->width(), H);
+  if (W > 0)
+    B->resize(W, H);
+  else
+    B->FitWidth(0);
+  B->move(X, Y);
+  B->show();
+  return B;
+}
+
+QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int ATag) {
+  auto* A = new QAction(Cap, AOwner);
+  SetTag(A, ATag);
+  if (AOnClick) QObject::connect(A, &QAction::triggered, A, [A, F = std::move(AOnClick)] { F(A); });
+  return A;
+}
