@@ -200,7 +200,7 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
   ExecDirect(TextIndexSchema);
   MarkSentAndDraftsRead();
-  ExecDirect(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
+  ExecDirect((std::string("PRAGMA user_version=") + std::to_string(SchemaVersion)).c_str());
   Commit();
 }
 

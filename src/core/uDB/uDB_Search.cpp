@@ -121,14 +121,20 @@ std::string FilterCondition(TListFilter Filter) {
 const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
 const std::string CompoundLimit = " ORDER BY date DESC LIMIT " + std::to_string(MaxListRows);
 
+std::string ParamName(size_t I) {
+  std::string P = ":p";
+  P += std::to_string(I);
+  return P;
+}
+
 // The statement's parameters: p0 folder, p1 account, p2.. the words' LIKE patterns, then the rest.
 struct TSearchArgs {
   TArgs Args;
   std::string Add(TParam V) {
     Args.push_back(std::move(V));
-    return ":p" + std::to_string(Args.size() - 1);
+    return ParamName(Args.size() - 1);
   }
-  static std::string Word(size_t I) { return ":p" + std::to_string(I + 2); }
+  static std::string Word(size_t I) { return ParamName(I + 2); }
   std::string InIndex(const std::string& Match) {
     return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Add(Match) + ")";
   }
