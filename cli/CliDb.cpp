@@ -29,7 +29,8 @@ int DbInfo(const TCliArgs& Args) {
   return 0;
 }
 
-// Works off the text index's backlog (a store from before the index) in one go, with progress.
+// Works off in one go what the idle indexer does bit by bit on a store from before: the text index's
+// backlog (with progress) and the attachment bytes held twice.
 int Index(const TCliArgs& Args) {
   if (Args.size() != 1) return CliUsage();
   TMailDB DB(Args[0]);
@@ -40,6 +41,8 @@ int Index(const TCliArgs& Args) {
   for (int32_t N; (N = DB.BuildTextIndex(1000)) > 0;) {
     Done += N;
     std::fprintf(stderr, "\r%lld / %lld", (long long)std::min(Done, Total), (long long)Total);
+  }
+  while (DB.ReclaimAttachmentCopies(100) > 0) {
   }
   std::fprintf(stderr, "%sindexed\n", Total > 0 ? "\n" : "");
   return 0;

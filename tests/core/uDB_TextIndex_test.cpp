@@ -234,13 +234,13 @@ TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
   EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 1);
 }
 
-TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
-  TTempDir Dir;
-  TMailDB DB(Dir.File("tovanmail.db"));
+namespace {
+
+// Every corpus message in one of two folders, dated apart; Texts gets what they hold.
+std::pair<int32_t, int32_t> StoreCorpus(TMailDB& DB, std::vector<std::string>& Texts) {
   DB.Exec("INSERT INTO accounts(name, email, enabled) VALUES('a', 'me@example.org', 1)");
   const int32_t Inbox = DB.EnsureFolder(1, "INBOX", "INBOX", fkInbox, "/");
   const int32_t Other = DB.EnsureFolder(1, "Other", "Other", fkNormal, "/");
-  std::vector<std::string> Texts;
   int N = 0;
   for (const auto& E : fs::recursive_directory_iterator(CorpusDir())) {
     const std::string Ext = E.path().extension().string();
@@ -253,11 +253,22 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
     M.Summary.UID = std::to_string(++N);
     M.Summary.Date = 45000 + N;  // distinct, so both answers have one order
     DB.InsertMessage(M, Raw);
-    for (const std::string* T : std::initializer_list<const std::string*>{&M.Summary.Subject, &M.Summary.FromName, &M.Summary.FromAddr, &M.Summary.ToList,
-                                 &M.BodyText, &M.BodyHtml, &Raw})
+    for (const std::string* T : std::initializer_list<const std::string*>{
+             &M.Summary.Subject, &M.Summary.FromName, &M.Summary.FromAddr, &M.Summary.ToList, &M.BodyText,
+             &M.BodyHtml, &Raw})
       Texts.push_back(*T);
   }
-  ASSERT_GT(N, 100);
+  EXPECT_GT(N, 100);
+  return {Inbox, Other};
+}
+
+}  // namespace
+
+TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
+  TTempDir Dir;
+  TMailDB DB(Dir.File("tovanmail.db"));
+  std::vector<std::string> Texts;
+  const auto [Inbox, Other] = StoreCorpus(DB, Texts);
   while (DB.BuildTextIndex(100) > 0) {
   }
   ASSERT_EQ(DB.TextBacklogCount(), 0);
@@ -266,4 +277,69 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
   for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);
   const auto C = Spread(Words, {Inbox, Other}, 1);
   EXPECT_GT(ExpectSameAnswers(DB, C, "corpus"), (int)C.size() / 3);
+}
+
+// A store of the old layout (no index, every attachment's bytes in the table, no version) is
+// brought up to date in place and answers every read and search as before, message by message.
+TEST(TextIndexCorpus, MigratedStoreAnswersAsBefore) {
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  std::vector<TQueryCase> C;
+  std::vector<std::vector<int32_t>> Found;
+  std::vector<std::pair<TMsgFull, std::string>> Read;  // GetMessage with data, GetRaw
+  auto ReadAll = [](TMailDB& DB) {
+    std::vector<std::pair<TMsgFull, std::string>> R;
+    for (auto Q = DB.Open("SELECT id FROM messages ORDER BY id"); !Q->Eof(); Q->Next()) {
+      TMsgFull M;
+      DB.GetMessage((int32_t)Q->AsInt(0), M, true);
+      R.emplace_back(std::move(M), DB.GetRaw((int32_t)Q->AsInt(0)));
+    }
+    return R;
+  };
+  {
+    TMailDB DB(File);
+    std::vector<std::string> Texts;
+    const auto [Inbox, Other] = StoreCorpus(DB, Texts);
+    Read = ReadAll(DB);
+    for (const auto& [M, Raw] : Read)
+      for (const auto& A : M.Attachments)
+        DB.Exec("UPDATE attachments SET data=:p1 WHERE id=:p0", {A.ID, TBlob{A.Data}});
+    DB.Exec("DROP TABLE msg_fts");
+    DB.Exec("DROP TABLE store_state");
+    DB.Exec("PRAGMA user_version=0");
+    DB.Commit();
+    std::mt19937 R(5);
+    std::vector<std::string> Words = FixedWords;
+    for (const auto& P : Pieces(Texts, 120, R)) Words.push_back(P);
+    C = Spread(Words, {Inbox, Other}, 1);
+    DB.FUseTextIndex = false;
+    for (const auto& Q : C) Found.push_back(Ids(DB.GetMessageList(Q.Folder, Q.Words, Q.Filter, Q.Scope, Q.Account, Q.Deep)));
+  }
+  TMailDB DB(File);
+  while (DB.BuildSearchIndex(25) > 0) {
+  }
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  while (DB.ReclaimAttachmentCopies(50) > 0) {
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  EXPECT_GT(DB.Scalar("SELECT count(*) FROM attachments WHERE data IS NULL AND size>0", {}, 0), 20);
+  const auto After = ReadAll(DB);
+  ASSERT_EQ(After.size(), Read.size());
+  for (size_t I = 0; I < Read.size(); ++I) {
+    const TMsgFull &B = Read[I].first, &A = After[I].first;
+    EXPECT_EQ(A.Summary.Subject, B.Summary.Subject);
+    EXPECT_EQ(A.BodyText, B.BodyText);
+    EXPECT_EQ(A.BodyHtml, B.BodyHtml);
+    EXPECT_EQ(After[I].second, Read[I].second) << "raw of " << B.Summary.ID;
+    ASSERT_EQ(A.Attachments.size(), B.Attachments.size());
+    for (size_t J = 0; J < A.Attachments.size(); ++J) {
+      EXPECT_EQ(A.Attachments[J].FileName, B.Attachments[J].FileName);
+      EXPECT_EQ(A.Attachments[J].Data, B.Attachments[J].Data) << "message " << B.Summary.ID << " #" << J;
+    }
+  }
+  for (size_t I = 0; I < C.size(); ++I)
+    EXPECT_EQ(Ids(DB.GetMessageList(C[I].Folder, C[I].Words, C[I].Filter, C[I].Scope, C[I].Account, C[I].Deep)),
+              Found[I])
+        << C[I].Words;
 }

@@ -9,7 +9,8 @@
 //   how far the index is complete).
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
-//   messages keep their bytes, which the deep search reads.
+//   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
+//   second copies an older store holds.
 // - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
@@ -218,6 +219,9 @@ public:
   int64_t TextBacklogCount();  // messages the text index does not cover yet
   // Empties the text index; BuildTextIndex fills it again from the messages.
   void RebuildTextIndex();
+  // A store from before: drops up to MaxCount messages' stored copies of binary attachments that
+  // their raw message gives back byte for byte; 0 when none are left.
+  int32_t ReclaimAttachmentCopies(int32_t MaxCount);
   // Stores M as a new draft (Rtf, when given, as its editor state), then deletes DraftID if > 0.
   int32_t SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf = nullptr);
   // Gives the folder's copy with this Message-ID that still waits for its server UID the UID NewUID.

@@ -167,6 +167,31 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
   return ID;
 }
 
+int32_t TMailDB::ReclaimAttachmentCopies(int32_t MaxCount) {
+  static const char* const CursorKey = "attachment_cursor";
+  if (MaxCount <= 0) return 0;
+  const int64_t From = Scalar("SELECT value FROM store_state WHERE key=:p0", {CursorKey}, 0);
+  std::vector<int32_t> IDs;
+  for (auto Q = Open("SELECT DISTINCT message_id FROM attachments WHERE message_id>:p0 AND data IS NOT NULL "
+                     "AND mime NOT LIKE 'text/%' AND mime NOT LIKE 'message/%' ORDER BY message_id LIMIT :p1",
+                     {From, MaxCount});
+       !Q->Eof(); Q->Next())
+    IDs.push_back((int32_t)Q->AsInt(0));
+  if (IDs.empty()) return 0;
+  TWriteScope Scope(*this);
+  for (int32_t ID : IDs) {
+    TMsgFull M;
+    if (!GetMessage(ID, M, true)) continue;
+    const std::vector<bool> InRaw = AttachmentsInRaw(M, GetRaw(ID));
+    for (size_t I = 0; I < InRaw.size(); ++I)
+      if (InRaw[I]) Exec("UPDATE attachments SET data=NULL WHERE id=:p0", {M.Attachments[I].ID});
+  }
+  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, IDs.back()});
+  Scope.Release();
+  Commit();
+  return (int32_t)IDs.size();
+}
+
 int32_t TMailDB::SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf) {
   // The new copy is stored before the old one goes, so a failure keeps the draft the user had.
   TWriteScope Scope(*this);

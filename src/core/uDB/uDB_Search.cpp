@@ -227,6 +227,7 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
     BuildTextIndex(MaxCount * TextIndexBatchFactor);
+    ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
     return 0;
   }
   TWriteScope Scope(*this);
