@@ -1,5 +1,6 @@
 // SyncCrash_test.cpp — tovanmail-cli sync killed at random moments, twenty times: each time the
 // store must be sound, hold every message it lists whole and none twice, and the next run fills the gap.
+#include <cstdlib>
 #include <random>
 
 #include "MailNetSupport.h"
@@ -22,7 +23,8 @@ std::string MessageWithFile(int N, std::mt19937& R) {
 }  // namespace
 
 TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
-  constexpr int Count = 150;
+  // TOVAN_CRASH_MESSAGES gives a full-size run by hand (the test's time limit is for the small one).
+  const int Count = getenv("TOVAN_CRASH_MESSAGES") ? std::max(10, atoi(getenv("TOVAN_CRASH_MESSAGES"))) : 150;
   const unsigned Seed = std::random_device{}();
   std::mt19937 R(Seed);
   std::vector<std::string> Messages;
