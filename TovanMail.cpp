@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/sys/Ascii.h"
 #include "platform/sys/Folders.h"
@@ -14,7 +15,9 @@
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailto.h"
+#include "uMailView.h"
 #include "uMain.h"
+#include "uMime.h"
 #include "uDB_DataDirForm.h"
 #include "uGallery.h"
 #include "uSettings.h"
@@ -27,6 +30,13 @@
 namespace {
 
 int WaitMs = 0;
+
+// The stand-alone viewer: --view FILE.eml, or --db DB --message ID (with --view, --db gives the settings).
+struct TViewRequest {
+  std::string File, Db;
+  int32_t MessageID = 0;
+  bool Wanted() const { return !File.empty() || MessageID > 0; }
+} ViewRequest;
 int HandOffExitCode = 0;  // of a start that handed its request to the running copy
 
 // "--accounts" or "--addressbook": that dialog alone in place of the main window.
@@ -37,7 +47,13 @@ TStartDialog StartDialog = sdNone;
 void ScanCommandLine(int argc, char** argv) {
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
-    if (IsMailtoParam(Arg))
+    if (Arg == "--view" && I + 1 < argc)
+      ViewRequest.File = argv[++I];
+    else if (Arg == "--db" && I + 1 < argc)
+      ViewRequest.Db = argv[++I];
+    else if (Arg == "--message" && I + 1 < argc)
+      ViewRequest.MessageID = std::atoi(argv[++I]);
+    else if (IsMailtoParam(Arg))
       StartupMailto = Arg;
     else if (EqualsNoCase(Arg, "/restart"))
       WaitMs = 15000;
@@ -116,6 +132,69 @@ void RestartIfRequested() {
   if (!StartSelf({"/restart"}, Error)) std::fprintf(stderr, "tovanmail: %s\n", Error.c_str());
 }
 
+// The message the viewer was asked for; false with the reason on standard error.
+bool LoadViewMessage(TMsgFull& M, TColor& AccColor) {
+  AccColor = Settings->Colors.Accent;
+  if (!ViewRequest.File.empty()) {
+    std::string Raw;
+    if (!ReadRegularFile(ViewRequest.File, Raw)) {
+      std::fprintf(stderr, "tovanmail: %s cannot be read\n", ViewRequest.File.c_str());
+      return false;
+    }
+    ParseRawMail(Raw, M);
+    return true;
+  }
+  if (!MailDB || !MailDB->GetMessage(ViewRequest.MessageID, M, true)) {
+    std::fprintf(stderr, "tovanmail: message %d is not in the store\n", ViewRequest.MessageID);
+    return false;
+  }
+  for (const auto& A : MailDB->LoadAccounts(false))
+    if (A.ID == M.Summary.AccountID) AccColor = A.Color;
+  return true;
+}
+
+// A message in its own window, without the main window or the single-instance lock.
+int RunViewer(int argc, char** argv) {
+  StartWebViewLoader();
+  QApplication App(argc, argv);
+  QApplication::setApplicationName(AppName());
+  QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
+  QuitOnTerminationSignals();
+  GlobalWebView2Loader->CreateProfile();
+  LoadFormatSettingsFromLocale();
+  UseLclTranslator();
+  PreInitLanguage();
+  int Rc = 1;
+  try {
+    if (!ViewRequest.Db.empty()) {
+      MailDB = new TMailDB(ViewRequest.Db);
+      InitLanguage();
+      LoadSettings();
+    } else {
+      Settings = new TAppSettings();
+    }
+    TMsgFull M;
+    TColor AccColor;
+    if (LoadViewMessage(M, AccColor)) {
+      auto* Form = new TViewerForm();
+      Form->View->OnAction = [](QObject*, TViewAction Action, const std::string& Arg) {
+        std::fprintf(stderr, "tovanmail: viewer action %d %s\n", int(Action), Arg.c_str());
+      };
+      Form->View->ShowMessage(M, AccColor);
+      Form->show();
+      Rc = App.exec();
+    }
+  } catch (const EDatabaseError& E) {
+    ShowStartupError(TR("De database kan niet geopend worden:") + "\n" + ViewRequest.Db + "\n" + E.what());
+  }
+  FreeSettings();
+  delete MailDB;
+  MailDB = nullptr;
+  delete GlobalWebView2Loader;
+  GlobalWebView2Loader = nullptr;
+  return Rc;
+}
+
 }  // namespace
 
 // Start-up runs in this order: the single-instance check before anything that opens a window or the
@@ -126,6 +205,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--gallery") return RunGallery(argc, argv);
   (void)AppName();  // every per-user folder is named after "TovanMailPro"
   ScanCommandLine(argc, argv);
+  if (ViewRequest.Wanted()) return RunViewer(argc, argv);
   if (!BecomeRunningInstance()) return HandOffExitCode;
   StartWebViewLoader();
 

@@ -1,7 +1,10 @@
 // platform/webview/WebView.cpp — Qt WebEngine behind the loader, window parent and browser.
 #include "platform/webview/WebView.h"
+#include "platform/webview/MailPage.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -55,6 +59,7 @@ bool TWVLoader::StartWebView2() {
     return false;
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  RegisterMailSchemes();
   // Chromium's sandbox cannot run as root; a normal user always keeps it.
   if (geteuid() == 0) AddChromiumFlag("--no-sandbox");
   return true;
@@ -78,15 +83,19 @@ class TWVPage : public QWebEnginePage {
 public:
   TWVPage(QWebEngineProfile* Profile, TWVBrowser* Owner) : QWebEnginePage(Profile, Owner), FOwner(Owner) {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& R) {
-      FOwner->NewWindowRequested(R.requestedUrl().toString(QUrl::FullyEncoded));
+      FOwner->NewWindowRequested(R.requestedUrl().toString(QUrl::FullyEncoded), R.isUserInitiated());
       // Not calling openIn() leaves the window unopened.
     });
   }
 
 protected:
-  bool acceptNavigationRequest(const QUrl& Url, NavigationType, bool IsMainFrame) override {
-    if (!IsMainFrame) return true;
-    return FOwner->NavigationStarting(Url.toString(QUrl::FullyEncoded));
+  bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override {
+    if (!IsMainFrame && !FOwner->FFramesAsk) return true;
+    return FOwner->NavigationStarting(Url.toString(QUrl::FullyEncoded), Type == NavigationTypeLinkClicked, IsMainFrame);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message, int Line,
+                                const QString& Source) override {
+    if (!FOwner->FQuietConsole) QWebEnginePage::javaScriptConsoleMessage(Level, Message, Line, Source);
   }
 
 private:
@@ -135,17 +144,27 @@ static QString WebChannelScript() {
 
 TWVBrowser::TWVBrowser(QObject* Owner) : QObject(Owner) {}
 
-TWVBrowser::~TWVBrowser() {
+TWVBrowser::~TWVBrowser() { ReleasePage(); }
+
+void TWVBrowser::ReleasePage() {
   // The page must go before its profile and view; the view belongs to the parent widget.
   if (FView) FView->setPage(nullptr);
   delete FPage;
+  FPage = nullptr;
 }
 
 bool TWVBrowser::CreateBrowser(QWidget* Parent, bool UseDefaultEnvironment) {
   (void)UseDefaultEnvironment;
   if (FView) return true;
   if (!Parent || !GlobalWebView2Loader || !GlobalWebView2Loader->Initialized()) return false;
-  FPage = new TWVPage(GlobalWebView2Loader->Profile(), this);
+  FPage = new TWVPage(FProfile ? FProfile : GlobalWebView2Loader->Profile(), this);
+  connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
+    if (OnLoadFinished) OnLoadFinished(Ok);
+  });
+  connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString& Url) {
+    if (OnLinkHovered) OnLinkHovered(Url);
+  });
+  for (const auto& S : FReadyScripts) InstallReadyScript(S);
   FChannel = new QWebChannel(this);
   FChannel->registerObject(QStringLiteral("tovanHost"), new TWVBridge(this));
   FPage->setWebChannel(FChannel, FWorld);
@@ -178,14 +197,47 @@ void TWVBrowser::ExecuteScript(const QString& Script, int ExecutionID) {
   if (FPage) FPage->runJavaScript(Script, FWorld);
 }
 
-bool TWVBrowser::NavigationStarting(const QString& URI) {
-  TWVNavigationStartingArgs Args{URI, false};
+void TWVBrowser::SetReadyScript(const QString& Name, const QString& Source, quint32 World) {
+  TReadyScript S{Name, Source, World};
+  auto It = std::find_if(FReadyScripts.begin(), FReadyScripts.end(), [&](const TReadyScript& R) { return R.Name == Name; });
+  if (It != FReadyScripts.end()) {
+    if (It->Source == Source && It->World == World) return;  // changing the collection costs every page load
+    *It = S;
+  } else {
+    FReadyScripts.push_back(S);
+  }
+  if (FPage) InstallReadyScript(S);
+}
+
+void TWVBrowser::InstallReadyScript(const TReadyScript& S) {
+  for (const QWebEngineScript& Old : FPage->scripts().find(S.Name)) FPage->scripts().remove(Old);
+  QWebEngineScript Script;
+  Script.setName(S.Name);
+  Script.setSourceCode(S.Source);
+  Script.setInjectionPoint(QWebEngineScript::DocumentReady);
+  Script.setWorldId(S.World);
+  Script.setRunsOnSubFrames(false);
+  FPage->scripts().insert(Script);
+}
+
+void TWVBrowser::ClearHistory() {
+  if (FPage) FPage->history()->clear();
+}
+
+void TWVBrowser::RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done) {
+  if (!FPage) return;
+  if (Done) FPage->runJavaScript(Source, World, Done);
+  else FPage->runJavaScript(Source, World);
+}
+
+bool TWVBrowser::NavigationStarting(const QString& URI, bool UserClick, bool MainFrame) {
+  TWVNavigationStartingArgs Args{URI, false, UserClick, MainFrame};
   if (OnNavigationStarting) OnNavigationStarting(Args);
   return !Args.Cancel;
 }
 
-void TWVBrowser::NewWindowRequested(const QString& URI) {
-  TWVNewWindowRequestedArgs Args{URI, true};
+void TWVBrowser::NewWindowRequested(const QString& URI, bool UserInitiated) {
+  TWVNewWindowRequestedArgs Args{URI, true, UserInitiated};
   if (OnNewWindowRequested) OnNewWindowRequested(Args);
 }
 

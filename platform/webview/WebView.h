@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QWebEngineProfile;
 #include <QWebEngineView>
@@ -51,10 +52,13 @@ QString FileUrlFromPath(const QString& Path);
 struct TWVNavigationStartingArgs {
   QString URI;
   bool Cancel = false;
+  bool UserClick = false;  // the user clicked a link
+  bool MainFrame = true;   // false only for hosts that asked for frames (SetFramesAsk)
 };
 struct TWVNewWindowRequestedArgs {
   QString URI;
   bool Handled = true;  // the component never opens a window of its own
+  bool UserInitiated = false;
 };
 struct TWVWebMessageReceivedArgs {
   QString WebMessageAsString;
@@ -69,6 +73,20 @@ public:
   // The script world of the page scripts that post messages and of ExecuteScript (Qt's world ids;
   // 0 = the page's main world). Set before CreateBrowser.
   void SetScriptWorld(quint32 WorldId) { FWorld = WorldId; }
+  // The profile the page uses instead of the loader's. Set before CreateBrowser.
+  void SetProfile(QWebEngineProfile* Profile) { FProfile = Profile; }
+  // Frame navigations also reach OnNavigationStarting (MainFrame false) instead of going ahead.
+  void SetFramesAsk(bool Ask) { FFramesAsk = Ask; }
+  // The page's console messages (a blocked request is one) are dropped instead of printed.
+  void SetQuietConsole(bool Quiet) { FQuietConsole = Quiet; }
+  // A script run in World when each page's document is ready; a script of the same name is replaced.
+  void SetReadyScript(const QString& Name, const QString& Source, quint32 World);
+  // Runs Source in World; Done (may be empty) gets the result.
+  void RunScript(const QString& Source, quint32 World, const std::function<void(const QVariant&)>& Done = {});
+  // Forgets the pages visited before the current one.
+  void ClearHistory();
+  // The page goes before its profile: a host that owns the profile calls this first.
+  void ReleasePage();
 
   // Creates the browser inside Parent. False when the runtime is not ready; OnAfterCreated follows
   // asynchronously after a true result.
@@ -82,15 +100,26 @@ public:
   std::function<void(TWVNavigationStartingArgs&)> OnNavigationStarting;
   std::function<void(TWVNewWindowRequestedArgs&)> OnNewWindowRequested;
   std::function<void(const TWVWebMessageReceivedArgs&)> OnWebMessageReceived;
+  std::function<void(bool Ok)> OnLoadFinished;
+  std::function<void(const QString& URL)> OnLinkHovered;  // empty when the pointer leaves the link
 
 private:
   friend class TWVPage;
   friend class TWVBridge;
-  bool NavigationStarting(const QString& URI);
-  void NewWindowRequested(const QString& URI);
+  bool NavigationStarting(const QString& URI, bool UserClick, bool MainFrame);
+  void NewWindowRequested(const QString& URI, bool UserInitiated);
+  struct TReadyScript {
+    QString Name, Source;
+    quint32 World;
+  };
+  void InstallReadyScript(const TReadyScript& S);
   void WebMessageReceived(const QString& Message);
 
   quint32 FWorld = 0;
+  QWebEngineProfile* FProfile = nullptr;
+  bool FFramesAsk = false;
+  bool FQuietConsole = false;
+  std::vector<TReadyScript> FReadyScripts;
   QPointer<QWebEngineView> FView;
   TWVPage* FPage = nullptr;
   QWebChannel* FChannel = nullptr;

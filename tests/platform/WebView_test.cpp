@@ -12,16 +12,6 @@
 
 namespace {
 
-bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs = 20000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Pred()) {
-    if (T.elapsed() > TimeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 const char* const TestPage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Testpagina</title></head>
 <body><p>Hallo</p>

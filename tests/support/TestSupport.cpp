@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +236,16 @@ std::vector<std::string> IsolatedProgramEnv(const std::string& Home) {
           "XDG_RUNTIME_DIR=" + Home,
           "QT_QPA_PLATFORM=offscreen",
           "TOVANMAIL_NO_WEBVIEW=1"};
+}
+
+bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs) {
+  QElapsedTimer T;
+  T.start();
+  while (!Pred()) {
+    if (T.elapsed() > TimeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 TSilentPeer::TSilentPeer() {

@@ -86,6 +86,9 @@ private:
 
 // Polls Pred every 20 ms for up to TimeoutMs.
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs);
+// Runs the Qt event loop until Pred holds, for up to TimeoutMs.
+bool ProcessUntil(const std::function<bool()>& Pred, int TimeoutMs = 20000);
+
 
 // A loopback socket that takes connections and never answers: a peer that stays silent. Port gets
 // its port; closing it resets the connections waiting on it. -1 when it could not be made.
