@@ -1,4 +1,5 @@
-// RunMeasured.cpp — runs one command and writes its wall time, CPU time and peak memory to a file.
+// RunMeasured.cpp — runs one command and writes its wall time, CPU time, peak memory and the bytes
+// it had written to storage (block output, 512 bytes a block) to a file.
 // A small launcher, so the figures are the command's own and not those of a large parent process
 // whose memory a forked child would otherwise start out with.
 //
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
                      Usage.ru_stime.tv_usec / 1e6;
   FILE* F = std::fopen(argv[1], "w");
   if (!F) return 1;
-  std::fprintf(F, "%.4f %.4f %ld\n", Wall, Cpu, Usage.ru_maxrss);
+  std::fprintf(F, "%.4f %.4f %ld %lld\n", Wall, Cpu, Usage.ru_maxrss, (long long)Usage.ru_oublock * 512);
   std::fclose(F);
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 1;
 }

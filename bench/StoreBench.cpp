@@ -346,6 +346,7 @@ struct TSearchCase {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int Count = 100000;
   std::string Dir;
   bool Keep = false, Notmuch = true;
@@ -428,8 +429,23 @@ int main(int argc, char** argv) {
               (unsigned long long)Attachments, Mb(RawBytes), RawBytes / 1024.0 / Total);
   std::printf("insert              %.0f msg/s, %.1f MB/s raw (%.1f s, InsertMessage only)\n",
               Total / (InsertMs / 1000), Mb(RawBytes) / (InsertMs / 1000), InsertMs / 1000);
+
+  // The text index takes new messages in batches, as the program's idle indexer does.
+  std::vector<double> IndexBatches;
+  const auto TB = TClock::now();
+  for (int32_t Batch = 25;; Batch = 1000) {  // the first batch is the idle timer's size
+    const auto T = TClock::now();
+    if (DB.BuildTextIndex(Batch) == 0) break;
+    IndexBatches.push_back(MsSince(T));
+  }
+  const double BuildMs = MsSince(TB);
+  std::printf("index build         %.1f s (%.0f msg/s in batches of 1000; a batch of 25: %.1f ms)\n",
+              BuildMs / 1000, Total / (BuildMs / 1000), IndexBatches.empty() ? 0.0 : IndexBatches[0]);
+  DB.Commit();
   DB.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   const uint64_t DbBytes = fs::file_size(DbFile);
+  std::printf("index size          %.1f MB\n",
+              Mb((uint64_t)DB.Scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'msg_fts%'", {}, 0)));
   std::printf("database size       %.1f MB (%.2f x raw)\n", Mb(DbBytes), (double)DbBytes / RawBytes);
 
   // ---- queries ----
@@ -451,13 +467,33 @@ int main(int argc, char** argv) {
       {"3 words, all", Inbox, ssAll, 0, Three, false, NmThree},
       {"1 word, deep, folder", Inbox, ssFolder, 1, One, true, "folder:acct1/INBOX and " + One},
       {"no hit + raw fallback", Inbox, ssFolder, 1, Missing, false, "folder:acct1/INBOX and " + Missing},
+      {"phrase, all", Inbox, ssAll, 0, "\"" + ThreeA + " " + ThreeB + "\"", false,
+       "\"" + ThreeA + " " + ThreeB + "\""},
+      {"2-letter word, folder", Inbox, ssFolder, 1, "zu", false, ""},
   };
   std::printf("\nsearch words: common \"%s\", rare \"%s\", three \"%s\", missing \"%s\"\n", Common.c_str(),
               One.c_str(), Three.c_str(), Missing.c_str());
-  std::vector<double> OurMs;
+  std::vector<double> OurMs, ScanMs;
   std::vector<size_t> OurRows;
+  int Differ = 0;
+  auto Ids = [](const TMsgSummaryArray& L) {
+    std::vector<int32_t> R;
+    for (const auto& S : L) R.push_back(S.ID);
+    return R;
+  };
   for (const auto& C : Cases) {
-    DB.GetMessageList(C.Folder, C.Words, lfAll, C.Scope, C.Account, C.Deep);  // warm the cache once
+    // The scan the index replaces, once, as the reference for the answer and the time.
+    DB.FUseTextIndex = false;
+    auto T0 = TClock::now();
+    const auto Scan = Ids(DB.GetMessageList(C.Folder, C.Words, lfAll, C.Scope, C.Account, C.Deep));
+    ScanMs.push_back(MsSince(T0));
+    DB.FUseTextIndex = true;
+    const auto Indexed = Ids(DB.GetMessageList(C.Folder, C.Words, lfAll, C.Scope, C.Account, C.Deep));
+    if (Indexed != Scan) {
+      ++Differ;
+      std::printf("  DIFFERENT ANSWER for %s: index %zu rows, scan %zu rows\n", C.Label.c_str(), Indexed.size(),
+                  Scan.size());
+    }
     double Best = 1e300;
     size_t Rows = 0;
     for (int Rep = 0; Rep < 3; ++Rep) {
@@ -468,6 +504,25 @@ int main(int argc, char** argv) {
     OurMs.push_back(Best);
     OurRows.push_back(Rows);
   }
+  std::printf("index vs scan       %s\n", Differ ? "ANSWERS DIFFER" : "same ids for every query");
+
+  // ---- opening: this store against an empty one ----
+  auto OpenMs = [](const std::string& File) {
+    double Best = 1e300;
+    for (int Rep = 0; Rep < 5; ++Rep) {
+      const auto T = TClock::now();
+      TMailDB Other(File);
+      Best = std::min(Best, MsSince(T));
+    }
+    return Best;
+  };
+  DB.Commit();  // a fresh snapshot after the other connections' writes
+  const std::string EmptyFile = (fs::path(Dir) / "empty.db").string();
+  { TMailDB Create(EmptyFile); }
+  const double OpenEmpty = OpenMs(EmptyFile), OpenFull = OpenMs(DbFile.string());
+  DB.Commit();
+  std::printf("open                empty %.2f ms, %d messages %.2f ms: +%.2f ms\n", OpenEmpty, Total, OpenFull,
+              OpenFull - OpenEmpty);
 
   // ---- search indexer ----
   const int IndexMessages = std::min(Total, 10000);
@@ -508,6 +563,7 @@ int main(int argc, char** argv) {
     HaveNotmuch = NmNew.Exit == 0;
     if (!HaveNotmuch) std::printf("\nnotmuch new failed (exit %d); is notmuch installed?\n", NmNew.Exit);
     for (size_t I = 0; HaveNotmuch && I < Cases.size(); ++I) {
+      if (Cases[I].NotmuchQuery.empty()) continue;
       const std::vector<std::string> Args = {"notmuch", "search", "--output=messages", "--sort=newest-first",
                                              "--limit=5000", Cases[I].NotmuchQuery};
       RunChild(Args, Env);
@@ -521,13 +577,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%-24s %10s %7s %12s %7s %9s\n", "query", "ours ms", "rows", "notmuch ms", "rows", "ours/nm");
+  std::printf("\n%-24s %10s %10s %7s %12s %7s %9s\n", "query", "ours ms", "scan ms", "rows", "notmuch ms", "rows",
+              "ours/nm");
   for (size_t I = 0; I < Cases.size(); ++I) {
-    if (HaveNotmuch)
-      std::printf("%-24s %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], OurRows[I], Nm[I].Ms,
-                  Nm[I].Lines, OurMs[I] / Nm[I].Ms);
+    if (HaveNotmuch && !Cases[I].NotmuchQuery.empty())
+      std::printf("%-24s %10.2f %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I],
+                  OurRows[I], Nm[I].Ms, Nm[I].Lines, OurMs[I] / Nm[I].Ms);
     else
-      std::printf("%-24s %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], OurRows[I]);
+      std::printf("%-24s %10.2f %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I], OurRows[I]);
   }
   if (HaveNotmuch) {
     const uint64_t NmDb = TreeSize(MailDir / ".notmuch");
@@ -541,6 +598,7 @@ int main(int argc, char** argv) {
                 NmNew.MaxRssKb / 1024.0, (double)Self.ru_maxrss / NmNew.MaxRssKb);
     std::printf("(notmuch times include starting its process; its search matches stemmed terms, ours substrings)\n");
   }
+
   if (!Keep) fs::remove_all(Dir);
-  return 0;
+  return Differ ? 1 : 0;
 }

@@ -91,8 +91,9 @@ def measure(cmd, env=None):
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if p.returncode != 0:
             sys.exit(f"failed: {' '.join(cmd)}\n{p.stdout.decode(errors='replace')}")
-        wall, cpu, rss = result.read().split()
-    return {"wall": float(wall), "cpu": float(cpu), "rss": int(rss) / 1024.0, "out": p.stdout}
+        wall, cpu, rss, written = result.read().split()
+    return {"wall": float(wall), "cpu": float(cpu), "rss": int(rss) / 1024.0, "written": int(written),
+            "out": p.stdout}
 
 
 class Ours:
@@ -156,8 +157,12 @@ SyncState *
         return measure(["mbsync", "-c", self.conf, "-q", "-a"])
 
 
+MAILBOX_BYTES = 1  # the seeded mailbox's size, for the bytes written per byte of mail
+
+
 def row(label, r):
-    return f"  {label:<34} wall {r['wall']:7.2f} s   cpu {r['cpu']:7.2f} s   peak {r['rss']:7.1f} MiB"
+    return (f"  {label:<34} wall {r['wall']:7.2f} s   cpu {r['cpu']:7.2f} s   peak {r['rss']:7.1f} MiB   "
+            f"written {r['written'] / 1048576:7.1f} MiB ({r['written'] / MAILBOX_BYTES:4.2f} x mail)")
 
 
 def compare(title, cli, state, port, work, fsync):
@@ -197,6 +202,8 @@ def main():
     try:
         state = state_of(state_file)
         size = seed(state, args.messages)
+        global MAILBOX_BYTES
+        MAILBOX_BYTES = size
         print(f"mailbox: {args.messages} messages, {size / 1048576:.0f} MiB")
         # Dovecot builds its index and the files enter the page cache before either peer runs.
         subprocess.run(["doveadm", "-c", os.path.join(state["TOVAN_SERVERS_DIR"], "dovecot", "dovecot.conf"), "fetch",

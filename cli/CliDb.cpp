@@ -1,4 +1,8 @@
-// cli/CliDb.cpp — db-info: what a store file holds.
+// cli/CliDb.cpp — db-info: what a store file holds; index: the search index built now; export: one raw message.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "cli/Cli.h"
@@ -25,6 +29,48 @@ int DbInfo(const TCliArgs& Args) {
   return 0;
 }
 
+// Works off in one go what the idle indexer does bit by bit on a store from before: the text index's
+// backlog (with progress) and the attachment bytes held twice.
+int Index(const TCliArgs& Args) {
+  if (Args.size() != 1) return CliUsage();
+  TMailDB DB(Args[0]);
+  const int64_t Total = DB.TextBacklogCount();
+  int64_t Done = 0;
+  while (DB.BuildSearchIndex(500) > 0) {
+  }
+  for (int32_t N; (N = DB.BuildTextIndex(1000)) > 0;) {
+    Done += N;
+    std::fprintf(stderr, "\r%lld / %lld", (long long)std::min(Done, Total), (long long)Total);
+  }
+  while (DB.ReclaimAttachmentCopies(100) > 0) {
+  }
+  std::fprintf(stderr, "%sindexed\n", Total > 0 ? "\n" : "");
+  return 0;
+}
+
+// The stored message's raw bytes, exactly, on standard output.
+int Export(const TCliArgs& Args) {
+  int32_t ID = 0;
+  if (Args.size() != 2 || !ParseCliInt(Args[1], 1, INT32_MAX, ID)) return CliUsage();
+  TMailDB DB(Args[0]);
+  if (DB.Scalar("SELECT 1 FROM messages WHERE id=:p0", {ID}, 0) != 1) {
+    std::fprintf(stderr, "no message %d in %s\n", ID, Args[0].c_str());
+    return 1;
+  }
+  const std::string Raw = DB.GetRaw(ID);
+  for (size_t Off = 0; Off < Raw.size();) {
+    const ssize_t W = ::write(1, Raw.data() + Off, Raw.size() - Off);
+    if (W <= 0) {
+      std::perror("export");
+      return 1;
+    }
+    Off += (size_t)W;
+  }
+  return 0;
+}
+
 TCliRegistration Register({"db-info", "db-info DB", DbInfo});
+TCliRegistration RegisterIndex({"index", "index DB", Index});
+TCliRegistration RegisterExport({"export", "export DB ID", Export});
 
 }  // namespace

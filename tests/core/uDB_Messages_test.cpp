@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
 #include "TestSupport.h"
 #include "uDB.h"
+#include "uMime.h"
 
 namespace {
 
@@ -663,4 +665,72 @@ TEST_F(MessagesTest, IdListMatchesTheListWithoutItsCapAndPagesReadBackInOrder) {
   EXPECT_TRUE(DB.GetSummaries({}).empty());
   DB.GetMessageIDs(0, "", lfAll, ssFolder, 0, false, IDs, Unread);
   EXPECT_TRUE(IDs.empty()) << "no folder selected";
+}
+
+// Binary attachments that the raw message gives back are not stored twice; reading the message
+// decodes them, and what the raw message does not hold is kept in the attachments table.
+TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {
+  const std::string Pdf("%PDF-1.4\0\x01\x02\xff binary", 20);
+  const std::string Raw =
+      "Subject: parts\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+      "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+      "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+      B64Lines(Pdf) + "\r\n" +
+      "--b\r\nContent-Type: text/csv; name=\"t.csv\"\r\nContent-Disposition: attachment; filename=\"t.csv\"\r\n\r\n"
+      "x,y\r\n--b--\r\n";
+  TMsgFull M;
+  ParseRawMail(Raw, M);
+  ASSERT_EQ(M.Attachments.size(), 2u);
+  M.Summary.FolderID = Inbox;
+  const int32_t ID = DB.InsertMessage(M, Raw);
+  EXPECT_EQ(Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL AND filename='a.pdf' "
+                  "AND size=20",
+                  {ID}),
+            1);
+  EXPECT_EQ(Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NOT NULL", {ID}), 1)
+      << "text keeps its bytes for the deep search";
+
+  // A copy whose raw message lacks the attachment (a draft, a sent copy built apart) keeps its bytes.
+  TMsgFull Other = M;
+  Other.Attachments[0].Data = "other bytes";
+  const int32_t Kept = DB.InsertMessage(Other, Raw);
+  EXPECT_EQ(Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL", {Kept}), 0);
+
+  for (auto [Id, Want] : {std::pair{ID, Pdf}, std::pair{Kept, std::string("other bytes")}}) {
+    TMsgFull R;
+    ASSERT_TRUE(DB.GetMessage(Id, R, true));
+    ASSERT_EQ(R.Attachments.size(), 2u);
+    EXPECT_EQ(R.Attachments[0].Data, Want);
+    EXPECT_EQ(R.Attachments[1].Data, "x,y");
+    ASSERT_TRUE(DB.GetMessage(Id, R, false));
+    EXPECT_TRUE(R.Attachments[0].Data.empty());
+  }
+  EXPECT_EQ(DB.GetRaw(ID), Raw);
+}
+
+// Every corpus message reads back with the attachments its parse gave, whatever holds their bytes.
+TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
+  int Messages = 0, FromRaw = 0;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(CorpusDir())) {
+    const std::string Ext = E.path().extension().string();
+    if (!E.is_regular_file() || (Ext != ".eml" && Ext != ".msg" && Ext != ".raw")) continue;
+    const std::string Raw = ReadFile(E.path().string());
+    TMsgFull M;
+    ParseRawMail(Raw, M);
+    M.Summary.FolderID = Inbox;
+    const int32_t ID = DB.InsertMessage(M, Raw);
+    ++Messages;
+    FromRaw += (int)Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL AND size>0", {ID});
+    TMsgFull R;
+    ASSERT_TRUE(DB.GetMessage(ID, R, true));
+    ASSERT_EQ(R.Attachments.size(), M.Attachments.size()) << E.path();
+    for (size_t I = 0; I < M.Attachments.size(); ++I) {
+      EXPECT_EQ(R.Attachments[I].FileName, M.Attachments[I].FileName) << E.path();
+      EXPECT_EQ(R.Attachments[I].Data, M.Attachments[I].Data) << E.path() << " #" << I;
+    }
+    EXPECT_EQ(DB.GetRaw(ID), Raw) << E.path();
+  }
+  EXPECT_GT(Messages, 100);
+  EXPECT_GT(FromRaw, 20);
 }

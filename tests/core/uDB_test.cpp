@@ -253,3 +253,26 @@ TEST_F(StoreTest, StatementErrorCarriesSqliteMessage) {
   DB.SetSetting("k", "v");
   EXPECT_EQ(DB.GetSetting("k", ""), "v");
 }
+
+// The log is copied into the database file in the background once it passes 1000 pages, and a
+// closed store leaves no log behind.
+TEST_F(StoreTest, LogIsCheckpointedInTheBackgroundAndGoneAfterClose) {
+  {
+    TMailDB DB(File);
+    const std::string Big(100000, 'x');
+    for (int I = 0; I < 60; ++I) {
+      DB.Exec("INSERT INTO settings VALUES(:p0, :p1)", {"k" + std::to_string(I), Big});
+      DB.Commit();
+    }
+    auto FileSize = [&] {
+      struct stat St{};
+      return stat(File.c_str(), &St) == 0 ? (long long)St.st_size : 0;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return FileSize() > 4000000; }, 10000)) << "main file " << FileSize();
+    EXPECT_EQ(DB.GetSetting("k59", ""), Big);
+  }
+  struct stat St{};
+  EXPECT_NE(stat((File + "-wal").c_str(), &St), 0);
+  TMailDB DB(File);
+  EXPECT_EQ(DB.Scalar("SELECT count(*) FROM settings", {}, 0), 60);
+}

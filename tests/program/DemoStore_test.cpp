@@ -76,3 +76,28 @@ TEST(DemoStore, TheMainWindowShowsIt) {
   TMailDB Store(DB);
   EXPECT_EQ(Store.Scalar("SELECT COUNT(*) FROM messages", {}, 0), 600) << "looking changes no mail";
 }
+
+// What a screen reader sees of the main window on a real X display: the toolbar, the folders, and a
+// command that is not there yet saying so.
+TEST(DemoStore, AScreenReaderSeesTheMainWindow) {
+  TTempDir Home;
+  TXvfb X(Home);
+  if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  ASSERT_EQ(RunProgram("/bin/mkdir", {"-p", Home.Path() + "/data/TovanMailPro"}).ExitCode, 0);
+  ASSERT_EQ(RunProgram(Cli(), {"demo-store", Home.Path() + "/data/TovanMailPro/tovanmail.db"},
+                       IsolatedProgramEnv(Home.Path()))
+                .ExitCode,
+            0);
+  ASSERT_EQ(RunProgram(Cli(), {"settings", "set", Home.Path() + "/data/TovanMailPro/tovanmail.db", "ui.lang", "en"})
+                .ExitCode,
+            0);
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::erase_if(Env, [](const std::string& E) { return E.rfind("QT_QPA_PLATFORM=", 0) == 0; });
+  Env.push_back("DISPLAY=" + X.Display());
+  const TRunResult R = RunProgram("/usr/bin/dbus-run-session",
+                                  {"--", "/usr/bin/python3", SourceDir() + "/tests/program/support/main_atspi.py",
+                                   BinaryDir() + "/tovanmail"},
+                                  Env, 90000);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_NE(R.Out.find("ok"), std::string::npos) << R.Out << R.Err;
+}

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
 #include "UiTestSupport.h"
@@ -322,6 +323,16 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_NE(Sync, nullptr);
   Sync->OnClick(Sync);
   EXPECT_EQ(F.StatusText(), "No accounts yet – add one via 👤 Accounts.");
+  for (QMenu* M : F.Menus()) {
+    if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;  // work already
+    for (QAction* A : M->actions()) {
+      if (A->isSeparator() || (M->objectName() == "FFolderMenu" && Tag(A) == 4)) continue;  // 4: accounts dialog
+      F.OpenMailtoLink("x");
+      A->trigger();
+      EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << A->text().toStdString();
+      if (M->objectName() != "FLabelMenu") EXPECT_TRUE(F.StatusText().endsWith(NoAmp(A->text()))) << F.StatusText().toStdString();
+    }
+  }
   CurLangIdx = LANG_NL;
 }
 
@@ -469,4 +480,73 @@ TEST(MainWindow, TheKeyboardWalksFromFolderToFolder) {
   EXPECT_EQ(Seen, Want);
   QTest::keyClick(F.Tree(), Qt::Key_Up);
   EXPECT_EQ(F.CurFolder(), Sub) << "up passes over the account row";
+}
+
+TEST(MainWindow, ApplyAllThemeFollowsANewThemeAndDensityInPlace) {
+  TreeStore T;
+  T.AddAccount("Werk");
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TMailView* View = F.View();
+  for (const char* Theme : {"Licht", "Nachtblauw"}) {
+    for (TListDensity D : {ldCompact, ldComfortable}) {
+      Settings->ThemeName = Theme;
+      Settings->Colors = ThemePreset(Theme);
+      Settings->SideDensity = D;
+      F.ApplyAllTheme();
+      EXPECT_EQ(F.Tree()->Delegate()->RowHeight, TreeRowHeight(Settings->FontSize, F.logicalDpiY(), D));
+      EXPECT_EQ(F.Tree()->sizeHintForRow(0), F.Tree()->Delegate()->RowHeight);
+      EXPECT_EQ(F.Tree()->palette().color(QPalette::Base), ToQColor(Settings->Colors.Sidebar)) << Theme;
+      EXPECT_EQ(F.View(), View);
+    }
+  }
+  auto* Timer = F.findChild<QTimer*>("FCheckTimer");
+  ASSERT_NE(Timer, nullptr);
+  Settings->CheckIntervalMin = 5;
+  F.ApplyAllTheme();
+  EXPECT_TRUE(Timer->isActive());
+  EXPECT_EQ(Timer->interval(), 5 * 60000);
+  Settings->CheckIntervalMin = 0;
+  F.ApplyAllTheme();
+  EXPECT_FALSE(Timer->isActive()) << "0 minutes: no automatic check";
+  EXPECT_FALSE(F.Tree()->Model()->Nodes().empty()) << "the tree is rebuilt, not lost";
+}
+
+TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  const int32_t Work = T.Folder(A, "Work", "Work", fkNormal, "/");
+  Settings->ShowUnifiedInbox = false;
+  TMainForm F;
+  F.resize(1480, 900);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  const int32_t Inbox = T.S.DB->FolderByKind(A, fkInbox);
+  ASSERT_EQ(F.CurFolder(), Inbox);
+  TFolderTree* Tree = F.Tree();
+  auto Center = [&](int Node) { return Tree->visualRect(Tree->Model()->IndexOfNode(Node)).center(); };
+  const int Acc = 0;  // the account's row comes first without smart views
+  ASSERT_EQ(Tree->Model()->Nodes()[Acc].Kind, nkAccount);
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Center(Acc));
+  EXPECT_FALSE(Tree->isExpanded(Tree->Model()->IndexOfNode(Acc))) << "one click closes the account";
+  EXPECT_EQ(F.CurFolder(), Inbox) << "the folder and the list stay";
+  EXPECT_TRUE(TreeStateHas(Settings->TreeState, "A" + std::to_string(A)));
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Center(Acc));
+  EXPECT_TRUE(Tree->isExpanded(Tree->Model()->IndexOfNode(Acc)));
+  EXPECT_EQ(Settings->TreeState, "");
+
+  auto* Menu = F.findChild<QMenu*>("FFolderMenu");
+  ASSERT_NE(Menu, nullptr);
+  QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(Acc));
+  EXPECT_TRUE(Menu->isVisible());
+  EXPECT_EQ(F.CtxFolderId(), -A - 1000) << "an account's menu";
+  Menu->hide();
+  F.SelectFolder(Work);  // inside the closed "more folders" group
+  EXPECT_EQ(F.CurFolder(), Work) << "selecting opens the groups above";
+  const int WorkNode = F.FindFolderNode(Work);
+  QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(WorkNode));
+  EXPECT_EQ(F.CtxFolderId(), Work);
+  Menu->hide();
 }

@@ -120,6 +120,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
     ExecDirect("PRAGMA synchronous=NORMAL");
     ExecDirect("BEGIN");
     CreateSchema();
+    StartBackgroundCheckpoints();
   } catch (...) {
     sqlite3_close_v2(FConn);
     FConn = nullptr;
@@ -129,6 +130,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
 
 TMailDB::~TMailDB() {
   if (!FConn) return;
+  StopBackgroundCheckpoints();  // first, so closing below is the last connection and removes the log
   if (!sqlite3_get_autocommit(FConn)) sqlite3_exec(FConn, "COMMIT", nullptr, nullptr, nullptr);
   for (auto& [SQL, Stmt] : FIdle) sqlite3_finalize(Stmt);
   sqlite3_close_v2(FConn);
@@ -160,8 +162,17 @@ void TMailDB::ExecTolerant(const char* SQL) {
   }
 }
 
+// Raise with every change to the steps below: a store already at this version skips the creation and cleanup
+// steps, which read whole tables.
+constexpr int64_t SchemaVersion = 1;
+
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
+  if (Scalar("PRAGMA user_version", {}, 0) == SchemaVersion) {
+    MarkSentAndDraftsRead();
+    Commit();
+    return;
+  }
   ExecDirect("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)");
   ExecDirect(SchemaAccounts);
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image BLOB");
@@ -184,10 +195,20 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE TABLE IF NOT EXISTS msg_search(message_id INTEGER PRIMARY KEY, txt TEXT)");
   ExecDirect("DELETE FROM msg_search WHERE message_id NOT IN (SELECT id FROM messages)");
   ExecDirect(SchemaContacts);
+  // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
+  // before it builds in the background (BuildSearchIndex).
+  ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
+  ExecDirect(TextIndexSchema);
+  MarkSentAndDraftsRead();
+  ExecDirect((std::string("PRAGMA user_version=") + std::to_string(SchemaVersion)).c_str());
+  Commit();
+}
+
+// Every message in a sent or drafts folder counts as read; ix_msg_read finds the few that are not.
+void TMailDB::MarkSentAndDraftsRead() {
   ExecDirect(("UPDATE messages SET is_read=1 WHERE is_read=0 AND folder_id IN (SELECT id FROM folders WHERE kind IN (" +
               KindList({fkSent, fkDrafts}) + "))")
                  .c_str());
-  Commit();
 }
 
 // A statement that hit a disk or memory error can make SQLite end the whole transaction;

@@ -1,4 +1,19 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
+//
+// Layout beyond the plain tables:
+// - Search: msg_fts, a contentless FTS5 trigram index over the searched fields (subject, addresses,
+//   snippet, both bodies, search text, attachment names), folded to lower case for ASCII only, so a
+//   word of three or more characters matches exactly what LIKE '%word%' matched. Shorter words, the
+//   deep search's raw bytes and the raw fallback still scan. New messages are indexed in batches by
+//   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
+//   how far the index is complete).
+// - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
+//   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
+//   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
+//   second copies an older store holds.
+// - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
+// - PRAGMA user_version holds the layout's version: a current store opens without the creation
+//   and whole-table cleanup steps.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -72,6 +87,10 @@ private:
 using TArgs = std::vector<TParam>;
 
 class TMailDB;
+class TCheckpointer;
+struct TCheckpointerEnd {
+  void operator()(TCheckpointer* C) const;  // stops its thread
+};
 
 // A message's flags as the store holds them; Twice: more than one row has this UID.
 struct TStoredFlags {
@@ -198,8 +217,17 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left.
+  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left. Also takes
+  // a batch of new messages into the text index (BuildTextIndex).
   int32_t BuildSearchIndex(int32_t MaxCount);
+  // Indexes up to MaxCount messages above the text index's cursor; 0 when the backlog is empty.
+  int32_t BuildTextIndex(int32_t MaxCount);
+  int64_t TextBacklogCount();  // messages the text index does not cover yet
+  // Empties the text index; BuildTextIndex fills it again from the messages.
+  void RebuildTextIndex();
+  // A store from before: drops up to MaxCount messages' stored copies of binary attachments that
+  // their raw message gives back byte for byte; 0 when none are left.
+  int32_t ReclaimAttachmentCopies(int32_t MaxCount);
   // Stores M as a new draft (Rtf, when given, as its editor state), then deletes DraftID if > 0.
   int32_t SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf = nullptr);
   // Gives the folder's copy with this Message-ID that still waits for its server UID the UID NewUID.
@@ -249,11 +277,16 @@ public:
   static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+  bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
 
 private:
   friend class TQuery;
   friend class TWriteScope;
   void CreateSchema();
+  void MarkSentAndDraftsRead();
+  // Write-ahead log checkpoints on a background connection instead of inside COMMIT (uDB_Checkpoint.cpp).
+  void StartBackgroundCheckpoints();
+  void StopBackgroundCheckpoints();
   void ExecDirect(const char* SQL);
   void ExecTolerant(const char* SQL);
   sqlite3_stmt* Prepare(const std::string& SQL);
@@ -265,6 +298,16 @@ private:
   // search rows, in one savepoint.
   void DeleteMessagesWhere(const std::string& Condition, const TArgs& Args);
   void WriteSearchRow(int32_t ID, const std::string& Text);
+
+  // ---- text index (uDB_TextIndex.cpp) ----
+  static const char* const TextIndexSchema;
+  static const char* const TextIndexed;  // SQL: message m has its row in the text index
+  // Adds the messages m matching Condition that are not indexed yet; removes those that are.
+  void IndexText(const std::string& Condition, const TArgs& Args);
+  void UnindexText(const std::string& Condition, const TArgs& Args);
+  // Every message up to the cursor is indexed; above it, only those with an index row.
+  int64_t TextIndexCursor();
+  bool TextBacklog();
   [[noreturn]] void Fail(const std::string& What);
 
   sqlite3* FConn = nullptr;
@@ -272,6 +315,8 @@ private:
   std::unordered_multimap<std::string, sqlite3_stmt*> FIdle;  // prepared statements ready for reuse
   int FScopeDepth = 0;
   bool FCommitPending = false;
+  int64_t FTextCursor = -1;  // -1: not read yet
+  std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
 };
 
 // A writing operation of several statements: rolled back to its start unless Release is called,

@@ -1,7 +1,36 @@
 // uDB_Messages.cpp — one message: reading, inserting, drafts, UID bookkeeping, flags, moves and deletion.
 #include "uDB.h"
+#include "uDB_Text.h"
+#include "uMime.h"
 
 namespace {
+
+// Text and attached messages keep their bytes in the attachments table: the deep search reads them.
+bool IsBinaryAttachment(const TAttachment& A) {
+  const std::string MT = LowerAscii(A.MimeType);
+  return MT.rfind("text/", 0) != 0 && MT.rfind("message/", 0) != 0;
+}
+
+bool SamePart(const TAttachment& A, const TAttachment& B) {
+  return A.FileName == B.FileName && A.MimeType == B.MimeType && A.ContentID == B.ContentID;
+}
+
+// Which of M's attachments the raw message gives back byte for byte, at the same place: those are
+// not stored a second time. Parsing only when there is something to gain.
+std::vector<bool> AttachmentsInRaw(const TMsgFull& M, const std::string& Raw) {
+  std::vector<bool> R(M.Attachments.size(), false);
+  if (Raw.empty()) return R;
+  bool Binary = false;
+  for (const auto& A : M.Attachments) Binary = Binary || (IsBinaryAttachment(A) && !A.Data.empty());
+  if (!Binary) return R;
+  TMsgFull P;
+  ParseRawMail(Raw, P);
+  for (size_t I = 0; I < M.Attachments.size() && I < P.Attachments.size(); ++I) {
+    const TAttachment& A = M.Attachments[I];
+    R[I] = IsBinaryAttachment(A) && !A.Data.empty() && SamePart(A, P.Attachments[I]) && A.Data == P.Attachments[I].Data;
+  }
+  return R;
+}
 
 const char* const FullColumns =
     "SELECT id, account_id, folder_id, uid, subject, from_name, from_addr, to_list, date, size, is_read, "
@@ -50,9 +79,10 @@ bool TMailDB::GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData) {
     M.BodyText = Q->AsText("body_text");
     M.BodyHtml = Q->AsText("body_html");
   }
-  auto A = Open(LoadAttachData
-                    ? "SELECT id, filename, mime, content_id, data FROM attachments WHERE message_id=:p0 ORDER BY id"
-                    : "SELECT id, filename, mime, content_id FROM attachments WHERE message_id=:p0 ORDER BY id",
+  std::vector<size_t> InRaw;  // attachments whose bytes the raw message holds
+  auto A = Open(LoadAttachData ? "SELECT id, filename, mime, content_id, data, data IS NULL AND size>0 "
+                                 "FROM attachments WHERE message_id=:p0 ORDER BY id"
+                               : "SELECT id, filename, mime, content_id FROM attachments WHERE message_id=:p0 ORDER BY id",
                 {ID});
   for (; !A->Eof(); A->Next()) {
     TAttachment At;
@@ -61,7 +91,16 @@ bool TMailDB::GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData) {
     At.MimeType = A->AsText(2);
     At.ContentID = A->AsText(3);
     if (LoadAttachData) At.Data = A->AsBlob(4);
+    if (LoadAttachData && A->AsInt(5) != 0) InRaw.push_back(M.Attachments.size());
     M.Attachments.push_back(std::move(At));
+  }
+  A.reset();
+  if (!InRaw.empty()) {
+    TMsgFull P;
+    ParseRawMail(GetRaw(ID), P);
+    for (size_t I : InRaw)
+      if (I < P.Attachments.size() && SamePart(M.Attachments[I], P.Attachments[I]))
+        M.Attachments[I].Data = std::move(P.Attachments[I].Data);
   }
   return true;
 }
@@ -102,6 +141,7 @@ void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
   const TMsgSummary& S = M.Summary;
   const std::string SearchText = MakeSearchText(M);
+  const std::vector<bool> InRaw = AttachmentsInRaw(M, Raw);
   TWriteScope Scope(*this);
   Exec("INSERT INTO messages(account_id, folder_id, uid, message_id, in_reply_to, refs, subject, from_name, "
        "from_addr, to_list, cc_list, bcc_list, reply_to, date, size, is_read, is_flagged, is_answered, "
@@ -113,14 +153,43 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
         S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
         TBlobRef{Raw}, S.IsNew});
   const int32_t ID = (int32_t)LastID();
-  for (const TAttachment& A : M.Attachments)
+  for (size_t I = 0; I < M.Attachments.size(); ++I) {
+    const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
-         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, TBlobRef{A.Data}});
+         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, InRaw[I] ? TParam() : TParam(TBlobRef{A.Data})});
+  }
+  // Not indexed yet: the text index takes new messages in batches (BuildSearchIndex), far cheaper
+  // than one by one, and searches scan the few it has not reached.
   WriteSearchRow(ID, SearchText);
   Scope.Release();
   Commit();
   return ID;
+}
+
+int32_t TMailDB::ReclaimAttachmentCopies(int32_t MaxCount) {
+  static const char* const CursorKey = "attachment_cursor";
+  if (MaxCount <= 0) return 0;
+  const int64_t From = Scalar("SELECT value FROM store_state WHERE key=:p0", {CursorKey}, 0);
+  std::vector<int32_t> IDs;
+  for (auto Q = Open("SELECT DISTINCT message_id FROM attachments WHERE message_id>:p0 AND data IS NOT NULL "
+                     "AND mime NOT LIKE 'text/%' AND mime NOT LIKE 'message/%' ORDER BY message_id LIMIT :p1",
+                     {From, MaxCount});
+       !Q->Eof(); Q->Next())
+    IDs.push_back((int32_t)Q->AsInt(0));
+  if (IDs.empty()) return 0;
+  TWriteScope Scope(*this);
+  for (int32_t ID : IDs) {
+    TMsgFull M;
+    if (!GetMessage(ID, M, true)) continue;
+    const std::vector<bool> InRaw = AttachmentsInRaw(M, GetRaw(ID));
+    for (size_t I = 0; I < InRaw.size(); ++I)
+      if (InRaw[I]) Exec("UPDATE attachments SET data=NULL WHERE id=:p0", {M.Attachments[I].ID});
+  }
+  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, IDs.back()});
+  Scope.Release();
+  Commit();
+  return (int32_t)IDs.size();
 }
 
 int32_t TMailDB::SaveDraft(int32_t DraftID, const TMsgFull& M, const std::string* Rtf) {
@@ -183,6 +252,7 @@ void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t New
 
 void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Args) {
   TWriteScope Scope(*this);
+  UnindexText("m.id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM messages WHERE " + Condition, Args);

@@ -9,6 +9,9 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
+// Each indexer tick takes this many times its count of messages into the text index (about 1 ms a
+// message, on the interface thread; a batch writes one index segment, however many it holds).
+constexpr int32_t TextIndexBatchFactor = 2;
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
@@ -51,18 +54,45 @@ std::string ContainsPattern(const std::string& Word) {
   return P + "%";
 }
 
-std::string WordCondition(const std::string& P, bool Deep) {
-  const std::string Like = " LIKE " + P + " ESCAPE '\\'";
+std::string Like(const std::string& P) { return " LIKE " + P + " ESCAPE '\\'"; }
+
+// The word in some searched field (the part the text index answers), and, deep, in the raw message
+// or a text attachment's bytes.
+std::string FieldCondition(const std::string& P) {
   std::string C;
-  for (const char* Col : SearchedColumns) C += (C.empty() ? "" : " OR ") + std::string(Col) + Like;
-  C += " OR EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like + ")";
-  C += " OR EXISTS(SELECT 1 FROM attachments a WHERE a.message_id=m.id AND a.filename" + Like + ")";
-  if (Deep)
-    C += " OR CAST(m.raw AS TEXT)" + Like +
+  for (const char* Col : SearchedColumns) C += (C.empty() ? "" : " OR ") + std::string(Col) + Like(P);
+  C += " OR EXISTS(SELECT 1 FROM msg_search s WHERE s.message_id=m.id AND s.txt" + Like(P) + ")";
+  C += " OR EXISTS(SELECT 1 FROM attachments a WHERE a.message_id=m.id AND a.filename" + Like(P) + ")";
+  return C;
+}
+
+std::string DeepCondition(const std::string& P) {
+  return " OR CAST(m.raw AS TEXT)" + Like(P) +
          " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
          " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
-         Like + ")";
-  return " AND (" + C + ")";
+         Like(P) + ")";
+}
+
+std::string WordCondition(const std::string& P, bool Deep) {
+  return " AND (" + FieldCondition(P) + (Deep ? DeepCondition(P) : std::string()) + ")";
+}
+
+// The index holds trigrams: shorter words need the scan. Control characters never occur in a word
+// typed into the search field; they would let a match run across two attachment names.
+bool IndexableWord(const std::string& Word) {
+  size_t Chars = 0;
+  for (unsigned char C : Word) {
+    if (C < 0x20 || C == 0x7f) return false;
+    if ((C & 0xc0) != 0x80) ++Chars;
+  }
+  return Chars >= 3;
+}
+
+// The word as one phrase of the index's query language, folded as the index is.
+std::string MatchPhrase(const std::string& Word) {
+  std::string P = "\"";
+  for (char C : LowerAscii(Word)) P += C == '"' ? std::string("\"\"") : std::string(1, C);
+  return P + "\"";
 }
 
 std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
@@ -88,96 +118,75 @@ std::string FilterCondition(TListFilter Filter) {
   }
 }
 
-const std::string Order = " ORDER BY m.date DESC, m.id DESC";
-const std::string Limit = Order + " LIMIT " + std::to_string(MaxListRows);
+const std::string Limit = " ORDER BY m.date DESC LIMIT " + std::to_string(MaxListRows);
+const std::string CompoundLimit = " ORDER BY date DESC LIMIT " + std::to_string(MaxListRows);
 
-// Ids alone come from the folder index without a table read; the read state costs one read a row.
-const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
-const char* const IdReadColumns = "SELECT m.id, m.is_read FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
-const char* const CountColumns = "SELECT COUNT(*) FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+std::string ParamName(size_t I) {
+  std::string P = ":p";
+  P += std::to_string(I);
+  return P;
+}
 
-// The statements of one list: the main one and, for a plain search, the one that looks in the start
-// of the raw bytes when the main one finds nothing (text that exists only in encoded parts).
-struct TListStatements {
-  std::string Main, Fallback;  // Main empty: no rows
+// The statement's parameters: p0 folder, p1 account, p2.. the words' LIKE patterns, then the rest.
+struct TSearchArgs {
   TArgs Args;
+  std::string Add(TParam V) {
+    Args.push_back(std::move(V));
+    return ParamName(Args.size() - 1);
+  }
+  static std::string Word(size_t I) { return ParamName(I + 2); }
+  std::string InIndex(const std::string& Match) {
+    return "m.id IN (SELECT rowid FROM msg_fts WHERE msg_fts MATCH " + Add(Match) + ")";
+  }
 };
 
-// How a list statement ends: the newest MaxListRows, every row (without search words), or a count of the
-// unread rows.
-enum TListTail { ltLimit, ltAllRows, ltUnreadCount };
-
-TListStatements ListStatements(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
-                               int32_t AccountID, bool Deep, const std::string& Columns, TListTail Tail) {
-  TListStatements R;
-  const std::vector<std::string> Words = SplitSearchWords(Search);
-  if (Words.empty()) {
-    Scope = ssFolder;
-    Deep = false;
+// The conditions on the words with the text index answering the words in Indexed; Unindexed (empty
+// when the index is complete) picks the messages it does not cover yet, which are searched as before.
+std::string IndexedConditions(const std::vector<std::string>& Words, const std::vector<bool>& Indexed, bool Deep,
+                              const std::string& Unindexed, TSearchArgs& A) {
+  std::string Match, Rest;
+  for (size_t I = 0; I < Words.size(); ++I) {
+    if (!Indexed[I]) {
+      Rest += WordCondition(TSearchArgs::Word(I), Deep);
+    } else if (Deep) {
+      // Deep: a word in some field (the index) or in the raw bytes or a text attachment (the rows).
+      std::string Any = A.InIndex(MatchPhrase(Words[I]));
+      if (!Unindexed.empty())
+        Any += " OR (" + Unindexed + " AND (" + FieldCondition(TSearchArgs::Word(I)) + "))";
+      Rest += " AND (" + Any + DeepCondition(TSearchArgs::Word(I)) + ")";
+    } else {
+      if (!Match.empty()) Match += ' ';
+      Match += MatchPhrase(Words[I]);
+    }
   }
-  if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
-  if (Scope == ssFolder && FolderID == 0) return R;
-
-  R.Args = {FolderID, AccountID};
-  for (const auto& W : Words) R.Args.emplace_back(ContainsPattern(W));
-  std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
-  if (Tail == ltUnreadCount && Filter != lfUnread) Where += " AND m.is_read=0";
-  const std::string End = Tail == ltUnreadCount ? "" : Tail == ltAllRows && Words.empty() ? Order : Limit;
-
-  std::string Conditions;
-  for (size_t I = 0; I < Words.size(); ++I) Conditions += WordCondition(":p" + std::to_string(I + 2), Deep);
-  R.Main = Columns + Where + Conditions + End;
-  if (Words.empty() || Deep) return R;
-
-  std::string RawConditions = " AND m.raw IS NOT NULL";
-  for (size_t I = 0; I < Words.size(); ++I)
-    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE :p" +
-                     std::to_string(I + 2) + " ESCAPE '\\'";
-  R.Fallback = Columns + Where + RawConditions + End;
-  return R;
+  return Match.empty() ? Rest : " AND " + A.InIndex(Match) + Rest;
 }
+
+// Ids alone come from the folder index without a table read; the read state would cost one a row.
+const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+const char* const CountColumns = "SELECT COUNT(*) FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
 
 }  // namespace
-
-TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
-                                         TSearchScope Scope, int32_t AccountID, bool Deep) {
-  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, ListColumns, ltLimit);
-  auto Run = [&](const std::string& SQL) {
-    TMsgSummaryArray R;
-    for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
-    return R;
-  };
-  if (L.Main.empty()) return {};
-  TMsgSummaryArray R = Run(L.Main);
-  if (!R.empty() || L.Fallback.empty()) return R;
-  return Run(L.Fallback);
-}
 
 void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
                             int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount) {
   IDs.clear();
   UnreadCount = 0;
-  if (SplitSearchWords(Search).empty()) {
-    // A whole folder: ids from the index, the unread ones counted through the read-state index.
-    const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdColumns, ltAllRows);
-    if (L.Main.empty()) return;
-    for (auto Q = Open(L.Main, L.Args); !Q->Eof(); Q->Next()) IDs.push_back((int32_t)Q->AsInt(0));
-    const TListStatements U =
-        ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, CountColumns, ltUnreadCount);
-    UnreadCount = (int32_t)Scalar(U.Main, U.Args, 0);
+  if (!SplitSearchWords(Search).empty()) {
+    // A search has at most MaxListRows rows: its summaries give both.
+    for (const TMsgSummary& S : GetMessageList(FolderID, Search, Filter, Scope, AccountID, Deep)) {
+      IDs.push_back(S.ID);
+      if (!S.IsRead) ++UnreadCount;
+    }
     return;
   }
-  // A search (at most MaxListRows rows): one statement gives both.
-  const TListStatements L = ListStatements(FolderID, Search, Filter, Scope, AccountID, Deep, IdReadColumns, ltLimit);
-  auto Run = [&](const std::string& SQL) {
-    for (auto Q = Open(SQL, L.Args); !Q->Eof(); Q->Next()) {
-      IDs.push_back((int32_t)Q->AsInt(0));
-      if (Q->AsInt(1) == 0) ++UnreadCount;
-    }
-  };
-  if (L.Main.empty()) return;
-  Run(L.Main);
-  if (IDs.empty() && !L.Fallback.empty()) Run(L.Fallback);
+  if (FolderID == 0) return;
+  // A whole view: every id from the index, the unread ones counted through the read-state index.
+  const TArgs Args{FolderID, AccountID};
+  const std::string Where = BaseCondition(ssFolder, FolderID) + FilterCondition(Filter);
+  for (auto Q = Open(IdColumns + Where + " ORDER BY m.date DESC, m.id DESC", Args); !Q->Eof(); Q->Next())
+    IDs.push_back((int32_t)Q->AsInt(0));
+  UnreadCount = (int32_t)Scalar(CountColumns + Where + (Filter == lfUnread ? "" : " AND m.is_read=0"), Args, 0);
 }
 
 TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
@@ -187,7 +196,7 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
   std::string SQL = std::string(ListColumns) + "m.id IN (";
   TArgs Args;
   for (size_t I = 0; I < IDs.size(); ++I) {
-    SQL += (I ? ",:p" : ":p") + std::to_string(I);
+    SQL += (I ? "," : "") + ParamName(I);
     Args.emplace_back(IDs[I]);
   }
   SQL += ")";
@@ -202,6 +211,59 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
   return R;
 }
 
+TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                         TSearchScope Scope, int32_t AccountID, bool Deep) {
+  const std::vector<std::string> Words = SplitSearchWords(Search);
+  if (Words.empty()) {
+    Scope = ssFolder;
+    Deep = false;
+  }
+  if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
+  if (Scope == ssFolder && FolderID == 0) return {};
+
+  TSearchArgs A{{FolderID, AccountID}};
+  for (const auto& W : Words) A.Args.emplace_back(ContainsPattern(W));
+  const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
+  auto Run = [&](const std::string& SQL) {
+    TMsgSummaryArray R;
+    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    return R;
+  };
+  auto ScanConditions = [&](bool WithDeep) {
+    std::string C;
+    for (size_t I = 0; I < Words.size(); ++I) C += WordCondition(TSearchArgs::Word(I), WithDeep);
+    return C;
+  };
+
+  std::vector<bool> Indexed(Words.size(), false);  // the words the text index can answer
+  bool UseIndex = false;
+  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I) UseIndex |= Indexed[I] = IndexableWord(Words[I]);
+
+  TMsgSummaryArray R;
+  if (!UseIndex) {
+    R = Run(ListColumns + Where + ScanConditions(Deep) + Limit);
+  } else {
+    const bool Backlog = TextBacklog();
+    const std::string Unindexed =
+        Backlog ? "(m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed) + ")" : std::string();
+    std::string SQL = ListColumns + Where + IndexedConditions(Words, Indexed, Deep, Unindexed, A);
+    if (Deep) {
+      R = Run(SQL + Limit);
+    } else {
+      if (Backlog) SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + ScanConditions(false);
+      R = Run(SQL + CompoundLimit);
+    }
+  }
+  if (!R.empty() || Words.empty() || Deep) return R;
+
+  // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
+  std::string RawConditions = " AND m.raw IS NOT NULL";
+  for (size_t I = 0; I < Words.size(); ++I)
+    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
+                     TSearchArgs::Word(I) + " ESCAPE '\\'";
+  return Run(ListColumns + Where + RawConditions + Limit);
+}
+
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   std::vector<int32_t> IDs;
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
@@ -210,14 +272,29 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
                      {FIndexCursor, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
-  if (IDs.empty()) return 0;
+  if (IDs.empty()) {
+    BuildTextIndex(MaxCount * TextIndexBatchFactor);
+    ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
+    return 0;
+  }
   TWriteScope Scope(*this);
+  // Those the text index holds leave it while their search row is written, and come back, in one
+  // step each for the whole batch (the ids are numbers of our own).
+  std::string Batch = "m.id IN (";
+  for (size_t I = 0; I < IDs.size(); ++I) {
+    if (I) Batch += ',';
+    Batch += std::to_string(IDs[I]);
+  }
+  Batch += ')';
+  UnindexText(Batch, {});
   for (int32_t ID : IDs) {
     TMsgFull M;
     WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
     FIndexCursor = ID;
   }
+  IndexText(Batch, {});
   Scope.Release();
   Commit();
+  BuildTextIndex(MaxCount * TextIndexBatchFactor);
   return (int32_t)IDs.size();
 }

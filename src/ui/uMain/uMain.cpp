@@ -1,4 +1,4 @@
-// uMain.cpp — the main window's creation, its hand-off timer, the dialogs it opens and the window
+// uMain.cpp — the main window's creation, the status of commands still to come and the window
 // geometry it remembers.
 #include "uMain.h"
 #include "uMain_List.h"
@@ -7,14 +7,13 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "uAccountsForm.h"
-#include "uAddressBook.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailView.h"
@@ -94,57 +93,27 @@ bool TMainForm::eventFilter(QObject* O, QEvent* E) {
 
 void TMainForm::closeEvent(QCloseEvent* E) {
   SaveWindowState();
+  FMailtoTimer->stop();
+  FCheckTimer->stop();
+  SetTaskbarUnread(0);
+  FBadgeCount = 0;
+  FTray->hide();
   QMainWindow::closeEvent(E);
 }
 
-// ---- hand-off -----------------------------------------------------------------------------------
+// ---- commands still to come ----------------------------------------------------------------
 
-void TMainForm::MailtoTimer() {
-  if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
-  std::vector<std::string> Links;
-  bool WantShow = false;
-  if (!TakeQueuedMailto(Links, WantShow)) return;
-  FMailtoTimer->stop();  // opening the links may run a nested event loop
-  if (WantShow || Links.empty()) BringMainForward();
-  for (const auto& L : Links) OpenMailtoLink(L);
-  FMailtoTimer->start();
+std::string TMainForm::NotAvailableText(const std::string& Shown) {
+  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
 }
 
-// Until the composer exists, a link is shown in the status line and reported on standard error.
-void TMainForm::OpenMailtoLink(const std::string& URL) {
-  std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
-  SetStatus(URL);
+void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
+
+// A menu entry names itself, as the user read it.
+void TMainForm::NotAvailableItem(QObject* Item) {
+  auto* A = qobject_cast<QAction*>(Item);
+  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
 }
-
-void TMainForm::BringMainForward() {
-  std::fprintf(stderr, "tovanmail: show request received\n");
-  if (isMinimized()) showNormal();
-  show();
-  raise();
-  activateWindow();
-  // The taskbar entry may have been made anew while the window was hidden.
-  QTimer::singleShot(0, this, [this] {
-    if (FBadgeCount > 0) SetTaskbarUnread(FBadgeCount);
-  });
-}
-
-// ---- dialogs ------------------------------------------------------------------------------------
-
-void TMainForm::ActAccounts() {
-  if (!ShowAccounts(false)) return;
-  RefreshAccounts();
-  RefreshTree();
-  RefreshList(true);
-}
-
-void TMainForm::ActAddAccount() {
-  if (!ShowAccounts(true)) return;
-  RefreshAccounts();
-  RefreshTree();
-  ActSync();
-}
-
-void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
 // ---- geometry -----------------------------------------------------------------------------------
 
@@ -165,9 +134,9 @@ void TMainForm::SaveWindowState() {
   if (!Settings || !MailDB) return;
   const QRect G = normalGeometry().isValid() ? normalGeometry() : geometry();
   const QList<int> Sizes = FSplit1->sizes();
-  if (Sizes.size() == 2 && Sizes[0] > 0) Settings->SidebarWidth = Sizes[0];
+  if (Sizes.size() == 2 && Sizes[0] > 50) Settings->SidebarWidth = Sizes[0];
   const QList<int> ListSizes = FSplit2->sizes();
-  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 0)
+  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 100)
     Settings->ListWidth = ListSizes[0];
   try {
     MailDB->SetSetting(GeometryKey, std::to_string(G.x()) + "," + std::to_string(G.y()) + "," +
@@ -187,7 +156,6 @@ void TMainForm::RestoreWindowState() {
   if (!Stored.empty() && std::sscanf(Stored.c_str(), "%d,%d,%d,%d,%d", &X, &Y, &W, &H, &Max) == 5 && W > 200 &&
       H > 150) {
     setGeometry(FitOntoScreens(QRect(X, Y, W, H), Screens));
-    FGeometryRestored = true;
   } else if (QScreen* S = QGuiApplication::primaryScreen()) {
     // First start: the stated size, shrunk onto a small screen, centred.
     QRect R(QPoint(0, 0), size().boundedTo(S->availableGeometry().size()));

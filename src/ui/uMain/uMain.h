@@ -1,6 +1,7 @@
 // uMain.h — the main window: toolbar, folder sidebar, message list, reading pane and status bar.
 // Sources by topic: uMain.cpp (creation, hand-off, geometry), uMain_Layout.cpp (building, layout,
-// theme), uMain_FolderTree.cpp (the tree), uMain_Pending.cpp (commands whose work comes later).
+// theme), uMain_FolderTree.cpp (the tree), uMain_List, uMain_Actions, uMain_Sync, uMain_Folders and
+// uMain_Lifecycle (their commands; those whose work is still to come say so in the status bar).
 #pragma once
 #include <QMainWindow>
 #include <QRect>
@@ -63,6 +64,7 @@ public:
   QWidget* ListPanel() const { return FListPanel; }
   QString StatusText() const;
   int32_t CurFolder() const { return FCurFolder; }
+  int32_t CtxFolderId() const { return FCtxFolderId; }
   int ListRowHeight() const { return FListRowHeight; }
   std::vector<QMenu*> Menus() const;
   void OpenMailtoLink(const std::string& URL);
@@ -107,7 +109,9 @@ private:
 
   // Commands whose work lives in the list, actions, sync, folders, composer, settings and
   // lifecycle code; each says in the status bar what is not available yet.
-  void NotAvailable(const char* What);
+  static std::string NotAvailableText(const std::string& Shown);
+  void NotAvailable(const char* What);  // What: the Dutch name of the command
+  void NotAvailableItem(QObject* Item);
   void ActNew();
   void ActSync();
   void SyncMenuClick(QObject* Sender);
@@ -185,7 +189,6 @@ private:
   TNodeKind FCtxKind = nkFolder;
   QSystemTrayIcon* FTray = nullptr;
   int FListRowHeight = 58;
-  bool FGeometryRestored = false;
   bool FShownOnce = false;
   bool FProbePending = false;
   std::vector<std::pair<QWidget*, QString>> FToolItems;  // left-hand buttons and dividers, with captions

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <cmath>
 #include <sstream>
 
@@ -505,6 +506,7 @@ struct TTreeUpdate {
 // Expands every group as the nodes say, selects the current folder again and repaints.
 void TMainForm::RefreshTree() {
   FListCtl->ClearFolderNames();  // search results name their folders anew
+  const int Scrolled = FTree->verticalScrollBar()->value();  // a rebuild keeps the user's place
   {
     const TTreeUpdate Guard(FTreeUpdating);
     TNodeArray Nodes;
@@ -519,6 +521,7 @@ void TMainForm::RefreshTree() {
     for (size_t I = 0; I < N.size(); ++I)
       if (N[I].Expanded) FTree->expand(FTree->Model()->IndexOfNode(int(I)));
   }
+  FTree->verticalScrollBar()->setValue(Scrolled);
   RestoreTreeSel();
   ShowUnreadTotal();
 }

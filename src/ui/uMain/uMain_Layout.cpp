@@ -59,7 +59,8 @@ void TMainForm::BuildUI() {
   SetPadding(FStatus, 0, 6, 16, 0);
   SetAlign(FStatusRight, alRight);
   FProgress = new TPaintBox(FStatus);
-  FProgress->setGeometry(420, 11, 220, 6);  // painted by the list's status line
+  FProgress->setGeometry(420, 11, 220, 6);
+  // painted by the list's status line
   FProgress->hide();
 
   FSplit1 = new QSplitter(Qt::Horizontal, DockHost(this));

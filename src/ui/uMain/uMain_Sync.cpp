@@ -300,7 +300,10 @@ void TMainForm::BuildSyncControl() {
   FSyncCtl->FStatusRight = FStatusRight;
   FSyncCtl->FTray = FTray;
   FCheckTimer = FSyncCtl->FCheckTimer;
+  FCheckTimer->setObjectName("FCheckTimer");
 }
+
+void TMainForm::TrayClick() { BringMainForward(); }
 
 void TMainForm::ActSync() { FSyncCtl->ActSync(); }
 

@@ -1,0 +1,345 @@
+// The search index against the scan it replaces: every query of a table, on generated mail and on
+// the corpus, must list the same messages in the same order, also while the index is half built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "TestSupport.h"
+#include "uDB.h"
+#include "uMime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TQueryCase {
+  int32_t Folder;
+  TSearchScope Scope;
+  int32_t Account;
+  TListFilter Filter;
+  bool Deep;
+  std::string Words;
+};
+
+std::vector<int32_t> Ids(const TMsgSummaryArray& L) {
+  std::vector<int32_t> R;
+  for (const auto& S : L) R.push_back(S.ID);
+  return R;
+}
+
+// Runs every case with the index and with the scan; returns how many found something.
+int ExpectSameAnswers(TMailDB& DB, const std::vector<TQueryCase>& Cases, const std::string& Where) {
+  int WithHits = 0;
+  for (const auto& C : Cases) {
+    DB.FUseTextIndex = false;
+    const auto Scan = Ids(DB.GetMessageList(C.Folder, C.Words, C.Filter, C.Scope, C.Account, C.Deep));
+    DB.FUseTextIndex = true;
+    const auto Index = Ids(DB.GetMessageList(C.Folder, C.Words, C.Filter, C.Scope, C.Account, C.Deep));
+    EXPECT_EQ(Index, Scan) << Where << ": [" << C.Words << "] folder " << C.Folder << " scope " << C.Scope
+                           << " filter " << C.Filter << (C.Deep ? " deep" : "");
+    WithHits += !Scan.empty();
+  }
+  return WithHits;
+}
+
+// The same words in every scope, with and without a filter, shallow and deep.
+std::vector<TQueryCase> Spread(const std::vector<std::string>& Words, const std::vector<int32_t>& Folders,
+                               int32_t Account) {
+  std::vector<TQueryCase> R;
+  size_t N = 0;
+  for (const auto& W : Words) {
+    const int32_t F = Folders[N % Folders.size()];
+    R.push_back({0, ssAll, 0, lfAll, false, W});
+    R.push_back({F, ssFolder, Account, TListFilter(N % 4), false, W});
+    R.push_back({-1 - int32_t(N % 3), ssFolder, 0, lfAll, false, W});  // the three smart views
+    R.push_back({F, ssAccount, Account, lfAll, N % 2 == 0, W});
+    ++N;
+  }
+  return R;
+}
+
+// Up to Count pieces of Texts, 1 to 9 bytes long, cut at character starts; some in upper case.
+std::vector<std::string> Pieces(const std::vector<std::string>& Texts, size_t Count, std::mt19937& R) {
+  std::vector<std::string> Out;
+  for (size_t Try = 0; Out.size() < Count && Try < Count * 20; ++Try) {
+    const std::string& T = Texts[R() % Texts.size()];
+    if (T.size() < 2) continue;
+    size_t B = R() % T.size(), E = B + 1 + R() % 9;
+    while (B > 0 && ((unsigned char)T[B] & 0xc0) == 0x80) --B;
+    while (E < T.size() && ((unsigned char)T[E] & 0xc0) == 0x80) ++E;
+    std::string P = T.substr(B, E - B);
+    if (P.find_first_of(" \r\n\t\"") != std::string::npos || P.empty()) continue;
+    if (R() % 4 == 0)
+      for (char& C : P) C = (char)std::toupper((unsigned char)C);
+    Out.push_back(P);
+  }
+  return Out;
+}
+
+const std::vector<std::string> FixedWords = {
+    "invoice",      "INVOICE",        "Invoice 2024",   "\"big deal\"",     "big deal",       "in",
+    "é",            "É",              "café",           "CAFÉ",             "Straße",         "STRASSE",
+    "İstanbul",     "istanbul",       "ſtar",           "star",             "\u212Aelvin",    "kelvin",
+    "50%",          "a_b",            "a\\b",           "\"50% off\"",      "x\"y",           "\"unclosed",
+    "ab",           "ab invoice",     "q",              "report.pdf",       "PDF",            ".csv",
+    "zzzznothing",  "rare",           "offer bonus",    "\"a b\"",          "Ann",            "example.com",
+    "<b>",          "href",           "ünïcödé",        "日本語",           "本語",           "語",
+    "okapi",        "walrus",         "x-code",         "zebra",            "one two three four five six seven eight nine"};
+
+class TextIndexTest : public ::testing::Test {
+protected:
+  TTempDir Dir;
+  TMailDB DB{Dir.File("tovanmail.db")};
+  std::vector<int32_t> Folders;
+  std::vector<std::string> Texts;  // what the messages hold, to cut query words from
+
+  int32_t Folder(int32_t Acc, const std::string& Path, TFolderKind Kind) {
+    return DB.EnsureFolder(Acc, Path, Path, Kind, "/");
+  }
+
+  void Generate(int Count) {
+    DB.Exec("INSERT INTO accounts(name, email, enabled) VALUES('a', 'me@example.org', 1), ('b', 'b@example.net', 1)");
+    for (auto [Acc, Path, Kind] : std::vector<std::tuple<int32_t, const char*, TFolderKind>>{
+             {1, "INBOX", fkInbox}, {1, "Sent", fkSent}, {1, "Trash", fkTrash},
+             {1, "Projects", fkNormal}, {2, "INBOX", fkInbox}, {2, "Junk", fkSpam}})
+      Folders.push_back(Folder(Acc, Path, Kind));
+    static const char* const Vocabulary[] = {
+        "invoice", "Invoice", "INVOICE", "big deal", "big", "deal", "café", "CAFÉ", "Café", "Straße",
+        "İstanbul", "istanbul", "ſtar", "star", "\u212Aelvin", "kelvin", "50%", "50% off", "a_b", "a\\b",
+        "x\"y", "report", "rare", "offer", "bonus", "ab", "q", "ünïcödé", "日本語", "meeting", "Ann", "é"};
+    std::mt19937 R(42);
+    auto Words = [&](int N) {
+      std::string S;
+      for (int I = 0; I < N; ++I) {
+        if (I) S += ' ';
+        S += Vocabulary[R() % std::size(Vocabulary)];
+      }
+      return S;
+    };
+    for (int N = 0; N < Count; ++N) {
+      TMsgFull M;
+      const int32_t F = Folders[R() % Folders.size()];
+      M.Summary.FolderID = F;
+      M.Summary.AccountID = F <= Folders[3] ? 1 : 2;
+      M.Summary.UID = std::to_string(N);
+      M.Summary.Subject = Words(1 + R() % 4);
+      M.Summary.FromName = R() % 2 ? "Ann Sender" : Words(2);
+      M.Summary.FromAddr = R() % 3 ? "ann@example.com" : "x" + std::to_string(N) + "@café.example";
+      M.Summary.ToList = "me@example.org" + (R() % 4 ? std::string() : ", " + Words(1) + " <t@example.org>");
+      if (R() % 5 == 0) M.CcList = Words(2) + " <cc@example.net>";
+      if (R() % 9 == 0) M.BccList = Words(1);
+      if (R() % 9 == 0) M.ReplyTo = Words(1) + "@example.org";
+      M.Summary.Date = 45000 + N;
+      M.Summary.IsRead = R() % 3 != 0;
+      M.Summary.IsFlagged = R() % 7 == 0;
+      M.BodyText = Words(5 + R() % 30);
+      M.Summary.Snippet = M.BodyText.substr(0, 40);
+      if (R() % 3 == 0) M.BodyHtml = "<p class=\"" + Words(1) + "\">" + Words(8) + "</p><b>bold</b>";
+      if (R() % 4 == 0) M.Attachments.push_back({0, Words(1) + ".csv", "text/csv", "", Words(12)});
+      if (R() % 6 == 0) M.Attachments.push_back({0, "report.pdf", "application/pdf", "", "%PDF " + Words(3)});
+      if (R() % 8 == 0)
+        M.Attachments.push_back({0, "fwd.eml", "message/rfc822", "", "Subject: " + Words(2) + "\r\n\r\n" + Words(6)});
+      const std::string Raw = "Subject: =?utf-8?q?" + Words(1) + "?=\r\nX-Code: " + Words(1) + "\r\n\r\n" +
+                              M.BodyText + (R() % 5 ? "" : " zzzz" + Words(1));
+      DB.InsertMessage(M, R() % 10 ? Raw : std::string());
+      for (const std::string* T : std::initializer_list<const std::string*>{&M.Summary.Subject, &M.Summary.FromAddr, &M.BodyText, &M.BodyHtml, &Raw})
+        Texts.push_back(*T);
+      for (const auto& A : M.Attachments) Texts.push_back(A.FileName), Texts.push_back(A.Data);
+    }
+  }
+
+  std::vector<TQueryCase> Cases() {
+    std::mt19937 R(7);
+    std::vector<std::string> Words = FixedWords;
+    for (const auto& P : Pieces(Texts, 120, R)) Words.push_back(P);
+    for (int I = 0; I < 30; ++I) Words.push_back(Words[R() % Words.size()] + " " + Words[R() % Words.size()]);
+    return Spread(Words, Folders, 1);
+  }
+};
+
+}  // namespace
+
+TEST_F(TextIndexTest, IndexAnswersAsTheScanOnGeneratedMail) {
+  Generate(400);
+  const auto C = Cases();
+  ExpectSameAnswers(DB, C, "nothing indexed yet");
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  EXPECT_GT(ExpectSameAnswers(DB, C, "indexed"), (int)C.size() / 3);
+
+  // Deleted messages leave the index; search rows lost and made again are indexed as they were.
+  for (int32_t ID = 3; ID < 400; ID += 7) DB.DeleteMessage(ID);
+  ExpectSameAnswers(DB, C, "after deletes");
+  DB.Exec("DELETE FROM msg_search WHERE message_id % 5 = 0");
+  DB.FIndexCursor = 0;
+  while (DB.BuildSearchIndex(50) > 0) {
+  }
+  while (DB.BuildTextIndex(50) > 0) {
+  }
+  ExpectSameAnswers(DB, C, "after the search text was rebuilt");
+  EXPECT_EQ(DB.Scalar("SELECT count(*) FROM msg_fts_docsize", {}, -1), DB.Scalar("SELECT count(*) FROM messages", {}, -2));
+}
+
+TEST_F(TextIndexTest, HalfBuiltIndexAnswersAsTheScan) {
+  Generate(300);
+  while (DB.BuildTextIndex(1000) > 0) {
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  DB.RebuildTextIndex();
+  EXPECT_EQ(DB.TextBacklogCount(), 300);
+  const auto C = Cases();
+  ExpectSameAnswers(DB, C, "empty index");
+  EXPECT_EQ(DB.BuildTextIndex(140), 140);
+  EXPECT_EQ(DB.TextBacklogCount(), 160);
+  ExpectSameAnswers(DB, C, "half built");
+  // Rows written behind the store's back are searched too until the index takes them in.
+  DB.Exec("INSERT INTO messages(account_id, folder_id, subject, body_text, date) VALUES(1, :p0, 'Invoice behind', "
+          "'big deal café', 46000)",
+          {Folders[0]});
+  ExpectSameAnswers(DB, C, "with a row written directly");
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  ExpectSameAnswers(DB, C, "built");
+}
+
+// An old store (no index, no version) opens, answers as before, and is indexed in the background.
+TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
+  Generate(120);
+  DB.Exec("UPDATE messages SET is_read=1 WHERE folder_id=:p0", {Folders[1]});  // as opening makes sent mail
+  const auto C = Cases();
+  std::vector<std::vector<int32_t>> Before;
+  for (const auto& Q : C) Before.push_back(Ids(DB.GetMessageList(Q.Folder, Q.Words, Q.Filter, Q.Scope, Q.Account, Q.Deep)));
+  DB.Exec("DROP TABLE msg_fts");
+  DB.Exec("DROP TABLE store_state");
+  DB.Exec("PRAGMA user_version=0");
+  DB.Commit();
+  const std::string File = DB.FileName();
+  TMailDB Old(File);
+  EXPECT_EQ(Old.TextBacklogCount(), 120);
+  auto Same = [&](const char* When) {
+    for (size_t I = 0; I < C.size(); ++I)
+      EXPECT_EQ(Ids(Old.GetMessageList(C[I].Folder, C[I].Words, C[I].Filter, C[I].Scope, C[I].Account, C[I].Deep)),
+                Before[I])
+          << When << ": " << C[I].Words;
+  };
+  Same("migrated, not indexed");
+  while (Old.BuildSearchIndex(25) > 0) {
+  }
+  while (Old.BuildTextIndex(25) > 0) {
+  }
+  EXPECT_EQ(Old.TextBacklogCount(), 0);
+  Same("indexed");
+  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 1);
+}
+
+namespace {
+
+// Every corpus message in one of two folders, dated apart; Texts gets what they hold.
+std::pair<int32_t, int32_t> StoreCorpus(TMailDB& DB, std::vector<std::string>& Texts) {
+  DB.Exec("INSERT INTO accounts(name, email, enabled) VALUES('a', 'me@example.org', 1)");
+  const int32_t Inbox = DB.EnsureFolder(1, "INBOX", "INBOX", fkInbox, "/");
+  const int32_t Other = DB.EnsureFolder(1, "Other", "Other", fkNormal, "/");
+  int N = 0;
+  for (const auto& E : fs::recursive_directory_iterator(CorpusDir())) {
+    const std::string Ext = E.path().extension().string();
+    if (!E.is_regular_file() || (Ext != ".eml" && Ext != ".msg" && Ext != ".raw")) continue;
+    const std::string Raw = ReadFile(E.path().string());
+    TMsgFull M;
+    ParseRawMail(Raw, M);
+    M.Summary.AccountID = 1;
+    M.Summary.FolderID = N % 3 ? Inbox : Other;
+    M.Summary.UID = std::to_string(++N);
+    M.Summary.Date = 45000 + N;  // distinct, so both answers have one order
+    DB.InsertMessage(M, Raw);
+    for (const std::string* T : std::initializer_list<const std::string*>{
+             &M.Summary.Subject, &M.Summary.FromName, &M.Summary.FromAddr, &M.Summary.ToList, &M.BodyText,
+             &M.BodyHtml, &Raw})
+      Texts.push_back(*T);
+  }
+  EXPECT_GT(N, 100);
+  return {Inbox, Other};
+}
+
+}  // namespace
+
+TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
+  TTempDir Dir;
+  TMailDB DB(Dir.File("tovanmail.db"));
+  std::vector<std::string> Texts;
+  const auto [Inbox, Other] = StoreCorpus(DB, Texts);
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  ASSERT_EQ(DB.TextBacklogCount(), 0);
+  std::mt19937 R(11);
+  std::vector<std::string> Words = FixedWords;
+  for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);
+  const auto C = Spread(Words, {Inbox, Other}, 1);
+  EXPECT_GT(ExpectSameAnswers(DB, C, "corpus"), (int)C.size() / 3);
+}
+
+// A store of the old layout (no index, every attachment's bytes in the table, no version) is
+// brought up to date in place and answers every read and search as before, message by message.
+TEST(TextIndexCorpus, MigratedStoreAnswersAsBefore) {
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  std::vector<TQueryCase> C;
+  std::vector<std::vector<int32_t>> Found;
+  std::vector<std::pair<TMsgFull, std::string>> Read;  // GetMessage with data, GetRaw
+  auto ReadAll = [](TMailDB& DB) {
+    std::vector<std::pair<TMsgFull, std::string>> R;
+    for (auto Q = DB.Open("SELECT id FROM messages ORDER BY id"); !Q->Eof(); Q->Next()) {
+      TMsgFull M;
+      DB.GetMessage((int32_t)Q->AsInt(0), M, true);
+      R.emplace_back(std::move(M), DB.GetRaw((int32_t)Q->AsInt(0)));
+    }
+    return R;
+  };
+  {
+    TMailDB DB(File);
+    std::vector<std::string> Texts;
+    const auto [Inbox, Other] = StoreCorpus(DB, Texts);
+    Read = ReadAll(DB);
+    for (const auto& [M, Raw] : Read)
+      for (const auto& A : M.Attachments)
+        DB.Exec("UPDATE attachments SET data=:p1 WHERE id=:p0", {A.ID, TBlob{A.Data}});
+    DB.Exec("DROP TABLE msg_fts");
+    DB.Exec("DROP TABLE store_state");
+    DB.Exec("PRAGMA user_version=0");
+    DB.Commit();
+    std::mt19937 R(5);
+    std::vector<std::string> Words = FixedWords;
+    for (const auto& P : Pieces(Texts, 120, R)) Words.push_back(P);
+    C = Spread(Words, {Inbox, Other}, 1);
+    DB.FUseTextIndex = false;
+    for (const auto& Q : C) Found.push_back(Ids(DB.GetMessageList(Q.Folder, Q.Words, Q.Filter, Q.Scope, Q.Account, Q.Deep)));
+  }
+  TMailDB DB(File);
+  while (DB.BuildSearchIndex(25) > 0) {
+  }
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  while (DB.ReclaimAttachmentCopies(50) > 0) {
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  EXPECT_GT(DB.Scalar("SELECT count(*) FROM attachments WHERE data IS NULL AND size>0", {}, 0), 20);
+  const auto After = ReadAll(DB);
+  ASSERT_EQ(After.size(), Read.size());
+  for (size_t I = 0; I < Read.size(); ++I) {
+    const TMsgFull &B = Read[I].first, &A = After[I].first;
+    EXPECT_EQ(A.Summary.Subject, B.Summary.Subject);
+    EXPECT_EQ(A.BodyText, B.BodyText);
+    EXPECT_EQ(A.BodyHtml, B.BodyHtml);
+    EXPECT_EQ(After[I].second, Read[I].second) << "raw of " << B.Summary.ID;
+    ASSERT_EQ(A.Attachments.size(), B.Attachments.size());
+    for (size_t J = 0; J < A.Attachments.size(); ++J) {
+      EXPECT_EQ(A.Attachments[J].FileName, B.Attachments[J].FileName);
+      EXPECT_EQ(A.Attachments[J].Data, B.Attachments[J].Data) << "message " << B.Summary.ID << " #" << J;
+    }
+  }
+  for (size_t I = 0; I < C.size(); ++I)
+    EXPECT_EQ(Ids(DB.GetMessageList(C[I].Folder, C[I].Words, C[I].Filter, C[I].Scope, C[I].Account, C[I].Deep)),
+              Found[I])
+        << C[I].Words;
+}
