@@ -130,6 +130,7 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
     if (const char* Shots = getenv("TOVAN_SHOTS_DIR"); Shots && !Pictured && L.Model().Count() > Count / 2) {
       Pictured = true;
       F.grab().save(QString(Shots) + "/sync-running.png");
+      Gap.restart();  // the picture's own time is no stall of the program
     }
   });
   Gap.start();
