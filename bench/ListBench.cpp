@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -101,14 +102,18 @@ int main(int argc, char** argv) {
 
     // The scroll bar through the whole list, one screen a frame.
     QScrollBar* Bar = W.List->verticalScrollBar();
-    double Worst = 0, Total = 0;
-    int Frames = 0;
+    double Worst = 0, Total = 0, WorstLater = 0;
+    int Frames = 0, WorstAt = 0;
+    std::vector<double> Times;
     for (int V = 0;; V += Bar->pageStep()) {
       T.restart();
       Bar->setValue(std::min(V, Bar->maximum()));
       W.List->viewport()->repaint();
       const double F = Ms(T);
+      if (F > Worst) WorstAt = Frames;
       Worst = std::max(Worst, F);
+      if (Frames > 0) WorstLater = std::max(WorstLater, F);
+      Times.push_back(F);
       Total += F;
       ++Frames;
       if (V >= Bar->maximum()) break;
@@ -119,13 +124,17 @@ int main(int argc, char** argv) {
     W.List->viewport()->repaint();
     const double Jump = Ms(T);
 
+    std::sort(Times.begin(), Times.end());
+    const double P99 = Times[Times.size() * 99 / 100], Over16 = double(Times.end() - std::upper_bound(Times.begin(), Times.end(), 16.0));
     const int Rows = L.Model().Count();
     std::printf("rows: %d (pages read: %d, cached now: %zu)\n", Rows, L.Model().PageLoads(),
                 L.Model().CachedPageCount());
     std::printf("first rows on screen: %.1f ms (all summaries in memory first: %.1f ms, ratio %.1fx)\n", Open,
                 PeerOpen, PeerOpen / Open);
-    std::printf("scrolling %d frames to the end: worst %.2f ms, mean %.2f ms; jump to top %.2f ms\n", Frames, Worst,
-                Total / Frames, Jump);
+    std::printf("scrolling %d frames to the end: worst %.2f ms (frame %d; after the first %.2f ms), mean %.2f ms; "
+                "jump to top %.2f ms\n",
+                Frames, Worst, WorstAt, WorstLater, Total / Frames, Jump);
+    std::printf("frames: 99th percentile %.2f ms, %.0f of %d above 16 ms\n", P99, Over16, Frames);
     std::printf("bytes per row: %.1f on opening, %.1f after scrolling (all in memory: %.1f, ratio %.1fx)\n",
                 double(OpenBytes) / Rows, double(L.Model().MemoryBytes()) / Rows, double(PeerBytes) / Rows,
                 double(PeerBytes) / double(L.Model().MemoryBytes()));
