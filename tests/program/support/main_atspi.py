@@ -10,23 +10,7 @@ import time
 
 import pyatspi
 
-
-def find_app(name, seconds=20):
-    """The application by its program name or the name it gives itself."""
-    end = time.time() + seconds
-    while time.time() < end:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name in (name, "TovanMailPro"):
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def nodes(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from nodes(child)
+from atspi_tree import find_app, nodes
 
 
 def main():
@@ -36,7 +20,7 @@ def main():
     err = open(os.path.join(os.environ.get("HOME", "/tmp"), "main_atspi.err"), "w+")
     app_proc = subprocess.Popen([sys.argv[1]], env=env, stderr=err)
     try:
-        app = find_app(os.path.basename(sys.argv[1]))
+        app = find_app((os.path.basename(sys.argv[1]), "TovanMailPro"), 20)
         if app is None:
             err.seek(0)
             apps = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
