@@ -39,19 +39,28 @@ const char* const Senders[][2] = {
     {"Pieter de Vries", "pieter@example.nl"},   {"Lotte Claes", "lotte.claes@example.be"},
     {"GitHub", "noreply@example.com"},          {"Elena Rossi", "elena.rossi@example.it"},
 };
-const char* const Subjects[] = {
-    "Offerte voor het nieuwe project",  "Re: Vergadering donderdag",  "Factuur maart",
-    "Planning volgende week",           "Vraag over de levering",     "Foto's van het weekend",
-    "Ihre Bestellung wurde versandt",   "Compte rendu de la réunion", "Weekly digest: 12 new issues",
-    "Uitnodiging: teamlunch",           "Re: Contract verlenging",    "Nieuwe versie beschikbaar",
+// Subject and body of each generated message, in the language of the subject.
+const char* const Mails[][2] = {
+    {"Offerte voor het nieuwe project",
+     "Hallo,\r\n\r\nIn de bijlage vind je de offerte voor het nieuwe project, zoals besproken.\r\n\r\n"
+     "Met vriendelijke groeten,\r\n"},
+    {"Re: Vergadering donderdag", "Dag iedereen,\r\n\r\nDonderdag om 10 uur in zaal 2. Agenda volgt.\r\n\r\nGroeten,\r\n"},
+    {"Factuur maart", "Beste klant,\r\n\r\nHierbij de factuur voor maart. Graag binnen 30 dagen betalen.\r\n\r\nGroeten,\r\n"},
+    {"Planning volgende week",
+     "Hoi,\r\n\r\nMaandag en dinsdag werk ik thuis, woensdag ben ik op kantoor.\r\n\r\nTot dan,\r\n"},
+    {"Vraag over de levering", "Goedemiddag,\r\n\r\nWanneer wordt mijn bestelling geleverd?\r\n\r\nAlvast bedankt,\r\n"},
+    {"Foto's van het weekend", "Hoi!\r\n\r\nHier zijn de foto's van zaterdag. Wat een mooie dag.\r\n\r\nLiefs,\r\n"},
+    {"Ihre Bestellung wurde versandt",
+     "Guten Tag,\r\n\r\nIhre Bestellung ist unterwegs und kommt morgen an.\r\n\r\nMit freundlichen Grüßen,\r\n"},
+    {"Compte rendu de la réunion",
+     "Bonjour,\r\n\r\nVoici le compte rendu de notre réunion de ce matin.\r\n\r\nCordialement,\r\n"},
+    {"Weekly digest: 12 new issues", "Hello,\r\n\r\n12 new issues were opened this week.\r\n\r\nRegards,\r\n"},
+    {"Uitnodiging: teamlunch", "Dag allemaal,\r\n\r\nVrijdag om 12 uur lunchen we samen. Wie komt er?\r\n\r\nGroeten,\r\n"},
+    {"Re: Contract verlenging",
+     "Hallo,\r\n\r\nWe verlengen het contract graag met een jaar. Het getekende exemplaar volgt.\r\n\r\nGroeten,\r\n"},
+    {"Nieuwe versie beschikbaar", "Beste gebruiker,\r\n\r\nVersie 2.1 staat klaar om te installeren.\r\n\r\nHet team,\r\n"},
 };
-const char* const Bodies[] = {
-    "Hallo,\r\n\r\nIn de bijlage vind je de offerte zoals besproken. Laat gerust weten als er vragen zijn.\r\n\r\n"
-    "Met vriendelijke groeten,\r\n",
-    "Dag iedereen,\r\n\r\nDonderdag om 10 uur in zaal 2. Agenda volgt.\r\n\r\nGroeten,\r\n",
-    "Bonjour,\r\n\r\nVoici le compte rendu de notre réunion de ce matin.\r\n\r\nCordialement,\r\n",
-    "Guten Tag,\r\n\r\nIhre Bestellung ist unterwegs und kommt morgen an.\r\n\r\nMit freundlichen Grüßen,\r\n",
-};
+constexpr int64_t MailCount = sizeof Mails / sizeof Mails[0];
 
 std::string RfcDate(std::time_t T) {
   char B[64];
@@ -65,13 +74,13 @@ std::string RfcDate(std::time_t T) {
 std::string DemoMessage(int64_t N, const std::string& To, std::time_t When) {
   const auto& S = Senders[N % 8];
   std::string Raw = "From: \"" + std::string(S[0]) + "\" <" + S[1] + ">\r\nTo: " + To + "\r\nSubject: " +
-                    Subjects[N % 12] + "\r\nDate: " + RfcDate(When) + "\r\nMessage-ID: <demo." +
+                    Mails[N % MailCount][0] + "\r\nDate: " + RfcDate(When) + "\r\nMessage-ID: <demo." +
                     std::to_string(N) + "@example.com>\r\nMIME-Version: 1.0\r\n";
   if (N % 5 == 0) {
-    Raw += "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>" + std::string(Subjects[N % 12]) +
-           "</p><p>" + Bodies[N % 4] + "</p><p><b>" + S[0] + "</b></p></body></html>\r\n";
+    Raw += "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>" + std::string(Mails[N % MailCount][0]) +
+           "</p><p>" + Mails[N % MailCount][1] + "</p><p><b>" + S[0] + "</b></p></body></html>\r\n";
   } else {
-    Raw += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(Bodies[N % 4]) + S[0] + "\r\n";
+    Raw += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(Mails[N % MailCount][1]) + S[0] + "\r\n";
   }
   return Raw;
 }
