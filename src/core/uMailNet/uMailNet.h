@@ -150,14 +150,8 @@ private:
   bool QuickSkip(TTovanImap& Imap);
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
-  // One message of a fetched batch: its raw bytes and, once parsed, the message. Not Present
-  // when the server gave none (fetched again on the next run).
-  struct TFetchedMsg {
-    uint32_t Uid = 0;
-    bool Present = false;
-    std::string Raw;
-    TMsgFull Msg;
-  };
+  // One message of a fetched batch: raw bytes, and once parsed the message (uMailNet_Sync.cpp).
+  struct TFetchedMsg;
   struct TParsedBatch;
   // Batch's messages as they arrived in Bodies (moved out), each being parsed on a worker thread.
   std::unique_ptr<TParsedBatch> ParseBatch(const std::vector<uint32_t>& Batch,
@@ -193,7 +187,8 @@ private:
   void DoRemoveGone();
   void DoApplyFlags();
   void DoAdopt(const TMsgFull& M);
-  void DoStore(const TMsgFull& M, const std::string& Raw);
+  // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
+  void DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched = nullptr);
   void DoRekey();
   void CloseCommitWindow();
 

@@ -367,6 +367,14 @@ constexpr size_t StoreRunLength = 20;
 
 }  // namespace
 
+struct TSyncThread::TFetchedMsg {
+  uint32_t Uid = 0;
+  bool Present = false;  // false when the server gave no bytes: fetched again on the next run
+  std::string Raw;
+  TMsgFull Msg;
+  TMailDB::TInsertPrep Prep;
+};
+
 // A fetched batch and the threads that parse it; the store thread waits for them.
 struct TSyncThread::TParsedBatch {
   std::vector<TFetchedMsg> Msgs;
@@ -469,7 +477,9 @@ std::unique_ptr<TSyncThread::TParsedBatch> TSyncThread::ParseBatch(const std::ve
     B->Parsing.push_back(std::async(std::launch::async, [this, Msgs = &B->Msgs, P, Parts] {
       for (size_t I = P; I < Msgs->size(); I += Parts) {
         TFetchedMsg& M = (*Msgs)[I];
-        if (M.Present) TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
+        if (!M.Present) continue;
+        TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
+        M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
       }
     }));
   return B;
@@ -542,7 +552,7 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
   const bool New = FFresh && !Backfill && Incoming && M.Summary.Date > NowDateTime() - 3;
   M.Summary.IsNew = New;
   if (New) M.Summary.IsRead = false;
-  DoStore(M, F.Raw);
+  DoStore(M, F.Raw, &F);
   if (Incoming && !M.Summary.IsRead && !Backfill) CountNewMail(M);
   return FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
          YesNo(New) + " | gelezen: " + YesNo(M.Summary.IsRead) + " | " + Subject;
@@ -618,9 +628,10 @@ void TSyncThread::DoAdopt(const TMsgFull& M) {
   FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, M.MessageID);
 }
 
-void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw) {
+void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched) {
   if (!FCommitWindow && FAcc.InProto == ipIMAP) FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
-  MailDB->InsertMessage(M, Raw);
+  if (Fetched) MailDB->InsertMessage(M, Raw, Fetched->Prep);
+  else MailDB->InsertMessage(M, Raw);
   if (!CollectContactsOn()) return;
   if (FFolderKind == fkSent) {
     std::vector<std::string> L;
