@@ -39,6 +39,10 @@ struct TViewRequest {
 } ViewRequest;
 int HandOffExitCode = 0;  // of a start that handed its request to the running copy
 
+// "--shot FILE": the main window saved as a picture once it settled, then the program ends (for
+// looking at the window without a desktop).
+std::string ShotFile;
+
 // "--accounts" or "--addressbook": that dialog alone in place of the main window.
 enum TStartDialog { sdNone, sdAccounts, sdAddressBook };
 TStartDialog StartDialog = sdNone;
@@ -57,6 +61,8 @@ void ScanCommandLine(int argc, char** argv) {
       StartupMailto = Arg;
     else if (EqualsNoCase(Arg, "/restart"))
       WaitMs = 15000;
+    else if (Arg == "--shot" && I + 1 < argc)
+      ShotFile = argv[++I];
     else if (Arg == "--accounts")
       StartDialog = sdAccounts;
     else if (Arg == "--addressbook")
@@ -245,6 +251,12 @@ int main(int argc, char** argv) {
     TMainForm Main;
     MainForm = &Main;
     Main.show();
+    if (!ShotFile.empty())
+      QTimer::singleShot(2500, &Main, [&Main] {
+        if (!Main.grab().save(QString::fromStdString(ShotFile)))
+          std::fprintf(stderr, "tovanmail: could not write %s\n", ShotFile.c_str());
+        QApplication::quit();
+      });
     Rc = App.exec();
     MainForm = nullptr;
   }

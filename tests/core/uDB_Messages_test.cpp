@@ -630,6 +630,43 @@ TEST(MessagesSearchText, HtmlBodyHtmlFilesAndAttachedMessagesAsText) {
   EXPECT_EQ(T.find('<'), std::string::npos) << T;
 }
 
+TEST_F(MessagesTest, IdListMatchesTheListWithoutItsCapAndPagesReadBackInOrder) {
+  DB.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5003) "
+          "INSERT INTO messages(account_id, folder_id, subject, date, is_read, is_flagged) "
+          "SELECT :p0, :p1, 's'||i, i, i%3<>0, i%10=0 FROM n",
+          {Acc1, Inbox});
+  struct {
+    const char* Search;
+    TListFilter Filter;
+    size_t Rows;
+    int32_t Unread;
+  } Cases[] = {{"", lfAll, 5003, 1667}, {"", lfUnread, 1667, 1667}, {"", lfFlagged, 500, 166},
+               {"s500", lfAll, 5, 1}, {"s", lfAll, 5000, 1666}};
+  for (const auto& C : Cases) {
+    std::vector<int32_t> IDs;
+    int32_t Unread = -1;
+    DB.GetMessageIDs(Inbox, C.Search, C.Filter, ssFolder, 0, false, IDs, Unread);
+    EXPECT_EQ(IDs.size(), C.Rows) << C.Search << C.Filter;
+    EXPECT_EQ(Unread, C.Unread) << C.Search << C.Filter;
+    const auto L = DB.GetMessageList(Inbox, C.Search, C.Filter, ssFolder, 0, false);
+    for (size_t I = 0; I < L.size(); ++I) ASSERT_EQ(L[I].ID, IDs[I]) << "same order: " << I;
+  }
+
+  std::vector<int32_t> IDs;
+  int32_t Unread = 0;
+  DB.GetMessageIDs(Inbox, "", lfAll, ssFolder, 0, false, IDs, Unread);
+  const std::vector<int32_t> Page{IDs[7], IDs[3], IDs[5]};
+  DB.DeleteMessage(IDs[3]);
+  const auto S = DB.GetSummaries(Page);
+  ASSERT_EQ(S.size(), 2u) << "a deleted message is left out";
+  EXPECT_EQ(S[0].ID, IDs[7]);
+  EXPECT_EQ(S[1].ID, IDs[5]);
+  EXPECT_EQ(S[0].Subject, "s4996");
+  EXPECT_TRUE(DB.GetSummaries({}).empty());
+  DB.GetMessageIDs(0, "", lfAll, ssFolder, 0, false, IDs, Unread);
+  EXPECT_TRUE(IDs.empty()) << "no folder selected";
+}
+
 // Binary attachments that the raw message gives back are not stored twice; reading the message
 // decodes them, and what the raw message does not hold is kept in the attachments table.
 TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {

@@ -199,6 +199,12 @@ public:
   // every word must occur in some field. Deep also searches the raw message and text attachments.
   TMsgSummaryArray GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
                                   TSearchScope Scope, int32_t AccountID, bool Deep);
+  // The ids of GetMessageList's rows in its order, and how many of them are unread. Without search words
+  // every message of the view is listed (no row limit), so a long folder can be shown a page at a time.
+  void GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                     int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount);
+  // The summaries of these ids in the order given (keep it to a page); ids no longer stored are left out.
+  TMsgSummaryArray GetSummaries(const std::vector<int32_t>& IDs);
   // False (M left empty) when no message has this id. The raw bytes are not loaded.
   bool GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData);
   std::string GetRaw(int32_t ID);

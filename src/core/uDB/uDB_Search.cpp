@@ -162,7 +162,54 @@ std::string IndexedConditions(const std::vector<std::string>& Words, const std::
   return Match.empty() ? Rest : " AND " + A.InIndex(Match) + Rest;
 }
 
+// Ids alone come from the folder index without a table read; the read state would cost one a row.
+const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+const char* const CountColumns = "SELECT COUNT(*) FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+
 }  // namespace
+
+void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                            int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount) {
+  IDs.clear();
+  UnreadCount = 0;
+  if (!SplitSearchWords(Search).empty()) {
+    // A search has at most MaxListRows rows: its summaries give both.
+    for (const TMsgSummary& S : GetMessageList(FolderID, Search, Filter, Scope, AccountID, Deep)) {
+      IDs.push_back(S.ID);
+      if (!S.IsRead) ++UnreadCount;
+    }
+    return;
+  }
+  if (FolderID == 0) return;
+  // A whole view: every id from the index, the unread ones counted through the read-state index.
+  const TArgs Args{FolderID, AccountID};
+  const std::string Where = BaseCondition(ssFolder, FolderID) + FilterCondition(Filter);
+  for (auto Q = Open(IdColumns + Where + " ORDER BY m.date DESC, m.id DESC", Args); !Q->Eof(); Q->Next())
+    IDs.push_back((int32_t)Q->AsInt(0));
+  UnreadCount = (int32_t)Scalar(CountColumns + Where + (Filter == lfUnread ? "" : " AND m.is_read=0"), Args, 0);
+}
+
+TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
+  TMsgSummaryArray R;
+  if (IDs.empty()) return R;
+  // Placeholders only: the statement's text depends on nothing but the number of ids.
+  std::string SQL = std::string(ListColumns) + "m.id IN (";
+  TArgs Args;
+  for (size_t I = 0; I < IDs.size(); ++I) {
+    SQL += (I ? "," : "") + ParamName(I);
+    Args.emplace_back(IDs[I]);
+  }
+  SQL += ")";
+  std::unordered_map<int32_t, TMsgSummary> Found;
+  for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) {
+    TMsgSummary S = ReadSummary(*Q);
+    Found.emplace(S.ID, std::move(S));
+  }
+  R.reserve(Found.size());
+  for (int32_t ID : IDs)
+    if (auto It = Found.find(ID); It != Found.end()) R.push_back(std::move(It->second));
+  return R;
+}
 
 TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
                                          TSearchScope Scope, int32_t AccountID, bool Deep) {

@@ -1,63 +1,166 @@
-// uMain.cpp — the main window's frame and its hand-off timer.
+// uMain.cpp — the main window's creation, the status of commands still to come and the window
+// geometry it remembers.
 #include "uMain.h"
+#include "uMain_List.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QStatusBar>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "uDB.h"
 #include "uLang.h"
+#include "uMailView.h"
 #include "uMailto.h"
+#include "uSettings.h"
+#include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 constexpr int MailtoPollMs = 400;
-}
+constexpr const char* GeometryKey = "main.geometry";  // "x,y,w,h,maximised" of the normal window
+constexpr int TitleBarGrip = 40;  // the strip at the top a user must be able to reach to drag the window
+}  // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("MainForm");
-  setWindowTitle(QString::fromUtf8(TR("Tovan Mail").c_str()));
-  resize(1100, 720);
-  auto* Central = new QLabel(QString::fromUtf8(TR("Selecteer een bericht om te lezen").c_str()), this);
-  Central->setAlignment(Qt::AlignCenter);
-  setCentralWidget(Central);
-  FStatus = new QLabel(this);
-  if (MailDB) FStatus->setText(QString::fromUtf8(MailDB->FileName().c_str()));
-  statusBar()->addWidget(FStatus, 1);
+  setWindowTitle(QStr(TR("Tovan Mail")));
+  resize(1480, 900);
+  if (Settings) {
+    const std::string Stored = MailDB ? MailDB->GetSetting("search.scope", "2") : "2";
+    int32_t Scope = 2;
+    try {
+      Scope = std::stoi(Stored);
+    } catch (...) {
+      Scope = 2;  // a stored value that is not a number
+    }
+    FScope = TSearchScope(std::clamp(Scope, 0, 2));
+    setFont(UiFont(Settings->FontName, Settings->FontSize));
+  }
+  BuildUI();
+  ThemeForm(this);
+  ApplyLayout();
+  RefreshAccounts();
+  RefreshTree();
+  if (Settings && Settings->LastFolderID != 0) SelectFolder(Settings->LastFolderID);
+  if (FCurFolder == 0) {
+    if (Settings && Settings->ShowUnifiedInbox && !FAccounts.empty())
+      SelectFolder(SMART_ALL_INBOX);
+    else if (!FAccounts.empty() && MailDB)
+      SelectFolder(MailDB->FolderByKind(FAccounts.front().ID, fkInbox));
+  }
+  RestoreWindowState();
 
-  FMailtoTimer = new QTimer(this);
-  FMailtoTimer->setInterval(MailtoPollMs);
-  connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
   FMailtoTimer->start();
   if (!StartupMailto.empty()) QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
 }
 
-void TMainForm::MailtoTimer() {
-  if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
-  std::vector<std::string> Links;
-  bool WantShow = false;
-  if (!TakeQueuedMailto(Links, WantShow)) return;
-  FMailtoTimer->stop();  // opening the links may run a nested event loop
-  if (WantShow || Links.empty()) BringMainForward();
-  for (const auto& L : Links) OpenMailtoLink(L);
-  FMailtoTimer->start();
+TMainForm::~TMainForm() {
+  SetTaskbarTray(nullptr, QIcon());
+  if (MainForm == this) MainForm = nullptr;
 }
 
-// Until the composer exists, a link is shown in the status line and reported on standard error.
-void TMainForm::OpenMailtoLink(const std::string& URL) {
-  std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
-  FStatus->setText(QString::fromUtf8(URL.c_str()));
+void TMainForm::SetStatus(const std::string& Text) { FListCtl->SetStatus(Text, -1); }
+
+QString TMainForm::StatusText() const { return FStatusLbl->text(); }
+
+void TMainForm::showEvent(QShowEvent* E) {
+  QMainWindow::showEvent(E);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
+  FListCtl->StartIndexing();
+  // For start-up benchmarks: one line once the window's first paint went out.
+  FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
+  if (FProbePending) centralWidget()->installEventFilter(this);
 }
 
-void TMainForm::BringMainForward() {
-  std::fprintf(stderr, "tovanmail: show request received\n");
-  if (isMinimized()) showNormal();
-  show();
-  raise();
-  activateWindow();
+bool TMainForm::eventFilter(QObject* O, QEvent* E) {
+  if (O == FToolbar && E->type() == QEvent::Resize) LayoutToolRight();
+  if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
+    FProbePending = false;
+    QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
+  }
+  return QMainWindow::eventFilter(O, E);
+}
+
+void TMainForm::closeEvent(QCloseEvent* E) {
+  SaveWindowState();
+  FMailtoTimer->stop();
+  FCheckTimer->stop();
+  SetTaskbarUnread(0);
+  FBadgeCount = 0;
+  FTray->hide();
+  QMainWindow::closeEvent(E);
+}
+
+// ---- commands still to come ----------------------------------------------------------------
+
+std::string TMainForm::NotAvailableText(const std::string& Shown) {
+  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
+}
+
+void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
+
+// A menu entry names itself, as the user read it.
+void TMainForm::NotAvailableItem(QObject* Item) {
+  auto* A = qobject_cast<QAction*>(Item);
+  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
+}
+
+// ---- geometry -----------------------------------------------------------------------------------
+
+QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens) {
+  if (Saved.isEmpty() || Screens.empty()) return Saved.isEmpty() ? QRect() : Saved;
+  const QRect Grip(Saved.left(), Saved.top(), Saved.width(), std::min(TitleBarGrip, Saved.height()));
+  for (const QRect& S : Screens) {
+    const QRect Seen = S.intersected(Grip);
+    if (Seen.width() >= std::min(100, Saved.width()) && Seen.height() >= std::min(20, Grip.height())) return Saved;
+  }
+  const QRect& S = Screens.front();
+  QRect R(QPoint(0, 0), Saved.size().boundedTo(S.size()));
+  R.moveCenter(S.center());
+  return R;
+}
+
+void TMainForm::SaveWindowState() {
+  if (!Settings || !MailDB) return;
+  const QRect G = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QList<int> Sizes = FSplit1->sizes();
+  if (Sizes.size() == 2 && Sizes[0] > 50) Settings->SidebarWidth = Sizes[0];
+  const QList<int> ListSizes = FSplit2->sizes();
+  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 100)
+    Settings->ListWidth = ListSizes[0];
+  try {
+    MailDB->SetSetting(GeometryKey, std::to_string(G.x()) + "," + std::to_string(G.y()) + "," +
+                                        std::to_string(G.width()) + "," + std::to_string(G.height()) + "," +
+                                        (isMaximized() ? "1" : "0"));
+    Settings->Save(*MailDB);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "tovanmail: the window's place could not be saved: %s\n", E.what());
+  }
+}
+
+void TMainForm::RestoreWindowState() {
+  const std::string Stored = MailDB ? MailDB->GetSetting(GeometryKey, "") : "";
+  int X = 0, Y = 0, W = 0, H = 0, Max = 0;
+  std::vector<QRect> Screens;
+  for (QScreen* S : QGuiApplication::screens()) Screens.push_back(S->availableGeometry());
+  if (!Stored.empty() && std::sscanf(Stored.c_str(), "%d,%d,%d,%d,%d", &X, &Y, &W, &H, &Max) == 5 && W > 200 &&
+      H > 150) {
+    setGeometry(FitOntoScreens(QRect(X, Y, W, H), Screens));
+  } else if (QScreen* S = QGuiApplication::primaryScreen()) {
+    // First start: the stated size, shrunk onto a small screen, centred.
+    QRect R(QPoint(0, 0), size().boundedTo(S->availableGeometry().size()));
+    R.moveCenter(S->availableGeometry().center());
+    setGeometry(R);
+  }
+  if (Max == 1 || (Settings && Settings->StartMaximized)) setWindowState(windowState() | Qt::WindowMaximized);
 }

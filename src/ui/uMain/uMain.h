@@ -1,23 +1,198 @@
-// uMain.h — the main window.
+// uMain.h — the main window: toolbar, folder sidebar, message list, reading pane and status bar.
+// Sources by topic: uMain.cpp (creation, hand-off, geometry), uMain_Layout.cpp (building, layout,
+// theme), uMain_FolderTree.cpp (the tree), uMain_List, uMain_Actions, uMain_Sync, uMain_Folders and
+// uMain_Lifecycle (their commands; those whose work is still to come say so in the status bar).
 #pragma once
 #include <QMainWindow>
+#include <QRect>
+#include <array>
 #include <string>
+#include <vector>
 
-class QLabel;
+#include "uDB.h"
+#include "uMain_FolderTree.h"
+#include "uTheme.h"
+#include "uTypes.h"
+
+class QSplitter;
+class QSystemTrayIcon;
 class QTimer;
+class TMailView;
+class TMessageList;
+class TMsgListView;
+class TSyncControl;
+enum TViewAction : int32_t;
+
+// Where a window of Saved geometry goes among the screens available now (their usable areas): kept
+// when its title bar lies on one of them, else moved onto the first, shrunk to fit. Empty Saved
+// (no stored geometry) gives an empty rectangle.
+QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens);
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
   explicit TMainForm(QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  void ApplyLayout();
+  // Another window changed the store (a message sent, a draft saved): numbers, tree and list follow.
+  void StoreChanged();
+  void ApplyAllTheme(QObject* Sender = nullptr);
+  void ApplyAllTheme(QObject* Sender, bool RebuildTree);
+
+  // ---- folder tree ----
+  void RefreshAccounts();
+  bool AccountById(int32_t Id, TAccount& A) const;
+  void RefreshTree();
+  void UpdateCounts();
+  void ShowUnreadTotal();
+  int FindFolderNode(int32_t Id) const;  // the smart or folder node showing Id; -1 when none
+  void RestoreTreeSel();
+  void ToggleGroup(int Node);
+  void SelectFolder(int32_t Id);
+  int TreeRowHeight() const;
+  int FolderNodeCount() const;
+
+  // ---- window geometry ----
+  void SaveWindowState();
+  void RestoreWindowState();
+
+  // ---- for tests and the benchmark ----
+  TFolderTree* Tree() const { return FTree; }
+  TMailView* View() const { return FView; }
+  QSplitter* ListSplitter() const { return FSplit2; }
+  QWidget* ListPanel() const { return FListPanel; }
+  QString StatusText() const;
+  int32_t CurFolder() const { return FCurFolder; }
+  int32_t CtxFolderId() const { return FCtxFolderId; }
+  int ListRowHeight() const { return FListRowHeight; }
+  std::vector<QMenu*> Menus() const;
+  void OpenMailtoLink(const std::string& URL);
+
+protected:
+  void closeEvent(QCloseEvent* E) override;
+  void showEvent(QShowEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
 
 private:
-  void MailtoTimer();                           // polls the hand-off queue of later starts
-  void OpenMailtoLink(const std::string& URL);  // a link this copy was given
+  void BuildUI();
+  void BuildToolbar();
+  void BuildSidebar();
+  void BuildList();
+  void BuildMenus();
+  TFlatButton* ToolButton(const char* Cap, const char* Glyph, TFlatKind Kind, TNotifyEvent Handler, const char* Hint,
+                          int& X);
+  void ToolDivider(int& X);
+  TFlatButton* RightButton(const char* Cap, const char* Glyph, TNotifyEvent Handler, const char* Hint, int Width);
+  QMenu* NewMenu(const char* Name);
+  void AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler,
+                const std::vector<QKeySequence>& Keys = {});
+  void SetStatus(const std::string& Text);
+  void BuildListControl();  // uMain_List.cpp
+  void BuildSyncControl();  // uMain_Sync.cpp
+  void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
+  void UpdateScopeCaption();
+  void LayoutToolRight();
+  int LayoutToolLeft(int Captioned);  // the right edge of the last one
+
+  void TreeChange(int Node);
+  void TreeContext(int Node, const QPoint& Global);
+  void TreeDropMessages(int Node, int32_t SourceFolder, const std::vector<int32_t>& Ids);
+
+  void MailtoTimer();  // polls the hand-off queue of later starts
   void BringMainForward();
 
-  QLabel* FStatus = nullptr;
+  // Commands of the dialogs this window opens.
+  void ActAccounts();
+  void ActAddAccount();
+  void ActAddressBook();
+
+  // Commands whose work lives in the list, actions, sync, folders, composer, settings and
+  // lifecycle code; each says in the status bar what is not available yet.
+  static std::string NotAvailableText(const std::string& Shown);
+  void NotAvailable(const char* What);  // What: the Dutch name of the command
+  void NotAvailableItem(QObject* Item);
+  void ActNew();
+  void ActSync();
+  void SyncMenuClick(QObject* Sender);
+  void ActReply();
+  void ActReplyAll();
+  void ActForward();
+  void ActDelete();
+  void ActToggleRead();
+  void ActToggleFlag();
+  void ActLabelClick(QObject* Sender);
+  void FillMoveMenu();
+  void ActListMenu(QObject* Sender);
+  void ActFolderMenu(QObject* Sender);
+  void ActNewFolderBtn();
+  void ActImportOutlook();
+  void ActSettings();
+  void ActHelp();
+  void FilterClick(QObject* Sender);
+  void ScopeClick(QObject* Sender);
+  void RefreshList(bool KeepSelection);
+  void StartFolderSync(int32_t FolderId, bool Manual);
+  void DoMove(const std::vector<int32_t>& Ids, int32_t FolderId);
+  void ViewAction(TViewAction Action);
+  void TrayClick();
+
+  // Panels and controls.
+  TPanel* FToolbar = nullptr;
+  TPanel* FSidebar = nullptr;
+  TPanel* FSideBottom = nullptr;
+  TPanel* FListPanel = nullptr;
+  TPanel* FListHead = nullptr;
+  TPanel* FStatus = nullptr;
+  QSplitter* FSplit1 = nullptr;  // sidebar | list and reading pane
+  QSplitter* FSplit2 = nullptr;  // list | reading pane, across or down
+  TFolderTree* FTree = nullptr;
+  TMsgListView* FList = nullptr;
+  TMessageList* FListCtl = nullptr;  // the list's model, card, selection and search
+  TSyncControl* FSyncCtl = nullptr;  // synchronisation runs and their results
+  TLabel* FEmptyLbl = nullptr;
+  TMailView* FView = nullptr;
+  TInputBox* FSearch = nullptr;
+  TLabel* FBrand = nullptr;
+  TLabel* FTitle = nullptr;
+  TLabel* FCountLbl = nullptr;
+  TLabel* FStatusLbl = nullptr;
+  TLabel* FStatusRight = nullptr;
+  TPaintBox* FProgress = nullptr;
+  int FProgressVal = 0;
+  std::array<TFlatButton*, 4> FFilterBtns{};
+  TFlatButton* FBtnNew = nullptr;
+  TFlatButton* FBtnSync = nullptr;
+  TFlatButton* FBtnRead = nullptr;
+  TFlatButton* FBtnFlag = nullptr;
+  TFlatButton* FBtnLabel = nullptr;
+  TFlatButton* FBtnMove = nullptr;
+  int32_t FBadgeCount = -1;
+  TFlatButton* FScopeBtn = nullptr;
+  QMenu* FScopeMenu = nullptr;
+  TSearchScope FScope = ssAll;
   QTimer* FMailtoTimer = nullptr;
+  QTimer* FCheckTimer = nullptr;
+  QMenu* FLabelMenu = nullptr;
+  QMenu* FMoveMenu = nullptr;
+  QMenu* FFolderMenu = nullptr;
+  QMenu* FListMenu = nullptr;
+  QMenu* FSyncMenu = nullptr;
+  TAccountArray FAccounts;
+  TTreeInput FTreeInput;  // what the tree shows now, as last read from the store
+  int32_t FCurFolder = 0;
+  TFolderKind FCurFolderKind = fkInbox;
+  TListFilter FFilter = lfAll;
+  bool FTreeUpdating = false;
+  int32_t FCtxFolderId = 0;
+  int32_t FCtxAccountId = 0;
+  TNodeKind FCtxKind = nkFolder;
+  QSystemTrayIcon* FTray = nullptr;
+  int FListRowHeight = 58;
+  bool FShownOnce = false;
+  bool FProbePending = false;
+  std::vector<std::pair<QWidget*, QString>> FToolItems;  // left-hand buttons and dividers, with captions
+  int FToolLeftEnd = 0;  // right edge of the left-hand toolbar buttons
 };
 
 extern TMainForm* MainForm;

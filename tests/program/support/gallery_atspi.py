@@ -9,22 +9,7 @@ import time
 
 import pyatspi
 
-
-def find_app(name, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def nodes(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from nodes(child)
+from atspi_tree import find_app, nodes
 
 
 def main():
@@ -34,7 +19,7 @@ def main():
     app_proc = subprocess.Popen([sys.argv[1], "--gallery", "--lang", "nl", "--theme", "Nachtblauw"], env=env,
                                 stderr=subprocess.DEVNULL)
     try:
-        app = find_app(os.path.basename(sys.argv[1]))
+        app = find_app((os.path.basename(sys.argv[1]),))
         if app is None:
             print("the gallery did not appear on the accessibility bus")
             return 1

@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Start-up of the desktop program: from exec to the main window's first paint, and the memory of
+the main process then, on a store of 100 000 messages in 3 accounts and 300 folders beside an empty
+store, with the light renderer and with the web view. Run under an X server (xvfb-run)."""
+import argparse
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def pss_kb(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def descendants(pid):
+    out = subprocess.run(["ps", "-o", "pid=", "--ppid", str(pid)], capture_output=True, text=True).stdout.split()
+    kids = [int(p) for p in out]
+    for k in list(kids):
+        kids += descendants(k)
+    return kids
+
+
+def run_once(prog, home, web, settle):
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_DATA_HOME=home + "/data", XDG_CONFIG_HOME=home + "/config",
+               XDG_RUNTIME_DIR=home + "/run", TOVANMAIL_STARTUP_PROBE="1", QT_QPA_PLATFORM="xcb")
+    if web:
+        env.pop("TOVANMAIL_NO_WEBVIEW", None)
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox"
+    else:
+        env["TOVANMAIL_NO_WEBVIEW"] = "1"
+    t0 = time.monotonic()
+    p = subprocess.Popen([prog], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    shown = None
+    for line in p.stderr:
+        if "main window shown" in line:
+            shown = time.monotonic() - t0
+            break
+    time.sleep(settle)
+    main = pss_kb(p.pid)
+    helpers = sum(pss_kb(k) for k in descendants(p.pid))
+    p.send_signal(signal.SIGTERM)
+    try:
+        p.wait(20)
+    except subprocess.TimeoutExpired:
+        p.kill()
+    return shown, main / 1024, helpers / 1024
+
+
+def make_home(root, name, cli, args):
+    home = os.path.join(root, name)
+    os.makedirs(home + "/data/TovanMailPro", exist_ok=True)
+    os.makedirs(home + "/run", mode=0o700, exist_ok=True)
+    db = home + "/data/TovanMailPro/tovanmail.db"
+    if args is not None:
+        subprocess.run([cli, "demo-store", db] + args, check=True, stdout=subprocess.DEVNULL)
+    return home
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--prog", required=True)
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--messages", type=int, default=100000)
+    ap.add_argument("--folders", type=int, default=269)  # beside the demo's own 31: 300 in all
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--settle", type=float, default=2.0)
+    a = ap.parse_args()
+    with tempfile.TemporaryDirectory() as root:
+        t = time.monotonic()
+        big = make_home(root, "big", a.cli, ["--accounts", "3", "--messages", str(a.messages),
+                                             "--folders", str(a.folders)])
+        print(f"store of {a.messages} messages made in {time.monotonic() - t:.1f} s")
+        empty = make_home(root, "empty", a.cli, None)
+        results = {}
+        for web in (False, True):
+            for name, home in (("empty", empty), ("big", big)):
+                runs = [run_once(a.prog, home, web, a.settle) for _ in range(a.rounds)]
+                if any(r[0] is None for r in runs):
+                    print(f"{name}: the window never reported its first paint", file=sys.stderr)
+                    return 1
+                results[(web, name)] = (statistics.median(r[0] for r in runs),
+                                        statistics.median(r[1] for r in runs),
+                                        statistics.median(r[2] for r in runs))
+        for web in (False, True):
+            kind = "web view" if web else "light renderer"
+            e, b = results[(web, "empty")], results[(web, "big")]
+            print(f"{kind:15} empty store: {e[0] * 1000:6.0f} ms, main {e[1]:5.0f} MB, web helpers {e[2]:5.0f} MB")
+            print(f"{kind:15} 100k store:  {b[0] * 1000:6.0f} ms, main {b[1]:5.0f} MB, web helpers {b[2]:5.0f} MB"
+                  f"   (x{b[0] / e[0]:.2f} time, x{b[1] / e[1]:.2f} memory of the empty store)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,246 @@
+// uMain_List.h — the main window's message list: a windowed model over the store (ids in memory, rows
+// read a page at a time), the card each row is drawn as, and the controller behind the list, the filter
+// tabs, the search box, the reading pane's selection and the automatic mark-as-read.
+#pragma once
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPoint>
+#include <QStyledItemDelegate>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "uDB.h"
+#include "uSettings.h"
+#include "uTheme.h"
+#include "uTypes.h"
+
+class QTimer;
+
+// The arguments of the store's list query for one view.
+struct TListQuery {
+  int32_t FolderID = 0;  // negative: a unified view
+  std::string Search;
+  TListFilter Filter = lfAll;
+  TSearchScope Scope = ssAll;
+  int32_t AccountID = 0;
+  bool Deep = false;
+};
+
+// The rows of one view: every id in memory, the summaries in cached pages.
+class TMsgListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  static constexpr int PageRows = 64;
+  static constexpr size_t CachedPages = 32;
+  static constexpr int IdRole = Qt::UserRole + 1;
+
+  explicit TMsgListModel(QObject* Parent = nullptr);
+  // Runs the id query; rows are read when first drawn. Throws EDatabaseError.
+  void Reload(const TListQuery& Q);
+  void Clear();
+
+  int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+  // DisplayRole: the subject (for the accessibility tree); IdRole: the message id.
+  QVariant data(const QModelIndex& Index, int Role) const override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+  int Count() const { return (int)FIds.size(); }
+  int32_t IdAt(int Row) const { return Row >= 0 && Row < Count() ? FIds[Row] : 0; }
+  int RowOf(int32_t Id) const;  // -1 when not listed
+  bool IsUnread(int Row) const;  // reads the row's page
+  int UnreadCount() const { return FUnreadCount; }
+  // The row's summary, its page read from the store when not cached; nullptr outside the rows. A message
+  // deleted since Reload reads as a summary with ID 0.
+  const TMsgSummary* At(int Row) const;
+  // Changes the cached row after the store was changed the same way (read, flag, label) and repaints it.
+  void ChangeRow(int Row, const std::function<void(TMsgSummary&)>& Change);
+  void SetRowRead(int Row, bool Read);
+
+  int PageLoads() const { return FPageLoads; }
+  size_t CachedPageCount() const { return FPages.size(); }
+  // Bytes held for the rows now: the ids and the cached summaries with their texts.
+  size_t MemoryBytes() const;
+
+private:
+  TMsgSummaryArray& Page(int PageNo) const;
+
+  std::vector<int32_t> FIds;
+  int32_t FUnreadCount = 0;
+  mutable std::unordered_map<int, TMsgSummaryArray> FPages;
+  mutable std::list<int> FLru;  // most recently used first
+  mutable int FPageLoads = 0;
+};
+
+// Row height for a density: compact 50; normal 58, or 76 with snippets; comfortable 68, or 90 with snippets.
+int ListRowHeight(TListDensity Density, bool ShowSnippet);
+
+// What a card needs beyond its message.
+struct TCardState {
+  bool Selected = false;
+  bool Hover = false;
+  TFolderKind FolderKind = fkNormal;  // of the view: sent, drafts and outbox show the recipient
+  QString FolderName;                 // non-empty: shown before the snippet (search beyond one folder)
+  TDateTime Now = 0;
+};
+// Draws one row as its card into R.
+void DrawCard(QPainter& CV, const QRect& R, const TMsgSummary& M, const TCardState& S);
+// The name a row shows as "who": "Aan: " and the recipient in sent folders, else the sender.
+QString CardWho(const TMsgSummary& M, TFolderKind Kind);
+// "NIEUW" for an unread message the synchronisation flagged new or less than a day old.
+bool ShowsNewBadge(const TMsgSummary& M, TDateTime Now);
+
+class TMessageList;
+
+class TMsgCardDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TMsgCardDelegate(TMessageList& Owner);
+  void paint(QPainter* P, const QStyleOptionViewItem& Opt, const QModelIndex& Index) const override;
+  // The row height alone: never reads the model, so a layout of many rows reads no page.
+  QSize sizeHint(const QStyleOptionViewItem& Opt, const QModelIndex& Index) const override;
+
+private:
+  TMessageList& FOwner;
+};
+
+// The list view: passes mouse and key events to the controller and drags the selected rows.
+class TMsgListView : public QListView {
+  Q_OBJECT
+public:
+  explicit TMsgListView(QWidget* Parent = nullptr);
+  TMessageList* Controller = nullptr;
+  void StartRowDrag();
+
+protected:
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseMoveEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void mouseDoubleClickEvent(QMouseEvent* E) override;
+  void leaveEvent(QEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
+};
+
+// The drag data of rows taken from folder SourceFolder, in the folder tree's format (MessageDragMime).
+QByteArray MessageDragData(int32_t SourceFolder, const std::vector<int32_t>& Ids);
+
+// What the window provides to the list. Every entry may be empty.
+struct TListHost {
+  std::function<int32_t()> CurFolder;           // 0 none, negative a unified view
+  std::function<TFolderKind()> CurFolderKind;
+  std::function<void(const TMsgFull& M)> ShowMessage;  // the reading pane, in the account's colour
+  std::function<void()> ClearPane;
+  std::function<void(bool On)> SetDraftMode;
+  // Marks rows read or unread; the list has already updated the store and its rows.
+  std::function<void(const std::vector<int>& Rows, bool Value)> AfterSetRead;
+  std::function<void(int Row)> OpenRow;                // double click on a row
+  std::function<void(const QPoint& GlobalPos)> PopupListMenu;
+  std::function<void()> EndDrag;                       // a drag of rows ended (clear the tree's target)
+  std::function<bool()> Closing;
+};
+
+// The widgets the list drives; made by the window. Any may be nullptr except List.
+struct TListWidgets {
+  TMsgListView* List = nullptr;
+  QLabel* EmptyLbl = nullptr;
+  QLabel* CountLbl = nullptr;
+  std::array<TFlatButton*, 4> FilterBtns{};
+  TInputBox* Search = nullptr;
+  TFlatButton* ScopeBtn = nullptr;
+  QMenu* ScopeMenu = nullptr;  // three radio items, Tags 0…2; filled here when empty
+  QLabel* StatusLbl = nullptr;
+  TPaintBox* Progress = nullptr;
+};
+
+class TMessageList : public QObject {
+  Q_OBJECT
+public:
+  TMessageList(const TListWidgets& W, const TListHost& Host, QObject* Parent = nullptr);
+
+  // Clocks: milliseconds of a monotonic tick, and the wall-clock date for the "new" badge.
+  std::function<uint64_t()> TickMs;
+  std::function<TDateTime()> NowDate;
+  // Starts a drag of the selected rows; empty: a real drag (tests count instead).
+  std::function<void()> StartDrag;
+
+  TMsgListModel& Model() { return *FModel; }
+  TMsgListView* List() const { return FW.List; }
+
+  void RefreshList(bool KeepSel);
+  std::vector<int> SelectedIdx() const;
+  int CurIdx() const;
+  void ShowCurrent(bool UserAction);
+  bool UserPicked(int32_t Id) const;
+  void StartMarkRead(int32_t Id);
+  int32_t CurrentAccountId() const;
+  bool Searching() const;
+  QString FolderNameOf(int32_t FolderId);
+  void ClearFolderNames() { FFolderNames.clear(); }  // the tree was rebuilt
+  void SetStatus(const std::string& Text, int Progress);
+  void UpdateScopeCaption();
+  // Marks rows read or unread in the store and in the list, then tells the host.
+  void DoSetRead(const std::vector<int>& Rows, bool Value);
+  // Selects one row as a program would (not a user pick) and shows it.
+  void SelectRow(int Row);
+  void StartIndexing();  // the background search indexer; the window starts it when first shown
+  void ApplyDensity();   // row height from the settings; repaints
+
+  // Event handlers (public so the window and tests drive them).
+  void ListSelect();
+  void ListMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& At);
+  bool ListMouseMove(Qt::MouseButtons Buttons, const QPoint& At);  // true: a drag started
+  void ListMouseLeave();
+  void ListMouseUp(Qt::MouseButton Button, const QPoint& At, const QPoint& GlobalAt);
+  void ListKeyDown(int Key);
+  void ListDblClick();
+  void ListEndDrag();
+  void FilterClick(QObject* Sender);
+  void SearchChange();
+  void SearchTimer();
+  bool SearchKeyDown(int Key);  // true: the key was taken
+  void ScopeClick(QObject* Sender);
+  void ReadTimer();
+  void IndexTimer();
+
+  // State the Parts name (read by the window and tests).
+  int32_t FShownId = 0, FMarkId = 0, FPickId = 0;
+  uint64_t FPickTick = 0;
+  int FHoverIdx = -1;
+  bool FDragArmed = false;
+  QPoint FDragStart;
+  TListFilter FFilter = lfAll;
+  TSearchScope FScope = ssAll;
+  bool FDeep = false;
+  int FProgressVal = 0;
+  QTimer* FSearchTimer = nullptr;
+  QTimer* FReadTimer = nullptr;
+  QTimer* FIndexTimer = nullptr;
+  int QueryCount = 0;  // list queries run (tests)
+
+  TCardState CardStateFor(int Row, const TMsgSummary& M, bool Selected);
+  int32_t CurFolder() const;
+  TFolderKind CurFolderKind() const;
+
+protected:
+  bool eventFilter(QObject* O, QEvent* E) override;  // Enter in the search box
+
+private:
+  int RowAt(const QPoint& At) const;
+  QString SearchText() const;
+  QString ScopeCaption(TSearchScope S) const;
+  void UpdateTexts();
+  void PaintProgress(QPainter& CV);
+  void BuildScopeMenu();
+  void SelectRows(const std::vector<int>& Rows, int Current);
+
+  TListWidgets FW;
+  TListHost FHost;
+  TMsgListModel* FModel;
+  TMsgCardDelegate* FDelegate;
+  std::unordered_map<int32_t, QString> FFolderNames;
+  bool FSelectAttached = true;
+};

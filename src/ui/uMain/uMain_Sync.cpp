@@ -1,0 +1,327 @@
+// uMain_Sync.cpp — starting synchronisations, their results in the window, and the new-mail notice.
+#include "uMain_Sync.h"
+
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/desktop/DesktopNotify.h"
+#include "uDB.h"
+#include "uLang.h"
+#include "uMain.h"
+#include "uMain_List.h"
+#include "uSettings.h"
+#include "uTheme.h"
+
+namespace {
+
+constexpr TDateTime FolderThrottleDays = 2.0 / (24 * 60);  // a folder opened again within 2 minutes
+
+// The finished TSyncThread seen through the result interface; valid during its done event only.
+class TThreadResult : public ISyncResult {
+public:
+  explicit TThreadResult(const TSyncThread& T) : FT(T) {}
+  TSyncMode Mode() const override { return FT.Mode(); }
+  int32_t NewCount() const override { return FT.NewCount(); }
+  const std::string& NewSummary() const override { return FT.NewSummary(); }
+  const std::vector<std::string>& NewPerAccount() const override { return FT.NewPerAccount(); }
+  const std::vector<std::string>& Errors() const override { return FT.Errors(); }
+
+private:
+  const TSyncThread& FT;
+};
+
+// "5=3" → 5 and "3"; a name that is not a number reads as 0.
+void SplitEntry(const std::string& Entry, int32_t& Id, std::string& Value) {
+  const size_t Eq = Entry.find('=');
+  const std::string Name = Entry.substr(0, Eq);
+  Value = Eq == std::string::npos ? std::string() : Entry.substr(Eq + 1);
+  char* End = nullptr;
+  const long V = std::strtol(Name.c_str(), &End, 10);
+  Id = (End && *End == 0 && !Name.empty()) ? (int32_t)V : 0;
+}
+
+}  // namespace
+
+std::string TimeHHNN(TDateTime D) {
+  const TDateParts P = DecodeDateTime(D);
+  char Buf[8];
+  std::snprintf(Buf, sizeof Buf, "%02d:%02d", P.Hour, P.Minute);
+  return Buf;
+}
+
+TSyncWorkerFactory ThreadSyncWorker() {
+  return [](const TSyncRequest& R, const TSyncEvents& E) {
+    auto* T = new TSyncThread(R.Accounts, R.MaxFirst, R.SyncFlags, R.TimeoutSec);
+    T->SetMode(R.Mode, R.AccountId, R.Path);
+    T->OnStatus = E.OnStatus;
+    T->OnFolderDone = [E](void*) {
+      if (E.OnFolderDone) E.OnFolderDone();
+    };
+    T->OnDone = [E](void* Sender) {
+      if (E.OnDone) E.OnDone(TThreadResult(*static_cast<TSyncThread*>(Sender)));
+    };
+    if (T->Start()) return true;  // frees itself after OnDone
+    delete T;
+    return false;
+  };
+}
+
+TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
+    : QObject(Parent), Factory(ThreadSyncWorker()), Now(NowDateTime), FHost(Host) {
+  ShowBalloon = [this](const QString& Title, const QString& Text) { DefaultBalloon(Title, Text); };
+  FCheckTimer = new QTimer(this);
+  connect(FCheckTimer, &QTimer::timeout, this, &TSyncControl::CheckTimer);
+}
+
+void TSyncControl::ActSync() { StartSync(Settings->SyncAllFolders ? smAll : smQuick, 0, std::string()); }
+
+void TSyncControl::SyncMenuClick(int ATag) {
+  switch (ATag) {
+    case 1: StartSync(smQuick, 0, std::string()); break;
+    case 2: StartSync(smAll, 0, std::string()); break;
+    case 3: {
+      const int32_t Cur = FHost.CurFolder ? FHost.CurFolder() : 0;
+      if (Cur > 0) StartFolderSync(Cur, true);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TSyncControl::SetSyncButton(bool Busy) {
+  if (!FBtnSync) return;
+  FBtnSync->setEnabled(!Busy);
+  const QString Caption = QStr(Busy ? TR("Bezig…") : TR("Ophalen"));
+  if (FHost.SyncCaption) {
+    FHost.SyncCaption(Caption);
+    return;
+  }
+  FBtnSync->SetCaption(Caption);
+  FBtnSync->FitWidth(0);
+}
+
+void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path) {
+  if (FRunning) return;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  if (Accounts.empty()) {
+    SyncStatus(TR("Nog geen accounts – voeg er een toe via 👤 Accounts."), -1);
+    return;
+  }
+  if (Mode != smFolder) SetSyncButton(true);
+  TSyncRequest R;
+  R.Mode = Mode;
+  R.AccountId = AccountId;
+  R.Path = Path;
+  R.Accounts = Accounts;
+  R.MaxFirst = Settings->MaxFirstSync;
+  R.SyncFlags = Settings->SyncFlags;
+  R.TimeoutSec = Settings->TimeoutSec;
+  TSyncEvents E;
+  E.OnStatus = [this](const std::string& Text, int32_t Progress) { SyncStatus(Text, Progress); };
+  E.OnFolderDone = [this] { SyncFolderDone(); };
+  E.OnDone = [this](const ISyncResult& Res) { SyncDone(Res); };
+  FRunning = true;
+  if (Factory(R, E)) return;
+  FRunning = false;
+  if (Mode != smFolder) SetSyncButton(false);
+  SyncStatus("⚠ " + TR("Ophalen kon niet starten: het systeem gaf geen nieuwe thread. Sluit andere programma's en probeer het opnieuw."), -1);
+}
+
+void TSyncControl::StartFolderSync(int32_t FolderId, bool Force) {
+  TFolderInfo F;
+  if (!MailDB->GetFolder(FolderId, F) || F.Path.rfind('#', 0) == 0) return;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  const TAccount* Acc = nullptr;
+  for (const TAccount& A : Accounts)
+    if (A.ID == F.AccountID) Acc = &A;
+  if (!Acc || Acc->InProto != ipIMAP || !Acc->Enabled) return;
+  const int32_t AccountId = Acc->ID;
+  if (!Force) {
+    const auto It = FFolderSynced.find(FolderId);
+    if (It != FFolderSynced.end() && Now() - It->second < FolderThrottleDays) return;
+  }
+  if (FRunning) {
+    FPendingFolder = FolderId;
+    return;
+  }
+  FFolderSynced[FolderId] = Now();
+  StartSync(smFolder, AccountId, F.Path);
+}
+
+void TSyncControl::AsyncFolderSync() {
+  const int32_t Id = FDelayFolder;
+  FDelayFolder = 0;
+  if (Id > 0) StartFolderSync(Id, false);
+}
+
+void TSyncControl::SyncStatus(const std::string& Text, int Progress) {
+  if (FHost.SetStatus) FHost.SetStatus(Text, Progress);
+}
+
+bool TSyncControl::FolderCountChanged() const {
+  const int64_t InStore = MailDB->Scalar("SELECT COUNT(*) FROM folders", {}, 0);
+  return InStore != (FHost.FolderNodeCount ? FHost.FolderNodeCount() : 0);
+}
+
+void TSyncControl::SyncFolderDone() {
+  if (FolderCountChanged()) {
+    if (FHost.RefreshTree) FHost.RefreshTree();
+  } else if (FHost.UpdateCounts) {
+    FHost.UpdateCounts();
+  }
+  if (FHost.RefreshList) FHost.RefreshList(true);
+}
+
+void TSyncControl::SyncDone(const ISyncResult& R) {
+  FRunning = false;
+  SetSyncButton(false);
+  if (FPendingFolder > 0) {
+    FDelayFolder = FPendingFolder;
+    FPendingFolder = 0;
+    QTimer::singleShot(0, this, &TSyncControl::AsyncFolderSync);
+  }
+
+  const std::string FirstError = R.Errors().empty() ? std::string() : R.Errors().front();
+  std::string Status;
+  if (R.Mode() == smFolder) {
+    if (FHost.UpdateCounts) FHost.UpdateCounts();
+    if (FHost.RefreshList) FHost.RefreshList(true);
+    Status = FirstError.empty() ? TR("✓ Map bijgewerkt") : "⚠ " + FirstError;
+    SyncStatus(Status, -1);
+    return;
+  }
+
+  if (FolderCountChanged() && FHost.RefreshTree) FHost.RefreshTree();
+  if (FHost.UpdateCounts) FHost.UpdateCounts();
+  if (FHost.RefreshList) FHost.RefreshList(true);
+
+  const TDateTime At = Now();
+  std::string Right = TR("Laatst gecontroleerd: ") + TimeHHNN(At);
+  if (Settings->CheckIntervalMin > 0) {
+    FCheckTimer->start(Settings->CheckIntervalMin * 60000);
+    Right += TR("   ·   volgende: ") + TimeHHNN(At + Settings->CheckIntervalMin / (24.0 * 60));
+  }
+  if (FStatusRight) {
+    FStatusRight->setText(QStr(Right));
+    FStatusRight->adjustSize();
+  }
+
+  ShowNewMailAccounts(R.NewPerAccount());
+  if (R.NewCount() > 0 && Settings->NotifyNewMail && ShowBalloon)
+    ShowBalloon(QStr(Format(TR("%d nieuw(e) bericht(en)"), {R.NewCount()})),
+                QStr(NewMailText(R.NewPerAccount()) + R.NewSummary()));
+
+  if (!FirstError.empty())
+    Status = "⚠ " + FirstError;
+  else if (R.NewCount() < 1)
+    Status = TR("✓ Geen nieuwe berichten");
+  else
+    Status = Format(TR("✓ %d nieuw(e) bericht(en) ontvangen"), {R.NewCount()});
+  SyncStatus(Status, -1);
+}
+
+void TSyncControl::ShowNewMailAccounts(const std::vector<std::string>& List) {
+  if (!FHost.ExpandAccount) return;
+  for (const std::string& Entry : List) {
+    int32_t Id = 0;
+    std::string Count;
+    SplitEntry(Entry, Id, Count);
+    FHost.ExpandAccount(Id);
+  }
+}
+
+std::string TSyncControl::NewMailText(const std::vector<std::string>& List) const {
+  if (List.size() < 2) return std::string();
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  std::string R;
+  for (const std::string& Entry : List) {
+    int32_t Id = 0;
+    std::string Count;
+    SplitEntry(Entry, Id, Count);
+    for (const TAccount& A : Accounts)
+      if (A.ID == Id) R += A.Name + ": " + Count + "\n";
+  }
+  return R;
+}
+
+void TSyncControl::DefaultBalloon(const QString& Title, const QString& Text) {
+  if (FTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    FTray->setVisible(true);
+    FTray->showMessage(Title, Text, QSystemTrayIcon::Information);
+    return;
+  }
+  SendDesktopNotification(TR("Tovan Mail"), Title.toStdString(), Text.toStdString());
+}
+
+void TSyncControl::ApplyCheckInterval() {
+  if (Settings->CheckIntervalMin <= 0) {
+    FCheckTimer->stop();
+    return;
+  }
+  FCheckTimer->start(Settings->CheckIntervalMin * 60000);
+}
+
+void TSyncControl::StoreChanged() {
+  if (FHost.UpdateCounts) FHost.UpdateCounts();
+  if (FolderCountChanged() && FHost.RefreshTree) FHost.RefreshTree();
+  if (FHost.RefreshList) FHost.RefreshList(true);
+}
+
+
+// ---- The main window's side -------------------------------------------------------------------
+
+void TMainForm::BuildSyncControl() {
+  TSyncHost H;
+  H.RefreshAccounts = [this]() -> const TAccountArray& {
+    RefreshAccounts();
+    return FAccounts;
+  };
+  H.FolderNodeCount = [this] { return FolderNodeCount(); };
+  H.RefreshTree = [this] { RefreshTree(); };
+  H.UpdateCounts = [this] { UpdateCounts(); };
+  H.RefreshList = [this](bool Keep) { RefreshList(Keep); };
+  H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };
+  H.ExpandAccount = [this](int32_t Id) { ExpandAccount(Id); };
+  H.CurFolder = [this] { return FCurFolder; };
+  H.SyncCaption = [this](const QString& Caption) {
+    for (auto& [W, Cap] : FToolItems)
+      if (W == FBtnSync) Cap = Caption;
+    LayoutToolRight();  // the toolbar drops captions from the right when they no longer fit
+  };
+  FSyncCtl = new TSyncControl(H, this);
+  FSyncCtl->FBtnSync = FBtnSync;
+  FSyncCtl->FStatusRight = FStatusRight;
+  FSyncCtl->FTray = FTray;
+  FCheckTimer = FSyncCtl->FCheckTimer;
+  FCheckTimer->setObjectName("FCheckTimer");
+}
+
+void TMainForm::TrayClick() { BringMainForward(); }
+
+void TMainForm::ActSync() { FSyncCtl->ActSync(); }
+
+void TMainForm::SyncMenuClick(QObject* Sender) { FSyncCtl->SyncMenuClick(Tag(Sender)); }
+
+void TMainForm::StartFolderSync(int32_t FolderId, bool Manual) { FSyncCtl->StartFolderSync(FolderId, Manual); }
+
+void TMainForm::ExpandAccount(int32_t AccountId) {
+  const TNodeArray& N = FTree->Model()->Nodes();
+  for (size_t I = 0; I < N.size(); ++I)
+    if (N[I].Kind == nkAccount && N[I].AccountId == AccountId) {
+      const QModelIndex Idx = FTree->Model()->IndexOfNode(int(I));
+      if (!FTree->isExpanded(Idx)) {
+        FTreeUpdating = true;
+        FTree->setExpanded(Idx, true);
+        FTreeUpdating = false;
+      }
+    }
+}
+
+void TMainForm::StoreChanged() { FSyncCtl->StoreChanged(); }

@@ -1,0 +1,116 @@
+// uMain_Sync.h — when the main window fetches mail and what the user sees while and after it does:
+// one synchronisation worker at a time, one folder request kept for later, the automatic check,
+// the status line, the new-mail notice and the reaction to store changes made elsewhere.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "uMailNet.h"
+#include "uTypes.h"
+
+class QLabel;
+class QSystemTrayIcon;
+class QTimer;
+class TFlatButton;
+
+// What a finished synchronisation reports.
+class ISyncResult {
+public:
+  virtual ~ISyncResult() = default;
+  virtual TSyncMode Mode() const = 0;
+  virtual int32_t NewCount() const = 0;
+  virtual const std::string& NewSummary() const = 0;
+  virtual const std::vector<std::string>& NewPerAccount() const = 0;  // "account id=count"
+  virtual const std::vector<std::string>& Errors() const = 0;
+};
+
+struct TSyncRequest {
+  TSyncMode Mode = smQuick;
+  int32_t AccountId = 0;  // 0: all accounts
+  std::string Path;       // one folder's path for smFolder
+  TAccountArray Accounts;
+  int32_t MaxFirst = 0;
+  bool SyncFlags = false;
+  int32_t TimeoutSec = 0;
+};
+
+// How a worker reports back, always on the interface thread.
+struct TSyncEvents {
+  TStatusEvent OnStatus;
+  std::function<void()> OnFolderDone;
+  std::function<void(const ISyncResult& R)> OnDone;  // the last event of a worker
+};
+
+// Starts a worker for R reporting through E; false when none could be started.
+using TSyncWorkerFactory = std::function<bool(const TSyncRequest& R, const TSyncEvents& E)>;
+// The real one: a TSyncThread on its own thread, freeing itself after its done event.
+TSyncWorkerFactory ThreadSyncWorker();
+
+// What the window provides. Every entry may be empty.
+struct TSyncHost {
+  std::function<const TAccountArray&()> RefreshAccounts;  // reloads the window's accounts and returns them
+  std::function<int()> FolderNodeCount;                   // folders in the tree
+  std::function<void()> RefreshTree;
+  std::function<void()> UpdateCounts;  // tree numbers, caption and unread badge
+  std::function<void(bool KeepSel)> RefreshList;
+  std::function<void(const std::string& Text, int Progress)> SetStatus;
+  std::function<void(int32_t AccountId)> ExpandAccount;  // opens a collapsed account node
+  std::function<int32_t()> CurFolder;
+  // The sync button's new caption ("Bezig…", "Ophalen"), for a toolbar that lays out its captions
+  // itself; without it the button takes the caption and fits its width.
+  std::function<void(const QString& Caption)> SyncCaption;
+};
+
+class TSyncControl : public QObject {
+  Q_OBJECT
+public:
+  TSyncControl(const TSyncHost& Host, QObject* Parent = nullptr);
+
+  TSyncWorkerFactory Factory;              // ThreadSyncWorker unless a test replaces it
+  std::function<TDateTime()> Now;          // the wall clock
+  // Shows the new-mail notice; the default uses the tray, else a desktop notification.
+  std::function<void(const QString& Title, const QString& Text)> ShowBalloon;
+
+  // Widgets the controller changes; any may be nullptr.
+  TFlatButton* FBtnSync = nullptr;
+  QLabel* FStatusRight = nullptr;
+  QSystemTrayIcon* FTray = nullptr;
+  QTimer* FCheckTimer = nullptr;  // owned here
+
+  bool Running() const { return FRunning; }
+  void ActSync();
+  void SyncMenuClick(int ATag);  // 1 quick, 2 all folders, 3 this folder
+  void StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path);
+  void StartFolderSync(int32_t FolderId, bool Force);
+  void CheckTimer() { ActSync(); }
+  // The automatic check after a settings change: off at 0 minutes, else every CheckIntervalMin.
+  void ApplyCheckInterval();
+  void StoreChanged();
+  void ShowNewMailAccounts(const std::vector<std::string>& List);
+  std::string NewMailText(const std::vector<std::string>& List) const;
+
+  // Worker events.
+  void SyncStatus(const std::string& Text, int Progress);
+  void SyncFolderDone();
+  void SyncDone(const ISyncResult& R);
+
+  int32_t FPendingFolder = 0, FDelayFolder = 0;
+  std::map<int32_t, TDateTime> FFolderSynced;  // folder id → when its last folder run started
+
+private:
+  void AsyncFolderSync();
+  bool FolderCountChanged() const;
+  void SetSyncButton(bool Busy);
+  void DefaultBalloon(const QString& Title, const QString& Text);
+
+  TSyncHost FHost;
+  bool FRunning = false;
+};
+
+// "hh:nn" of a date-time.
+std::string TimeHHNN(TDateTime D);

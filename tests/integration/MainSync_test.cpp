@@ -1,0 +1,182 @@
+// MainSync_test.cpp — the main window against the fixture's Dovecot and Postfix: its list fills while
+// a first synchronisation runs, the interface thread never stalls long, and mail delivered through
+// Postfix later brings a desktop notification and the launcher badge, seen on a private session bus
+// by a stand-in notification service and a listener.
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+
+#include "TransportSupport.h"
+#include "uMain.h"
+#include "uMain_List.h"
+#include "uMime.h"
+#include "uSettings.h"
+
+namespace {
+
+// Plays org.freedesktop.Notifications and keeps what it was asked to show.
+class TNotifyStandIn : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+  std::vector<std::pair<QString, QString>> Shown;  // summary, body
+public slots:
+  uint Notify(const QString& App, uint Replaces, const QString& Icon, const QString& Summary, const QString& Body,
+              const QStringList& Actions, const QVariantMap& Hints, int Timeout) {
+    (void)App, (void)Replaces, (void)Icon, (void)Actions, (void)Hints, (void)Timeout;
+    Shown.emplace_back(Summary, Body);
+    return uint(Shown.size());
+  }
+};
+
+// Records the launcher entry's count signals.
+class TLauncherListener : public QObject {
+  Q_OBJECT
+public:
+  std::vector<int64_t> Counts;
+public slots:
+  void Update(const QDBusMessage& M) {
+    if (M.arguments().size() == 2) Counts.push_back(qdbus_cast<QVariantMap>(M.arguments()[1]).value("count").toLongLong());
+  }
+};
+
+// Runs the event loop, as the program does, until Done holds or TimeoutMs pass.
+bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  QEventLoop Loop;
+  QTimer Check;
+  QObject::connect(&Check, &QTimer::timeout, [&] {
+    if (Done()) Loop.quit();
+  });
+  Check.start(20);
+  QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
+  Loop.exec();
+  return Done();
+}
+
+class MainSyncTest : public TransportTest {
+protected:
+  std::unique_ptr<TBackgroundProgram> Bus;
+
+  // A private session bus for this process; its address is set before Qt first connects.
+  bool StartBus() {
+    const std::string AddrFile = Dir.File("bus.addr");
+    Bus = std::make_unique<TBackgroundProgram>(
+        "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"},
+        std::vector<std::string>{}, AddrFile, Dir.File("bus.err"));
+    std::string Addr;
+    WaitUntil(
+        [&] {
+          Addr = ReadFile(AddrFile);
+          return Addr.find('\n') != std::string::npos;
+        },
+        5000);
+    Addr = Addr.substr(0, Addr.find('\n'));
+    if (Addr.empty()) return false;
+    setenv("DBUS_SESSION_BUS_ADDRESS", Addr.c_str(), 1);
+    return true;
+  }
+};
+
+TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndTheBadge) {
+  ASSERT_TRUE(StartBus());
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  QDBusConnection Service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notify-stand-in");
+  TNotifyStandIn StandIn;
+  ASSERT_TRUE(Service.registerObject("/org/freedesktop/Notifications", &StandIn, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(Service.registerService("org.freedesktop.Notifications"));
+  TLauncherListener Launcher;
+  ASSERT_TRUE(Service.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &Launcher,
+                              SLOT(Update(QDBusMessage))));
+
+  const int Count = getenv("TOVAN_MAINSYNC_COUNT") ? atoi(getenv("TOVAN_MAINSYNC_COUNT")) : 10000;
+  std::vector<std::string> Msgs;
+  for (int I = 0; I < Count; ++I)
+    Msgs.push_back(TestMessage("Bericht " + std::to_string(I), "m" + std::to_string(I) + "@tovan.test", DaysAgo(3 + I * 0.001)));
+  SeedNewInbox("win1", Msgs, "S");
+
+  TAppSettings Prefs;
+  Settings = &Prefs;
+  Settings->MaxFirstSync = 0;
+  Settings->NotifyNewMail = true;
+  Settings->CheckIntervalMin = 0;
+  Account("win1");  // an empty store with one account
+
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<TMsgListView*>("FList");
+  auto* SyncBtn = F.findChild<TFlatButton*>("FBtnSync");
+  ASSERT_TRUE(List && SyncBtn);
+  TMessageList& L = *List->Controller;
+  EXPECT_EQ(L.Model().Count(), 0);
+
+  // The rows the list shows while the run goes on, and the longest gap between ticks of a timer on
+  // the interface thread (the worst stall).
+  std::vector<int> RowsWhileRunning;
+  QTimer Probe;
+  QElapsedTimer Gap;
+  qint64 Worst = 0;
+  QObject::connect(&Probe, &QTimer::timeout, [&] {
+    Worst = std::max(Worst, Gap.restart());
+    if (SyncBtn->isEnabled()) return;
+    RowsWhileRunning.push_back(L.Model().Count());
+    static bool Pictured = false;  // with TOVAN_SHOTS_DIR: the window halfway through the run
+    if (const char* Shots = getenv("TOVAN_SHOTS_DIR"); Shots && !Pictured && L.Model().Count() > Count / 2) {
+      Pictured = true;
+      F.grab().save(QString(Shots) + "/sync-running.png");
+      Gap.restart();  // the picture's own time is no stall of the program
+    }
+  });
+  Gap.start();
+  Probe.start(10);
+
+  QElapsedTimer Run;
+  Run.start();
+  SyncBtn->OnClick(SyncBtn);
+  ASSERT_FALSE(SyncBtn->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 150000));
+  Probe.stop();
+  std::printf("first synchronisation of %d messages into the open window: %lld ms, worst interface stall %lld ms\n",
+              Count, (long long)Run.elapsed(), (long long)Worst);
+  RecordProperty("worst_stall_ms", (int)Worst);
+  EXPECT_EQ(L.Model().Count(), Count);
+  EXPECT_TRUE(std::any_of(RowsWhileRunning.begin(), RowsWhileRunning.end(), [&](int N) { return N > 0 && N < Count; }))
+      << "rows appear before the run ends";
+  EXPECT_LT(Worst, 100);
+  EXPECT_EQ(F.StatusText(), "✓ Geen nieuwe berichten") << "the first run's mail was read on the server";
+  EXPECT_TRUE(StandIn.Shown.empty());
+
+  // New mail through Postfix.
+  TAccount From = SendAccount("win2");
+  std::string Id;
+  const auto Lines = BuildMessage(From, "win1@tovan.test", "", "Offerte voor de tuin", "Hallo", "", nullptr, {}, "", "",
+                                  3, false, Id, {});
+  TSendThread Send(From, Lines, {"win1@tovan.test"}, "", 20);
+  RunToEnd(Send);
+  ASSERT_TRUE(Send.OK()) << Send.Error();
+  ASSERT_EQ(WaitForMail("win1", Count + 1).size(), size_t(Count + 1));
+
+  SyncBtn->OnClick(SyncBtn);
+  ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 60000));
+  EXPECT_EQ(F.StatusText(), "✓ 1 nieuw(e) bericht(en) ontvangen");
+  ASSERT_TRUE(RunUntil([&] { return !StandIn.Shown.empty() && !Launcher.Counts.empty() && Launcher.Counts.back() == 1; },
+                       5000));
+  EXPECT_EQ(StandIn.Shown[0].first, "1 nieuw(e) bericht(en)");
+  EXPECT_EQ(StandIn.Shown[0].second, "Afzender win2: Offerte voor de tuin");
+  EXPECT_EQ(Launcher.Counts.back(), 1) << "the badge shows the unread message";
+  EXPECT_EQ(L.Model().Count(), Count + 1);
+  EXPECT_EQ(L.Model().At(0)->Subject, "Offerte voor de tuin") << "newest first";
+  EXPECT_EQ(L.Model().UnreadCount(), 1);
+  Settings = nullptr;
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+}  // namespace
+
+#include "MainSync_test.moc"

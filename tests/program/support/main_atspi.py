@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Starts the main window on a store under the accessibility bus and checks what a screen reader
+sees: the toolbar's buttons by name, the folders in the tree, and a button whose work is not there
+yet saying so in the status line. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
+HOME and the XDG folders pointing at the store: main_atspi.py PATH-TO-TOVANMAIL"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+from atspi_tree import find_app, nodes
+
+
+def main():
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", TOVANMAIL_NO_WEBVIEW="1")
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    time.sleep(1)
+    err = open(os.path.join(os.environ.get("HOME", "/tmp"), "main_atspi.err"), "w+")
+    app_proc = subprocess.Popen([sys.argv[1]], env=env, stderr=err)
+    try:
+        app = find_app((os.path.basename(sys.argv[1]), "TovanMailPro"), 20)
+        if app is None:
+            err.seek(0)
+            apps = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
+            print("the main window did not appear on the accessibility bus:", apps, app_proc.poll(), err.read()[-2000:])
+            return 1
+        time.sleep(1.5)
+        seen = {(n.getRoleName(), n.name): n for n in nodes(app)}
+        names = {n for (_, n) in seen}
+        want = ["New message", "Manage accounts", "Address book", "Settings", "Help", "New folder", "Add account",
+                "Folders"]
+        missing = [w for w in want if w not in names]
+        folders = [n for n in names if n and n.startswith(("Inbox (", "All inboxes (", "More folders ("))]
+        if missing or len(folders) < 3:
+            print("missing:", missing, "folders:", folders)
+            print(sorted(k for k in seen if k[1]))
+            return 1
+        button = seen[("push button", "New message")]
+        actions = button.queryAction()
+        actions.doAction(0)
+        end = time.time() + 5
+        while time.time() < end:
+            if any(n.name == "Not available yet in this version: New message" for n in nodes(app) if n):
+                print("ok")
+                return 0
+            time.sleep(0.2)
+        print("the status line did not say that a new message is not available yet")
+        return 1
+    finally:
+        app_proc.terminate()
+        app_proc.wait(10)
+        bus.terminate()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

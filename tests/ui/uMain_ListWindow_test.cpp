@@ -1,0 +1,160 @@
+// The message list inside the main window: rows of the selected folder, a click shows the message in
+// the reading pane, search and its texts, the status line of a run. With TOVAN_SHOTS_DIR set, the
+// window is also saved as pictures (each density, a search, the empty texts, a run, two languages
+// and two themes).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "uLang.h"
+#include "uMailView.h"
+#include "uMain.h"
+#include "uMain_List.h"
+#include "uSettings.h"
+#include "uTheme.h"
+
+namespace {
+
+struct TLangGuard {
+  int32_t Old = CurLangIdx;
+  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
+  ~TLangGuard() { CurLangIdx = Old; }
+};
+
+class ListWindowTest : public ::testing::Test {
+protected:
+  TUiStore Store;
+  TMailDB& DB = *Store.DB;
+  int32_t Acc = 0, Inbox = 0, Sent = 0;
+
+  void SetUp() override {
+    TAccount A;
+    A.Name = "Werk";
+    A.Email = "piet@example.org";
+    A.Color = RGB(80, 160, 255);
+    A.Enabled = true;
+    DB.SaveAccount(A);
+    Acc = A.ID;
+    Inbox = DB.FolderByKind(Acc, fkInbox);
+    Sent = DB.EnsureFolder(Acc, "Sent", "Sent", fkSent, "/");
+    const TDateTime Now = NowDateTime();
+    struct {
+      const char* Name;
+      const char* Addr;
+      const char* Subject;
+      const char* Snippet;
+      double DaysAgo;
+      bool Read, Flagged, Attach;
+      int Label;
+    } Rows[] = {
+        {"Anna de Vries", "anna@example.org", "Offerte voor de tuin en het terras", "Beste Piet, hierbij de offerte zoals besproken", 0.05, false, false, true, 0},
+        {"Jan Bakker", "jan@bakker.nl", "Vergadering donderdag 10:00", "Zullen we de agenda vooraf doornemen?", 0.3, false, true, false, 0},
+        {"Sophie Martin", "sophie@exemple.fr", "Réunion de lundi – ordre du jour", "Voici l'ordre du jour, avec les points ouverts", 1.2, true, false, false, 2},
+        {"Klaus Weber", "klaus@beispiel.de", "Rechnung März", "Anbei die Rechnung für den vergangenen Monat", 2.5, true, false, true, 0},
+        {"", "noreply@shop.example", "Uw bestelling is onderweg", "Track & trace: 3S-ABC-123", 3.1, true, false, false, 5},
+        {"Ellen Janssen", "ellen@example.org", "", "Een bericht zonder onderwerp", 4.0, false, false, false, 0},
+        {"Team Tovan", "team@example.org", "Welkom bij Tovan Mail", "Alles wat je nodig hebt om te beginnen", 9.0, true, false, false, 0},
+    };
+    for (int Round = 0; Round < 4; ++Round)
+      for (const auto& R : Rows)
+        DB.Exec("INSERT INTO messages(account_id, folder_id, uid, subject, from_name, from_addr, to_list, date, "
+                "is_read, is_flagged, has_attach, label, snippet, body_text) VALUES(:p0, :p1, '1', :p2, :p3, :p4, "
+                "'Piet <piet@example.org>', :p5, :p6, :p7, :p8, :p9, :p10, :p10)",
+                {Acc, Inbox, std::string(R.Subject), std::string(R.Name), std::string(R.Addr),
+                 Now - R.DaysAgo - Round * 7, Round > 0 || R.Read, R.Flagged, R.Attach, R.Label,
+                 std::string(R.Snippet)});
+    DB.Commit();
+  }
+
+  static void Shot(QWidget& W, const std::string& Name) {
+    const char* Dir = getenv("TOVAN_SHOTS_DIR");
+    if (!Dir) return;
+    QTest::qWait(50);
+    W.grab().save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
+  }
+};
+
+TEST_F(ListWindowTest, RowsOfTheFolderAndAClickShowsTheMessage) {
+  TLangGuard L(LANG_NL);
+  TMainForm F;
+  F.resize(1480, 900);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  ASSERT_EQ(F.CurFolder(), SMART_ALL_INBOX);
+  auto* List = F.findChild<TMsgListView*>("FList");
+  ASSERT_NE(List, nullptr);
+  TMessageList& C = *List->Controller;
+  EXPECT_EQ(C.Model().Count(), 28);
+  auto* Count = F.findChild<QLabel*>("FCountLbl");
+  EXPECT_EQ(Count->text(), "28 berichten  ·  3 ongelezen");
+
+  QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(C.Model().index(1)).center());
+  EXPECT_EQ(C.FShownId, C.Model().IdAt(1));
+  Shot(F, "list-normal-nl");
+
+  // A program selection: shown, not marked.
+  Settings->MarkReadSeconds = 0;
+  C.SelectRow(0);
+  EXPECT_TRUE(C.Model().IsUnread(0));
+
+  auto* Search = F.findChild<TInputBox*>("FSearch");
+  Search->Edit()->setText("offerte");
+  QTRY_COMPARE(C.Model().Count(), 4);
+  EXPECT_EQ(Count->text(), "4 resultaten  ·  Alle mappen");
+  Shot(F, "search-result-nl");
+
+  Search->Edit()->setText("bestaatniet");
+  QTRY_COMPARE(C.Model().Count(), 0);
+  auto* Empty = F.findChild<QLabel*>("FEmptyLbl");
+  EXPECT_TRUE(Empty->isVisible());
+  EXPECT_TRUE(Empty->text().startsWith("Geen resultaten voor \"bestaatniet\""));
+  Shot(F, "empty-search-nl");
+  Search->Edit()->clear();
+  QTRY_COMPARE(C.Model().Count(), 28);
+
+  // A double click opens the message in a window of its own and marks it read.
+  QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(C.Model().index(0)).center());
+  TViewerForm* Viewer = nullptr;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* V = qobject_cast<TViewerForm*>(W); V && V->isVisible()) Viewer = V;
+  ASSERT_NE(Viewer, nullptr);
+  EXPECT_EQ(Viewer->windowTitle(), "Offerte voor de tuin en het terras");
+  EXPECT_FALSE(C.Model().IsUnread(0));
+  Viewer->close();
+
+  F.SelectFolder(Sent);
+  EXPECT_EQ(Empty->text(), "Geen berichten in deze weergave");
+  EXPECT_EQ(F.CurFolder(), Sent);
+  EXPECT_EQ(C.FShownId, 0) << "a folder change empties the pane";
+  Shot(F, "empty-folder-nl");
+}
+
+TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
+  if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  for (int32_t Lang : {LANG_NL, LANG_EN}) {
+    TLangGuard L(Lang);
+    for (const char* Theme : {"Nachtblauw", "Licht"}) {
+      Settings->ThemeName = Theme;
+      Settings->Colors = ThemePreset(Theme);
+      for (TListDensity D : {ldCompact, ldNormal, ldComfortable}) {
+        Settings->Density = D;
+        TMainForm F;
+        F.resize(1480, 900);
+        F.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+        auto* List = F.findChild<TMsgListView*>("FList");
+        List->Controller->ApplyDensity();
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
+                          List->visualRect(List->Controller->Model().index(2)).center());
+        if (D == ldNormal) List->Controller->SetStatus("Werk: " + TR("Postvak IN") + TR(" controleren…"), 40);
+        static const char* const Names[] = {"compact", "normal", "comfortable"};
+        Shot(F, std::string("list-") + Names[D] + "-" + (Lang == LANG_NL ? "nl" : "en") + "-" +
+                    (std::string(Theme) == "Licht" ? "light" : "dark"));
+      }
+    }
+  }
+}
+
+}  // namespace

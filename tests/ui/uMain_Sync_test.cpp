@@ -1,0 +1,261 @@
+// Synchronisation control with a stand-in worker and a fixed clock: one run at a time, one folder kept
+// for later, the two-minute folder throttle, the automatic check, the result texts and the notice.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "uMain_Sync.h"
+#include "uTheme.h"
+
+namespace {
+
+struct TFakeResult : ISyncResult {
+  TSyncMode M = smQuick;
+  int32_t N = 0;
+  std::string Summary;
+  std::vector<std::string> PerAccount, Errs;
+  TSyncMode Mode() const override { return M; }
+  int32_t NewCount() const override { return N; }
+  const std::string& NewSummary() const override { return Summary; }
+  const std::vector<std::string>& NewPerAccount() const override { return PerAccount; }
+  const std::vector<std::string>& Errors() const override { return Errs; }
+};
+
+class SyncTest : public ::testing::Test {
+protected:
+  TUiStore Store;
+  TMailDB& DB = *Store.DB;
+  TAccountArray Accounts;
+  int32_t Inbox = 0, F1 = 0, F2 = 0, F3 = 0, Local = 0, PopInbox = 0;
+  TDateTime Clock = 46000.5;  // 12:00
+  std::vector<TSyncRequest> Runs;
+  TSyncEvents Events;  // of the last run
+  std::vector<std::pair<QString, QString>> Balloons;
+  std::vector<std::string> Status;
+  std::vector<int32_t> Expanded;
+  int Trees = 0, Counts = 0, Lists = 0, KeptLists = 0, Nodes = 0;
+
+  std::unique_ptr<QWidget> Win = std::make_unique<QWidget>();
+  TFlatButton* Btn = nullptr;
+  QLabel* Right = nullptr;
+  std::unique_ptr<TSyncControl> S;
+
+  void SetUp() override {
+    Accounts.push_back(Account("Werk", ipIMAP));
+    Accounts.push_back(Account("Thuis", ipIMAP));
+    Accounts.push_back(Account("Oud", ipPOP3));
+    Inbox = Folder(Accounts[0].ID, "INBOX", fkInbox);
+    F1 = Folder(Accounts[0].ID, "Projects", fkNormal);
+    F2 = Folder(Accounts[0].ID, "Lists", fkNormal);
+    F3 = Folder(Accounts[1].ID, "Family", fkNormal);
+    Local = Folder(Accounts[0].ID, "#local", fkNormal);
+    PopInbox = Folder(Accounts[2].ID, "INBOX", fkInbox);
+    Nodes = (int)DB.Scalar("SELECT COUNT(*) FROM folders", {}, 0);
+    Btn = NewButton(Win.get(), "Ophalen", "⟳", fbGhost, nullptr, 0, 0, 0, 38);
+    Right = new QLabel(Win.get());
+
+    TSyncHost H;
+    H.RefreshAccounts = [this]() -> const TAccountArray& { return Accounts; };
+    H.FolderNodeCount = [this] { return Nodes; };
+    H.RefreshTree = [this] { ++Trees; };
+    H.UpdateCounts = [this] { ++Counts; };
+    H.RefreshList = [this](bool Keep) { ++(Keep ? KeptLists : Lists); };
+    H.SetStatus = [this](const std::string& T, int) { Status.push_back(T); };
+    H.ExpandAccount = [this](int32_t Id) { Expanded.push_back(Id); };
+    H.CurFolder = [this] { return F1; };
+    S = std::make_unique<TSyncControl>(H);
+    S->FBtnSync = Btn;
+    S->FStatusRight = Right;
+    S->Now = [this] { return Clock; };
+    S->Factory = [this](const TSyncRequest& R, const TSyncEvents& E) {
+      Runs.push_back(R);
+      Events = E;
+      return true;
+    };
+    S->ShowBalloon = [this](const QString& T, const QString& X) { Balloons.emplace_back(T, X); };
+  }
+
+  TAccount Account(const std::string& Name, TInProtocol P) {
+    TAccount A;
+    A.Name = Name;
+    A.InProto = P;
+    A.Enabled = true;
+    DB.Exec("INSERT INTO accounts(name, enabled, in_proto) VALUES(:p0, 1, :p1)", {Name, (int32_t)P});
+    A.ID = (int32_t)DB.LastID();
+    return A;
+  }
+  int32_t Folder(int32_t Acc, const std::string& Path, TFolderKind Kind) {
+    DB.Exec("INSERT INTO folders(account_id, path, name, kind, delim) VALUES(:p0, :p1, :p1, :p2, '/')",
+            {Acc, Path, (int32_t)Kind});
+    return (int32_t)DB.LastID();
+  }
+  void Finish(TFakeResult R) {
+    R.M = Runs.back().Mode;
+    Events.OnDone(R);
+  }
+};
+
+TEST_F(SyncTest, TwoClicksStartOneRun) {
+  S->ActSync();
+  S->ActSync();
+  ASSERT_EQ(Runs.size(), 1u);
+  EXPECT_EQ(Runs[0].Mode, smQuick);
+  EXPECT_EQ(Runs[0].AccountId, 0);
+  EXPECT_EQ(Runs[0].Accounts.size(), 3u);
+  EXPECT_FALSE(Btn->isEnabled());
+  EXPECT_EQ(Btn->Caption(), "Bezig…");
+  Finish({});
+  EXPECT_TRUE(Btn->isEnabled());
+  EXPECT_EQ(Btn->Caption(), "Ophalen");
+  EXPECT_FALSE(S->Running());
+
+  Settings->SyncAllFolders = true;
+  S->ActSync();
+  EXPECT_EQ(Runs.back().Mode, smAll);
+}
+
+TEST_F(SyncTest, ThreeFoldersOpenedDuringARunLeaveTheLastPendingAndItRunsAfter) {
+  S->ActSync();
+  S->StartFolderSync(F1, false);
+  S->StartFolderSync(F2, false);
+  S->StartFolderSync(F3, false);
+  EXPECT_EQ(Runs.size(), 1u);
+  EXPECT_EQ(S->FPendingFolder, F3);
+  Finish({});
+  EXPECT_EQ(S->FPendingFolder, 0);
+  EXPECT_EQ(Runs.size(), 1u) << "the pending folder starts after the done event";
+  QTRY_COMPARE(Runs.size(), 2u);
+  EXPECT_EQ(Runs[1].Mode, smFolder);
+  EXPECT_EQ(Runs[1].AccountId, Accounts[1].ID);
+  EXPECT_EQ(Runs[1].Path, "Family");
+  EXPECT_TRUE(Btn->isEnabled()) << "a folder run leaves the button alone";
+}
+
+TEST_F(SyncTest, AFolderRunsOnceInTwoMinutesUnlessForced) {
+  S->StartFolderSync(F1, false);
+  ASSERT_EQ(Runs.size(), 1u);
+  Finish({});
+  Clock += 1.0 / (24 * 60);  // a minute later
+  S->StartFolderSync(F1, false);
+  EXPECT_EQ(Runs.size(), 1u);
+  S->SyncMenuClick(3);  // "Deze map ophalen"
+  ASSERT_EQ(Runs.size(), 2u);
+  Finish({});
+  Clock += 2.5 / (24 * 60);
+  S->StartFolderSync(F1, false);
+  EXPECT_EQ(Runs.size(), 3u);
+  Finish({});
+
+  S->StartFolderSync(Local, true);
+  S->StartFolderSync(PopInbox, true);
+  S->StartFolderSync(9999, true);
+  EXPECT_EQ(Runs.size(), 3u) << "local, POP3 and unknown folders never run";
+}
+
+TEST_F(SyncTest, ResultTextsCheckTimerAndTheNotice) {
+  struct {
+    int Interval;
+    bool Notify;
+    int32_t New;
+    std::vector<std::string> PerAccount, Errors;
+    const char* Status;
+    const char* Right;
+    const char* Balloon;  // nullptr: none
+  } Cases[] = {
+      {0, true, 0, {}, {}, "✓ Geen nieuwe berichten", "Laatst gecontroleerd: 12:00", nullptr},
+      {15, true, 2, {"1=2"}, {}, "✓ 2 nieuw(e) bericht(en) ontvangen",
+       "Laatst gecontroleerd: 12:00   ·   volgende: 12:15", "Anna: Offerte"},
+      {15, true, 5, {"1=2", "2=3"}, {}, "✓ 5 nieuw(e) bericht(en) ontvangen",
+       "Laatst gecontroleerd: 12:00   ·   volgende: 12:15", "Werk: 2\nThuis: 3\nAnna: Offerte"},
+      {5, false, 2, {"1=2"}, {}, "✓ 2 nieuw(e) bericht(en) ontvangen",
+       "Laatst gecontroleerd: 12:00   ·   volgende: 12:05", nullptr},
+      {5, true, 0, {}, {"Werk: aanmelden mislukt", "Thuis: time-out"}, "⚠ Werk: aanmelden mislukt",
+       "Laatst gecontroleerd: 12:00   ·   volgende: 12:05", nullptr},
+  };
+  for (const auto& C : Cases) {
+    Settings->CheckIntervalMin = C.Interval;
+    Settings->NotifyNewMail = C.Notify;
+    Balloons.clear();
+    Expanded.clear();
+    S->ActSync();
+    TFakeResult R;
+    R.N = C.New;
+    R.Summary = "Anna: Offerte";
+    R.PerAccount = C.PerAccount;
+    R.Errs = C.Errors;
+    Finish(R);
+    EXPECT_EQ(Status.back(), C.Status);
+    EXPECT_EQ(Right->text().toStdString(), C.Right);
+    EXPECT_EQ(S->FCheckTimer->isActive(), C.Interval > 0);
+    if (C.Interval > 0) EXPECT_EQ(S->FCheckTimer->interval(), C.Interval * 60000);
+    ASSERT_EQ(Balloons.size(), C.Balloon ? 1u : 0u) << C.Status;
+    if (C.Balloon) {
+      EXPECT_EQ(Balloons[0].first.toStdString(), "" + std::to_string(C.New) + " nieuw(e) bericht(en)");
+      EXPECT_EQ(Balloons[0].second.toStdString(), C.Balloon);
+    }
+    EXPECT_EQ(Expanded.size(), C.PerAccount.size());
+  }
+}
+
+TEST_F(SyncTest, TreeIsRebuiltOnlyWhenFoldersChanged) {
+  S->ActSync();
+  Events.OnFolderDone();
+  EXPECT_EQ(Trees, 0);
+  EXPECT_EQ(Counts, 1);
+  EXPECT_EQ(KeptLists, 1) << "the list fills while the run goes on, keeping the selection";
+  Folder(Accounts[0].ID, "Nieuw", fkNormal);
+  Events.OnFolderDone();
+  EXPECT_EQ(Trees, 1);
+  Finish({});
+  EXPECT_EQ(Trees, 2);
+  EXPECT_EQ(KeptLists, 3);
+
+  S->StoreChanged();
+  EXPECT_EQ(KeptLists, 4);
+  EXPECT_EQ(Lists, 0);
+}
+
+TEST_F(SyncTest, NoAccountsAndAFolderRunsResult) {
+  const TAccountArray Saved = Accounts;
+  Accounts.clear();
+  S->ActSync();
+  EXPECT_TRUE(Runs.empty());
+  EXPECT_EQ(Status.back(), "Nog geen accounts – voeg er een toe via 👤 Accounts.");
+  EXPECT_TRUE(Btn->isEnabled());
+
+  Accounts = Saved;
+  S->StartFolderSync(F1, true);
+  TFakeResult R;
+  Finish(R);
+  EXPECT_EQ(Status.back(), "✓ Map bijgewerkt");
+  S->StartFolderSync(F1, true);
+  R.Errs = {"Werk: de map bestaat niet meer"};
+  Finish(R);
+  EXPECT_EQ(Status.back(), "⚠ Werk: de map bestaat niet meer");
+
+  S->Factory = [](const TSyncRequest&, const TSyncEvents&) { return false; };
+  S->ActSync();
+  EXPECT_FALSE(S->Running());
+  EXPECT_TRUE(Btn->isEnabled());
+  EXPECT_EQ(Status.back().rfind("⚠ ", 0), 0u);
+}
+
+TEST(SyncText, NewMailLinesOnlyForMoreThanOneAccount) {
+  TUiStore Store;
+  TAccountArray Accounts(2);
+  Accounts[0].ID = 4;
+  Accounts[0].Name = "Werk";
+  Accounts[1].ID = 9;
+  Accounts[1].Name = "Thuis";
+  TSyncHost H;
+  H.RefreshAccounts = [&]() -> const TAccountArray& { return Accounts; };
+  TSyncControl S(H);
+  EXPECT_EQ(S.NewMailText({"4=1"}), "");
+  EXPECT_EQ(S.NewMailText({"9=3", "4=1"}), "Thuis: 3\nWerk: 1\n");
+  EXPECT_EQ(S.NewMailText({"x=3", "4=1"}), "Werk: 1\n") << "a name that is no number matches no account";
+  EXPECT_EQ(TimeHHNN(46000.0 + 9.5 / 24), "09:30");
+}
+
+}  // namespace
