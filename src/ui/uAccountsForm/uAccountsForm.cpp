@@ -128,11 +128,7 @@ void TAccountsForm::BuildUI() {
 
 void TAccountsForm::BuildSidebar() {
   TPanel* Side = NewPanel(this, alLeft, SidebarW, TAG_SIDEBAR);
-  QLabel* Title = NewLabel(Side, TR("Accounts"), 20, 18, TAG_SIDEBAR);
-  QFont F = UiFont(Settings->FontName, Settings->FontSize + 5);
-  F.setBold(true);
-  Title->setFont(F);
-  Title->adjustSize();
+  QLabel* Title = NewTitleLabel(Side, TR("Accounts"), 20, 18, TAG_SIDEBAR, 5);
   QLabel* Sub = NewLabel(Side, TR("Al je e-mailadressen op één plek"), 20, 18 + Title->height() + 4, TAG_SUBTEXT);
   Sub->setFixedWidth(SidebarW - 32);
   Sub->setWordWrap(true);

@@ -142,11 +142,7 @@ TAddressBookForm::~TAddressBookForm() = default;
 
 void TAddressBookForm::BuildTop() {
   TPanel* Top = NewPanel(this, alTop, BandH, TAG_BG);
-  QLabel* Title = NewLabel(Top, TR("📇  Adresboek"), 20, 12, TAG_BG);
-  QFont F = UiFont(Settings->FontName, Settings->FontSize + 5);
-  F.setBold(true);
-  Title->setFont(F);
-  Title->adjustSize();
+  QLabel* Title = NewTitleLabel(Top, TR("📇  Adresboek"), 20, 12, TAG_BG, 5);
   FCountLbl = NewLabel(Top, "", 20, Title->geometry().bottom() + 2, TAG_SUBTEXT);
   FCountLbl->setObjectName("FCountLbl");
   FCountLbl->setFixedWidth(400);

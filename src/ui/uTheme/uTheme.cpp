@@ -526,6 +526,15 @@ TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
   return L;
 }
 
+TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag, int SizeUp) {
+  TLabel* L = NewLabel(AParent, Cap, X, Y, ATag);
+  QFont F = UiFont(KitSettings().FontName, KitSettings().FontSize + SizeUp);
+  F.setBold(true);
+  L->setFont(F);
+  L->adjustSize();
+  return L;
+}
+
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H) {
   auto* B = new TFlatButton(AParent);

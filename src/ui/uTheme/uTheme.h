@@ -370,6 +370,8 @@ protected:
 };
 // A transparent plain-text label at (X, Y), coloured by the label column of ATag's role.
 TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
+// A window's bold title: NewLabel in the interface font, SizeUp points above the font size.
+TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag, int SizeUp);
 // A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H);
