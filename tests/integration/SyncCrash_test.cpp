@@ -24,7 +24,8 @@ std::string MessageWithFile(int N, std::mt19937& R) {
 
 TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
   // TOVAN_CRASH_MESSAGES gives a full-size run by hand (the test's time limit is for the small one).
-  const int Count = getenv("TOVAN_CRASH_MESSAGES") ? std::max(10, atoi(getenv("TOVAN_CRASH_MESSAGES"))) : 150;
+  // The small one stores enough that a whole run lasts long enough for random kills to land in it.
+  const int Count = getenv("TOVAN_CRASH_MESSAGES") ? std::max(10, atoi(getenv("TOVAN_CRASH_MESSAGES"))) : 400;
   const unsigned Seed = std::random_device{}();
   std::mt19937 R(Seed);
   std::vector<std::string> Messages;

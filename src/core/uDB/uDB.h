@@ -215,6 +215,15 @@ public:
 
   // Stores the message with its attachments and search text as one unit and commits. No duplicate check.
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
+  // What InsertMessage works out from the message alone before it writes: its search text and
+  // which attachments Raw gives back byte for byte. Touches no store, so a worker thread may make
+  // it; the message's flags may still change before it is stored.
+  struct TInsertPrep {
+    std::string SearchText;
+    std::vector<bool> InRaw;
+  };
+  static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
+  int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
   // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left. Also takes

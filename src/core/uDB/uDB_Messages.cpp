@@ -138,10 +138,17 @@ void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
   Exec("INSERT OR REPLACE INTO msg_search(message_id, txt) VALUES(:p0, :p1)", {ID, " " + Text});
 }
 
+TMailDB::TInsertPrep TMailDB::PrepareInsert(const TMsgFull& M, const std::string& Raw) {
+  return {MakeSearchText(M), AttachmentsInRaw(M, Raw)};
+}
+
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
+  return InsertMessage(M, Raw, PrepareInsert(M, Raw));
+}
+
+int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep) {
   const TMsgSummary& S = M.Summary;
-  const std::string SearchText = MakeSearchText(M);
-  const std::vector<bool> InRaw = AttachmentsInRaw(M, Raw);
+  const std::vector<bool>& InRaw = Prep.InRaw;
   TWriteScope Scope(*this);
   Exec("INSERT INTO messages(account_id, folder_id, uid, message_id, in_reply_to, refs, subject, from_name, "
        "from_addr, to_list, cc_list, bcc_list, reply_to, date, size, is_read, is_flagged, is_answered, "
@@ -157,11 +164,12 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
     const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
-         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID, InRaw[I] ? TParam() : TParam(TBlobRef{A.Data})});
+         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID,
+          I < InRaw.size() && InRaw[I] ? TParam() : TParam(TBlobRef{A.Data})});
   }
   // Not indexed yet: the text index takes new messages in batches (BuildSearchIndex), far cheaper
   // than one by one, and searches scan the few it has not reached.
-  WriteSearchRow(ID, SearchText);
+  WriteSearchRow(ID, Prep.SearchText);
   Scope.Release();
   Commit();
   return ID;

@@ -2,6 +2,7 @@
 // on a worker thread.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,20 +150,35 @@ private:
   bool QuickSkip(TTovanImap& Imap);
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
-  void StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown);
-  // FRaw parsed into FMsg for the current account, folder and Uid, its date guarded.
-  void TakeFetched(const std::string& Uid);
+  // One message of a fetched batch: raw bytes, and once parsed the message (uMailNet_Sync.cpp).
+  struct TFetchedMsg;
+  struct TParsedBatch;
+  // Batch's messages as they arrived in Bodies (moved out), each being parsed on a worker thread.
+  std::unique_ptr<TParsedBatch> ParseBatch(const std::vector<uint32_t>& Batch,
+                                           std::unordered_map<uint32_t, std::string>& Bodies);
+  // The store thread of FetchNew: stores the queued batches in order until the queue ends, the
+  // run is terminated or a store step fails (Error).
+  template <class TQueue>
+  void StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, std::exception_ptr& Error);
+  // Len messages, numbered from FirstN of Count, stored in one hand-over with their status lines;
+  // after every 20th the commit window closes and OnFolderDone runs.
+  void StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown);
+  // User-interface thread: F adopted or stored with its server flags; the line for sync.log.
+  std::string DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown);
+  // Raw parsed into M for the current account, folder and Uid, its date guarded. Pure: runs on
+  // any thread.
+  void TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M) const;
   // Stores FMsg on the user-interface thread (adopting a pending copy first for IMAP), with the
   // status line FStatusText when WithStatus; Decide, when given, runs there just before the
   // store, once adoption has ruled.
   void StoreMessage(bool WithStatus, const std::function<void()>& Decide = nullptr);
-  void CountNewMail();  // FMsg counts as new mail of the run and of the account
+  void CountNewMail(const TMsgFull& M);  // M counts as new mail of the run and of the account
   void SetStatus(const std::string& Text, int32_t Progress);
   // Records that the current folder was not (fully) synchronised and why; throws, ending the
   // account, when C's connection is gone or EndsAccount.
   void FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount = false);
   void FolderDone();
-  void GuardDate();
+  static void GuardDate(TMsgFull& M);
 
   // Steps run on the user-interface thread.
   void DoEnsureFolder();
@@ -170,8 +186,9 @@ private:
   void DoLocalStats();
   void DoRemoveGone();
   void DoApplyFlags();
-  void DoAdopt();
-  void DoStore();
+  void DoAdopt(const TMsgFull& M);
+  // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
+  void DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched = nullptr);
   void DoRekey();
   void CloseCommitWindow();
 

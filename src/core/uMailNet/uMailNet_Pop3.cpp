@@ -95,14 +95,14 @@ void TSyncThread::SyncPOP3() {
     }
     FRaw = JoinCrLf(Pop->FullResult);
     Pop->FullResult.clear();
-    TakeFetched(T.Uid);
+    TakeFetched(FRaw, T.Uid, FMsg);
     // Older mail filled in below what was retrieved before is stored quietly.
     const bool Backfill = T.Number < HighestRetrieved;
     FMsg.Summary.IsNew = !FirstDownload && !Backfill;
     SyncLog(FAcc.Name + " | POP3 | " + T.Uid + " | " + FMsg.Summary.Subject);
     StoreMessage(false);
     OnServerRetrieved.push_back(T.Uid);
-    if (!Backfill) CountNewMail();
+    if (!Backfill) CountNewMail(FMsg);
     // Deleted only once its copy is committed here and the server still gives this number the
     // unique id that was retrieved.
     if (!FAcc.PopLeaveOnServer) {

@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <future>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -308,6 +314,73 @@ bool TSyncThread::CheckUidValidity(TTovanImap& Imap) {
   return true;
 }
 
+namespace {
+
+// Fetched batches on their way from the network thread to the store thread. Push waits while
+// Depth batches are waiting, so the memory held stays a few batches whatever the folder's size.
+// Ending (the producer is done) still lets the consumer take what is queued; Stop (the
+// consumer is gone) makes every further Push fail.
+template <class T>
+class TBoundedQueue {
+public:
+  explicit TBoundedQueue(size_t Depth) : FDepth(Depth) {}
+  bool Push(T V) {
+    std::unique_lock<std::mutex> L(FLock);
+    FChanged.wait(L, [&] { return FItems.size() < FDepth || FStopped; });
+    if (FStopped) return false;
+    FItems.push_back(std::move(V));
+    FChanged.notify_all();
+    return true;
+  }
+  std::optional<T> Pop() {
+    std::unique_lock<std::mutex> L(FLock);
+    FChanged.wait(L, [&] { return !FItems.empty() || FEnded || FStopped; });
+    if (FItems.empty() || FStopped) return std::nullopt;
+    T V = std::move(FItems.front());
+    FItems.pop_front();
+    FChanged.notify_all();
+    return V;
+  }
+  void End() { Set(FEnded); }
+  void Stop() { Set(FStopped); }
+
+private:
+  void Set(bool& Flag) {
+    std::lock_guard<std::mutex> G(FLock);
+    Flag = true;
+    FChanged.notify_all();
+  }
+  size_t FDepth;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<T> FItems;
+  bool FEnded = false, FStopped = false;
+};
+
+// Batches queued for the store beyond the one being stored and the one on the wire.
+constexpr size_t StoreQueueDepth = 2;
+// Threads that parse one batch; parsing is the costliest step the network thread hands over.
+constexpr size_t ParseThreads = 4;
+// Messages stored in one hand-over to the user-interface thread, and the run after which the
+// window hears of them (OnFolderDone) and they are committed.
+constexpr size_t StoreRunLength = 20;
+
+}  // namespace
+
+struct TSyncThread::TFetchedMsg {
+  uint32_t Uid = 0;
+  bool Present = false;  // false when the server gave no bytes: fetched again on the next run
+  std::string Raw;
+  TMsgFull Msg;
+  TMailDB::TInsertPrep Prep;
+};
+
+// A fetched batch and the threads that parse it; the store thread waits for them.
+struct TSyncThread::TParsedBatch {
+  std::vector<TFetchedMsg> Msgs;
+  std::vector<std::future<void>> Parsing;
+};
+
 void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown) {
   if (NewUids.empty()) return;
   // The sizes bound each batch's memory; without them every message is fetched on its own.
@@ -333,13 +406,26 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     }
     return Batch;
   };
-  // One batch travels while the one before it is stored; a batch is asked for only once the
-  // answer before it was read, so at most two are held at any time.
+  // The network thread only reads: each batch that arrived whole is parsed on worker threads and
+  // stored by a store thread through the user-interface thread, while the next batches travel.
+  // A batch is asked for only once the answer before it was read, and at most StoreQueueDepth
+  // wait for the store. What arrived before a failure is still stored; the failed batch is not.
+  TBoundedQueue<std::unique_ptr<TParsedBatch>> Queue(StoreQueueDepth);
+  std::exception_ptr StoreError;
+  std::thread Storer([&] { StoreBatches(Queue, Count, MaxKnown, StoreError); });
+  struct TJoin {
+    TBoundedQueue<std::unique_ptr<TParsedBatch>>& Q;
+    std::thread& T;
+    ~TJoin() {
+      Q.End();
+      if (T.joinable()) T.join();
+    }
+  } Join{Queue, Storer};
+
   std::vector<uint32_t> Batch = TakeBatch();
   std::string Tag = Imap.SendFetch(UidSetText(Batch), "BODY.PEEK[]");
   std::vector<TFetchedItem> Items;
   std::unordered_map<uint32_t, std::string> Bodies;
-  size_t N = 0;
   int64_t Refused = 0;  // messages the server would not hand over; fetched again next time
   auto Bound = [](const std::vector<uint32_t>& B) {
     return B.size() > 1 ? static_cast<size_t>(FetchBatchBytes + FetchItemSlack * static_cast<int64_t>(B.size()))
@@ -361,69 +447,124 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
         else if (!LastAnswerOK(Imap)) ++Refused;
       }
     }
-    std::vector<uint32_t> Following = Terminated() ? std::vector<uint32_t>() : TakeBatch();
+    if (Terminated()) return;  // the connection is dropped with whatever is still in flight
+    std::vector<uint32_t> Following = TakeBatch();
     Tag = Following.empty() ? std::string() : Imap.SendFetch(UidSetText(Following), "BODY.PEEK[]");
-    for (uint32_t U : Batch) {  // highest first, as fetched one by one
-      if (Terminated()) return;  // the connection is dropped with whatever is still in flight
-      ++N;
-      FStatusText = Format(TR("%s: %s – bericht %d van %d"), {FAcc.Name, FolderDisp(FFolderName, FFolderKind),
-                                                              static_cast<int64_t>(N), static_cast<int64_t>(Count)});
-      FProgress = static_cast<int32_t>(N * 100 / Count);
-      auto B = Bodies.find(U);
-      if (B == Bodies.end()) {  // fetched again on the next run
-        SetStatus(FStatusText, FProgress);
-        continue;
-      }
-      StoreFetched(U, B->second, N, MaxKnown);
-      B->second = std::string();
-    }
+    if (!Queue.Push(ParseBatch(Batch, Bodies))) break;  // the store thread ended
     Batch = std::move(Following);
   }
+  Queue.End();
+  Storer.join();
+  if (StoreError) std::rethrow_exception(StoreError);
+  if (Terminated()) return;
   if (Refused > 0) FolderFailed(Imap, Format(TR("%d berichten niet opgehaald"), {Refused}));
 }
 
-void TSyncThread::GuardDate() {
-  const TDateTime Now = NowDateTime();
-  if (FMsg.Summary.Date < 1.0 || FMsg.Summary.Date > Now + 1) FMsg.Summary.Date = Now;
+std::unique_ptr<TSyncThread::TParsedBatch> TSyncThread::ParseBatch(const std::vector<uint32_t>& Batch,
+                                                                   std::unordered_map<uint32_t, std::string>& Bodies) {
+  auto B = std::make_unique<TParsedBatch>();
+  B->Msgs.resize(Batch.size());
+  for (size_t I = 0; I < Batch.size(); ++I) {  // highest first, as fetched one by one
+    TFetchedMsg& M = B->Msgs[I];
+    M.Uid = Batch[I];
+    auto It = Bodies.find(M.Uid);
+    if (It == Bodies.end()) continue;  // fetched again on the next run
+    M.Present = true;
+    M.Raw = std::move(It->second);
+  }
+  const size_t Parts = std::min(ParseThreads, B->Msgs.size());
+  for (size_t P = 0; P < Parts; ++P)
+    B->Parsing.push_back(std::async(std::launch::async, [this, Msgs = &B->Msgs, P, Parts] {
+      for (size_t I = P; I < Msgs->size(); I += Parts) {
+        TFetchedMsg& M = (*Msgs)[I];
+        if (!M.Present) continue;
+        TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
+        M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
+      }
+    }));
+  return B;
 }
 
-void TSyncThread::StoreFetched(uint32_t Uid, std::string& Raw, size_t N, uint32_t MaxKnown) {
-  FRaw = std::move(Raw);
-  const std::string UidText = std::to_string(Uid);
-  TakeFetched(UidText);
-  const std::string Flags = LowerAscii(FFlagsByUid.count(Uid) ? FFlagsByUid[Uid] : std::string());
-  const TServerFlags F = ReadServerFlags(Flags, FFolderKind);
-  FMsg.Summary.IsRead = F.Read;
-  FMsg.Summary.IsFlagged = F.Flagged;
-  FMsg.Summary.IsAnswered = F.Answered;
+template <class TQueue>
+void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, std::exception_ptr& Error) {
+  size_t Stored = 0;  // messages handed to the store so far, counting those the server refused
+  try {
+    while (std::optional<std::unique_ptr<TParsedBatch>> B = Queue.Pop()) {
+      for (auto& F : (*B)->Parsing) F.get();
+      std::vector<TFetchedMsg>& Msgs = (*B)->Msgs;
+      for (size_t I = 0; I < Msgs.size() && !Terminated();) {
+        const size_t Len = std::min(Msgs.size() - I, StoreRunLength - Stored % StoreRunLength);
+        StoreRun(&Msgs[I], Len, Stored + 1, Count, MaxKnown);
+        Stored += Len;
+        I += Len;
+      }
+      if (Terminated()) break;
+    }
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  Queue.Stop();
+}
+
+void TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown) {
+  std::vector<std::string> Log;  // written after the hand-over, off the user-interface thread
+  Synchronize([&] {
+    for (size_t K = 0; K < Len; ++K) {
+      if (Terminated()) return;  // nothing more is stored; the run ends
+      const size_t N = FirstN + K;
+      if (OnStatus)
+        OnStatus(Format(TR("%s: %s – bericht %d van %d"), {FAcc.Name, FolderDisp(FFolderName, FFolderKind),
+                                                         static_cast<int64_t>(N), static_cast<int64_t>(Count)}),
+                 static_cast<int32_t>(N * 100 / Count));
+      if (Run[K].Present) Log.push_back(DoStoreFetched(Run[K], MaxKnown));
+      Run[K] = TFetchedMsg();
+      if (N % StoreRunLength == 0) {
+        CloseCommitWindow();
+        if (OnFolderDone) OnFolderDone(this);
+      }
+    }
+  });
+  for (const std::string& L : Log) SyncLog(L);
+}
+
+void TSyncThread::GuardDate(TMsgFull& M) {
+  const TDateTime Now = NowDateTime();
+  if (M.Summary.Date < 1.0 || M.Summary.Date > Now + 1) M.Summary.Date = Now;
+}
+
+std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
+  TMsgFull& M = F.Msg;
+  const std::string& UidText = M.Summary.UID;
+  auto FlagsIt = FFlagsByUid.find(F.Uid);
+  const std::string Flags = LowerAscii(FlagsIt == FFlagsByUid.end() ? std::string() : FlagsIt->second);
+  const TServerFlags SF = ReadServerFlags(Flags, FFolderKind);
+  M.Summary.IsRead = SF.Read;
+  M.Summary.IsFlagged = SF.Flagged;
+  M.Summary.IsAnswered = SF.Answered;
   FFirstSync = FKnown.empty();
   // Older mail filled in below what the store already held is never announced as new.
-  const bool Backfill = MaxKnown > 0 && Uid < MaxKnown;
+  const bool Backfill = MaxKnown > 0 && F.Uid < MaxKnown;
   const bool Incoming = FFolderKind == fkNormal || FFolderKind == fkInbox;
-  bool New = false;
-  StoreMessage(true, [&] {
-    New = FFresh && !Backfill && Incoming && FMsg.Summary.Date > NowDateTime() - 3;
-    FMsg.Summary.IsNew = New;
-    if (New) FMsg.Summary.IsRead = false;
-  });
-  const std::string& Subject = FMsg.Summary.Subject;
-  if (FAdopted) {
-    SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | gekoppeld aan verplaatst bericht | " + Subject);
-    return;
-  }
-  SyncLog(FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
-          YesNo(New) + " | gelezen: " + YesNo(FMsg.Summary.IsRead) + " | " + Subject);
-  if (Incoming && !FMsg.Summary.IsRead && !Backfill) CountNewMail();
-  if (N % 20 == 0) FolderDone();
+  DoAdopt(M);
+  const std::string& Subject = M.Summary.Subject;
+  if (FAdopted)
+    return FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | gekoppeld aan verplaatst bericht | " + Subject;
+  const bool New = FFresh && !Backfill && Incoming && M.Summary.Date > NowDateTime() - 3;
+  M.Summary.IsNew = New;
+  if (New) M.Summary.IsRead = false;
+  DoStore(M, F.Raw, &F);
+  if (Incoming && !M.Summary.IsRead && !Backfill) CountNewMail(M);
+  return FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
+         YesNo(New) + " | gelezen: " + YesNo(M.Summary.IsRead) + " | " + Subject;
 }
 
-void TSyncThread::TakeFetched(const std::string& Uid) {
-  FMsg = TMsgFull();
-  ParseRawMail(FRaw, FMsg);
-  FMsg.Summary.AccountID = FAcc.ID;
-  FMsg.Summary.FolderID = FFolderId;
-  FMsg.Summary.UID = Uid;
-  GuardDate();
+void TSyncThread::TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M) const {
+  M = TMsgFull();
+  ParseRawMail(Raw, M);
+  M.Summary.AccountID = FAcc.ID;
+  M.Summary.FolderID = FFolderId;
+  M.Summary.UID = Uid;
+  GuardDate(M);
 }
 
 void TSyncThread::StoreMessage(bool WithStatus, const std::function<void()>& Decide) {
@@ -431,18 +572,17 @@ void TSyncThread::StoreMessage(bool WithStatus, const std::function<void()>& Dec
   FAdopted = FFresh = false;
   Synchronize([&] {
     if (WithStatus && OnStatus) OnStatus(FStatusText, FProgress);
-    if (FAcc.InProto == ipIMAP) DoAdopt();
+    if (FAcc.InProto == ipIMAP) DoAdopt(FMsg);
     if (FAdopted) return;
     if (Decide) Decide();
-    DoStore();
+    DoStore(FMsg, FRaw);
   });
 }
 
-void TSyncThread::CountNewMail() {
+void TSyncThread::CountNewMail(const TMsgFull& M) {
   ++FNewCount;
   ++FAccNew;
-  FNewSummary = (FMsg.Summary.FromName.empty() ? FMsg.Summary.FromAddr : FMsg.Summary.FromName) + ": " +
-                FMsg.Summary.Subject;
+  FNewSummary = (M.Summary.FromName.empty() ? M.Summary.FromAddr : M.Summary.FromName) + ": " + M.Summary.Subject;
 }
 
 // ---- steps on the user-interface thread ----
@@ -483,22 +623,23 @@ void TSyncThread::DoApplyFlags() {
   MailDB->Commit();
 }
 
-void TSyncThread::DoAdopt() {
-  FAdopted = MailDB->AdoptPending(FFolderId, FMsg.MessageID, FMsg.Summary.UID);
-  FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, FMsg.MessageID);
+void TSyncThread::DoAdopt(const TMsgFull& M) {
+  FAdopted = MailDB->AdoptPending(FFolderId, M.MessageID, M.Summary.UID);
+  FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, M.MessageID);
 }
 
-void TSyncThread::DoStore() {
+void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched) {
   if (!FCommitWindow && FAcc.InProto == ipIMAP) FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
-  MailDB->InsertMessage(FMsg, FRaw);
+  if (Fetched) MailDB->InsertMessage(M, Raw, Fetched->Prep);
+  else MailDB->InsertMessage(M, Raw);
   if (!CollectContactsOn()) return;
   if (FFolderKind == fkSent) {
     std::vector<std::string> L;
-    SplitAddresses(FMsg.Summary.ToList + "," + FMsg.CcList, L);
+    SplitAddresses(M.Summary.ToList + "," + M.CcList, L);
     for (const auto& E : L)
       if (!AddrOnly(E).empty()) MailDB->AddContact(NameOnly(E), AddrOnly(E), 1);
   } else if (FFolderKind != fkDrafts && FFolderKind != fkTrash && FFolderKind != fkSpam) {
-    if (!FMsg.Summary.FromAddr.empty()) MailDB->AddContact(FMsg.Summary.FromName, FMsg.Summary.FromAddr, 0);
+    if (!M.Summary.FromAddr.empty()) MailDB->AddContact(M.Summary.FromName, M.Summary.FromAddr, 0);
   }
 }
 
