@@ -21,15 +21,13 @@ namespace {
 
 const char* const CharsetMeta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
 
-size_t FindCI(const std::string& H, const char* Lit, size_t From = 0) { return FindNoCase(H, Lit, From); }
-
-bool ContainsCI(const std::string& H, const char* Lit) { return FindCI(H, Lit) != std::string::npos; }
+bool ContainsCI(const std::string& H, const char* Lit) { return FindNoCase(H, Lit) != std::string::npos; }
 
 // Every occurrence of Lit (lower case) in H, any letter case, replaced by To.
 std::string ReplaceAllCI(const std::string& H, const char* Lit, const std::string& To) {
   std::string Out;
   size_t Copied = 0, L = strlen(Lit);
-  for (size_t P = FindCI(H, Lit); P != std::string::npos; P = FindCI(H, Lit, P + L)) {
+  for (size_t P = FindNoCase(H, Lit); P != std::string::npos; P = FindNoCase(H, Lit, P + L)) {
     Out.append(H, Copied, P - Copied);
     Out += To;
     Copied = P + L;
@@ -214,7 +212,7 @@ std::string KeepOnlyPartAndWebSources(const std::string& H) {
   std::string S = Copied == 0 ? H : Out + H.substr(Copied);
   Out.clear();
   Copied = 0;
-  for (size_t Q = FindCI(S, "url("); Q != std::string::npos; Q = FindCI(S, "url(", Q + 4)) {
+  for (size_t Q = FindNoCase(S, "url("); Q != std::string::npos; Q = FindNoCase(S, "url(", Q + 4)) {
     size_t V = Q + 4;
     while (V < S.size() && (IsBlank(S[V]) || S[V] == '"' || S[V] == '\'')) ++V;
     if (HasAtNoCase(S, V, "cid:") || HasAtNoCase(S, V, "http://") || HasAtNoCase(S, V, "https://")) continue;
@@ -293,7 +291,7 @@ std::string RewriteCids(const std::string& H, const TAttachmentArray& Atts) {
                    [&](size_t A, size_t B) { return Atts[A].ContentID.size() > Atts[B].ContentID.size(); });
   std::string Out;
   size_t Copied = 0;
-  for (size_t P = FindCI(H, "cid:"); P != std::string::npos; P = FindCI(H, "cid:", P + 4)) {
+  for (size_t P = FindNoCase(H, "cid:"); P != std::string::npos; P = FindNoCase(H, "cid:", P + 4)) {
     for (size_t I : Order) {
       const std::string Id = LowerAscii(Atts[I].ContentID);
       if (!HasAtNoCase(H, P + 4, Id.c_str())) continue;
@@ -315,7 +313,7 @@ std::string BlankRemoteImages(const std::string& H0) {
   // url(http…) → none, by hand: an unclosed "url(" must not make every later one rescan the text.
   std::string Out;
   size_t Copied = 0;
-  for (size_t P = FindCI(H, "url("); P != std::string::npos; P = FindCI(H, "url(", P + 4)) {
+  for (size_t P = FindNoCase(H, "url("); P != std::string::npos; P = FindNoCase(H, "url(", P + 4)) {
     size_t Q = P + 4;
     while (Q < H.size() && IsBlank(H[Q])) ++Q;
     if (Q < H.size() && (H[Q] == '"' || H[Q] == '\'')) ++Q;
@@ -350,9 +348,9 @@ int CountRemoteRefs(const std::string& H) {
       else if (A.Name == "data" && T.Name == "object" && StartsWithRemote(V, 0)) ++N;
     }
   }
-  for (size_t Q = FindCI(H, "url("); Q != std::string::npos; Q = FindCI(H, "url(", Q + 4))
+  for (size_t Q = FindNoCase(H, "url("); Q != std::string::npos; Q = FindNoCase(H, "url(", Q + 4))
     if (StartsWithRemote(H, Q + 4)) ++N;
-  for (size_t Q = FindCI(H, "@import"); Q != std::string::npos; Q = FindCI(H, "@import", Q + 7))
+  for (size_t Q = FindNoCase(H, "@import"); Q != std::string::npos; Q = FindNoCase(H, "@import", Q + 7))
     if (StartsWithRemote(H, Q + 7)) ++N;  // "@import url(…)" is counted with the url()s
   return N;
 }

@@ -35,7 +35,6 @@ QString JsString(const std::string& S) {
   return "'" + Q + "'";
 }
 
-bool StartsWithCI(const std::string& S, const char* P) { return StartsNoCase(S, P); }
 
 std::string ToStd(const QString& S) { return S.toStdString(); }
 
@@ -182,7 +181,7 @@ void TMailView::BodyLoaded() {
 
 void TMailView::WvNavStarting(TWVNavigationStartingArgs& A) {
   const std::string U = ToStd(A.URI);
-  const bool Ours = StartsWithCI(U, "tovan-view:");
+  const bool Ours = StartsNoCase(U, "tovan-view:");
   if (A.MainFrame && Ours && IsOwnPage(U, FOwnPage)) return;  // the page itself, or a place in it
   A.Cancel = true;
   if (!A.MainFrame || !A.UserClick) return;  // frames, refreshes and redirects go nowhere
@@ -193,7 +192,7 @@ void TMailView::WvNewWindow(TWVNewWindowRequestedArgs& A) {
   A.Handled = true;
   if (!A.UserInitiated) return;
   const std::string U = ToStd(A.URI);
-  QueueLink(StartsWithCI(U, "tovan-view:") ? SalvageFileLink(U) : ClickTarget(U));
+  QueueLink(StartsNoCase(U, "tovan-view:") ? SalvageFileLink(U) : ClickTarget(U));
 }
 
 void TMailView::QueueLink(const std::string& URL) {
@@ -206,11 +205,11 @@ void TMailView::OpenLinkAsync() {
   const std::string L = FPendingLink;
   FPendingLink.clear();
   if (L.empty()) return;
-  if (StartsWithCI(L, "mailto:")) {
+  if (StartsNoCase(L, "mailto:")) {
     if (OnAction) OnAction(this, vaMailto, L.substr(7));
     return;
   }
-  if (StartsWithCI(L, "http://") || StartsWithCI(L, "https://")) OpenExternal(L);
+  if (StartsNoCase(L, "http://") || StartsNoCase(L, "https://")) OpenExternal(L);
 }
 
 void TMailView::HotClick(const QUrl& U) {

@@ -1,6 +1,7 @@
 // uMain_List.cpp — the message list: windowed model, card drawing, selection, mark-as-read, filter
 // tabs, search and the status line.
 #include "uMain_List.h"
+#include "platform/sys/Ascii.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -27,12 +28,6 @@ QString TRQ(const char* S) { return QStr(TR(S)); }
 
 // A rectangle by its edges, right and bottom exclusive, as the card's layout is written.
 QRect Edges(int L, int T, int R, int B) { return QRect(L, T, std::max(0, R - L), std::max(0, B - T)); }
-
-std::string Lower(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
-}
 
 QFont ListFont(int Delta, bool Bold) {
   QFont F = UiFont(Settings->FontName, Settings->ListFontSize + Delta);
@@ -229,7 +224,7 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   if (Settings->ShowAvatars && Full) {
     DrawAvatar(CV, Edges(X, Y + 2, X + 38, Y + 40), QStr(Initials(M.FromName, M.FromAddr)),
-               AvatarColor(Lower(M.FromAddr)));
+               AvatarColor(LowerAscii(M.FromAddr)));
     X += 50;
   }
 
