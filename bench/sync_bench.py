@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Initial and no-change synchronisation of one large IMAP mailbox from the private Dovecot of
 tests/servers, by `tovanmail-cli sync` into an empty store and by mbsync into a Maildir, side by
-side in the same run: on loopback and through delay_proxy.py (20 ms round trip). Prints wall time,
-CPU time and peak memory of each whole process, and the ratios. Needs root (the test servers).
+side in the same run: on loopback and through delay_proxy.py (20 ms round trip). mbsync runs twice,
+with `FSync no` and with its default (a flush per message). Prints wall time, CPU time and peak
+memory of each whole process, and the ratios. Needs root (the test servers).
 
     sync_bench.py --cli build/tovanmail-cli --measure build/bench/bench_run_measured
-                  [--messages 10000] [--delay-ms 10]
+                  [--messages 10000] [--delay-ms 10] [--rounds 1] [--no-peers] [--no-proxy]
+
+With --rounds N every tool syncs N times in turn into fresh stores, and the medians are compared.
 """
 import argparse
 import os
@@ -121,11 +124,13 @@ class Mbsync:
     name = "mbsync"
 
     def __init__(self, work, state, port, fsync):
+        self.name = "mbsync default" if fsync else "mbsync FSync no"
         self.maildir = os.path.join(work, "maildir")
         os.makedirs(self.maildir)
         self.conf = os.path.join(work, "mbsyncrc")
         with open(self.conf, "w") as f:
-            # The store writes in WAL mode without a flush per message; mbsync's like is FSync no.
+            # The store writes in WAL mode without a flush per message; mbsync's like is FSync no,
+            # its default flushes every message.
             f.write(f"""FSync {"yes" if fsync else "no"}
 
 IMAPAccount bench
@@ -165,22 +170,39 @@ def row(label, r):
             f"written {r['written'] / 1048576:7.1f} MiB ({r['written'] / MAILBOX_BYTES:4.2f} x mail)")
 
 
-def compare(title, cli, state, port, work, fsync):
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def compare(title, cli, state, port, work, rounds, peers):
+    """Every tool syncs into a fresh store, initial and no change, in turn for each round."""
     print(title)
-    results = {}
-    for sub in ("ours", "mb"):
-        os.makedirs(os.path.join(work, sub))
-    for tool in (Ours(cli, os.path.join(work, "ours"), state, port), Mbsync(os.path.join(work, "mb"), state, port, fsync)):
-        first = tool.sync()
-        again = tool.sync()
-        results[tool.name] = (first, again)
-        print(row(tool.name + ", initial", first))
-        print(row(tool.name + ", no change", again))
-    o, m = results["tovanmail-cli sync"], results["mbsync"]
-    for i, what in enumerate(("initial", "no change")):
-        print(f"  ratio ours/mbsync, {what:<10} wall {o[i]['wall'] / m[i]['wall']:5.2f}   cpu "
-              f"{o[i]['cpu'] / max(m[i]['cpu'], 1e-3):5.2f}   peak {o[i]['rss'] / m[i]['rss']:5.2f}")
-    return results
+    runs = {}
+    for r in range(rounds):
+        tools = [Ours(cli, os.path.join(work, f"ours{r}"), state, port)]
+        if peers:
+            tools += [Mbsync(os.path.join(work, f"mbno{r}"), state, port, False),
+                      Mbsync(os.path.join(work, f"mbyes{r}"), state, port, True)]
+        for tool in tools:
+            first = tool.sync()
+            again = tool.sync()
+            runs.setdefault(tool.name, []).append((first, again))
+            print(row(tool.name + ", initial", first))
+            print(row(tool.name + ", no change", again))
+            shutil.rmtree(os.path.dirname(tool.conf if hasattr(tool, "conf") else tool.db), ignore_errors=True)
+    med = {name: [{k: median([rr[i][k] for rr in rs]) for k in ("wall", "cpu", "rss", "written")} for i in (0, 1)]
+           for name, rs in runs.items()}
+    if rounds > 1:
+        for name, m in med.items():
+            print(row(name + ", initial, median", m[0]))
+    o = med[Ours.name]
+    for peer in (n for n in med if n != Ours.name):
+        m = med[peer]
+        for i, what in enumerate(("initial", "no change")):
+            print(f"  ratio ours/{peer:<15} {what:<10} wall {o[i]['wall'] / m[i]['wall']:5.2f}   cpu "
+                  f"{o[i]['cpu'] / max(m[i]['cpu'], 1e-3):5.2f}   peak {o[i]['rss'] / m[i]['rss']:5.2f}")
+    return med
 
 
 def main():
@@ -189,7 +211,9 @@ def main():
     ap.add_argument("--measure", required=True, help="the bench_run_measured program")
     ap.add_argument("--messages", type=int, default=10000)
     ap.add_argument("--delay-ms", type=float, default=10.0)
-    ap.add_argument("--mbsync-fsync", action="store_true", help="let mbsync flush every message to disk")
+    ap.add_argument("--rounds", type=int, default=1, help="syncs per tool, alternated; medians compared")
+    ap.add_argument("--no-peers", action="store_true", help="only our own sync (no mbsync)")
+    ap.add_argument("--no-proxy", action="store_true", help="loopback only")
     args = ap.parse_args()
     global MEASURE
     MEASURE = os.path.abspath(args.measure)
@@ -209,7 +233,9 @@ def main():
         subprocess.run(["doveadm", "-c", os.path.join(state["TOVAN_SERVERS_DIR"], "dovecot", "dovecot.conf"), "fetch",
                         "-u", USER, "text", "mailbox", "INBOX", "all"], check=True, stdout=subprocess.DEVNULL)
         compare("loopback", os.path.abspath(args.cli), state, int(state["TOVAN_IMAP_PORT"]), os.path.join(work, "lo"),
-                args.mbsync_fsync)
+                args.rounds, not args.no_peers)
+        if args.no_proxy:
+            return
         import socket
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
@@ -218,7 +244,7 @@ def main():
                                   state["TOVAN_IMAP_PORT"], str(args.delay_ms)], stdout=subprocess.PIPE)
         proxy.stdout.readline()
         compare(f"through a proxy delaying each direction by {args.delay_ms:g} ms", os.path.abspath(args.cli), state,
-                port, os.path.join(work, "proxy"), args.mbsync_fsync)
+                port, os.path.join(work, "proxy"), args.rounds, not args.no_peers)
     finally:
         if proxy:
             proxy.terminate()
