@@ -212,6 +212,14 @@ std::string TImapClient::ReadTagged(const std::string& Tag) {
   return ReadUntilTagged(Tag);
 }
 
+bool TImapClient::ReadResponse() {
+  FullResult.clear();
+  BeginResponse();
+  bool Continuation = false;
+  if (!ReadResponseLine(Continuation)) return false;
+  return !Continuation || Fail("The server asked for data the command did not announce");
+}
+
 std::string TImapClient::UploadCommand(const std::string& Line, const std::vector<std::string>& Lines) {
   return RunWithLines({}, Line + " ", Lines);
 }

@@ -33,6 +33,11 @@ public:
   // order the commands went out, so each tag is read in turn.
   std::string SendCommand(const std::string& Line);
   std::string ReadTagged(const std::string& Tag);
+  // Reads one whole response (a line with the literals it announces) into FullResult, cleared
+  // first, counted on its own against ResponseByteLimit; ResponseBytes() then says what it cost.
+  // For callers that route the answers of several pipelined commands themselves. A continuation
+  // request fails the connection like any other error.
+  bool ReadResponse();
   // Sends Before + Arg + After as one command, Arg quoted or, where it cannot be quoted, as a
   // literal; a non-empty Literal follows After as the command's last argument (APPEND).
   std::string CommandWithArg(const std::string& Before, const std::string& Arg, const std::string& After,

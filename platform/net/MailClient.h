@@ -34,6 +34,8 @@ public:
   // unless a caller narrows it for one answer.
   size_t ResponseByteLimit = MaxResponseBytes;
 
+  size_t ResponseBytes() const { return FResponseBytes; }  // what the current answer counted so far
+
   TTlsSocket& Sock() { return FSock; }
   const TTlsSocket& Sock() const { return FSock; }
 

@@ -133,12 +133,13 @@ void TFakeServer::Serve() {
     if (FStop || Waited >= WaitMs) return;
   int Fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
   if (Fd < 0) return;
-  std::string LastTag = "*";
+  std::string LastTag = "*", PrevTag = "*";
   for (const auto& Step : FScript) {
     bool Stop = false;
     switch (Step.Kind) {
       case TFakeStep::skSend: {
         std::string Out = Step.Text;
+        for (size_t P; (P = Out.find("$PREVTAG")) != std::string::npos;) Out.replace(P, 8, PrevTag);
         for (size_t P; (P = Out.find("$TAG")) != std::string::npos;) Out.replace(P, 4, LastTag);
         SendAll(Fd, Out);
         break;
@@ -149,6 +150,7 @@ void TFakeServer::Serve() {
           Stop = true;
           break;
         }
+        PrevTag = LastTag;
         LastTag = Line.substr(0, Line.find(' '));
         std::lock_guard<std::mutex> L(FLock);
         FReceived.push_back(Line);

@@ -9,7 +9,8 @@
 
 struct TFakeStep {
   enum TKind { skSend, skExpect, skRequest, skPause, skClose, skHold, skStartTls } Kind;
-  std::string Text;  // skSend: bytes to send; "$TAG" becomes the tag of the last line received
+  std::string Text;  // skSend: bytes to send; "$TAG" becomes the tag of the last line received,
+                     // "$PREVTAG" that of the line before it
   int Ms = 0;        // skPause
 };
 

@@ -2,6 +2,7 @@
 // on a worker thread.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct TFetchedItem {
   std::string Literal;
 };
 
+// One untagged response as ReadResponse leaves it: when it is a FETCH that carries a literal and
+// names its UID, the literal moves into Out.
+bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out);
+
 class TTovanImap : public TImapClient {
 public:
   // The message's raw bytes exactly as the server holds them; \Seen is not set. False when the
@@ -63,6 +68,36 @@ public:
                 const std::vector<std::string>& Lines);
   // RFC822.SIZE of each of UIDs in the selected folder, as (uid, size) pairs.
   bool FetchSizes(const std::string& UidSet, std::vector<std::pair<uint32_t, int64_t>>& Out);
+};
+
+// Several "UID FETCH set (BODY.PEEK[])" on one connection at once, so the server is never idle
+// between batches. A server may interleave the untagged answers of pipelined commands, so each
+// FETCH response is routed by its UID to the batch that asked for it; a batch is complete at its
+// own tagged answer and is handed out in the order it was sent (uMailNet_Fetch.cpp).
+class TFetchPipe {
+public:
+  struct TBatch {
+    std::vector<uint32_t> Uids;  // as asked
+    size_t Bound = 0;            // most bytes its answer may bring, untagged lines charged to it included
+    std::string Tag, Word;       // Word: the completion ("OK", "NO", "BAD"), empty while open
+    size_t Bytes = 0;            // what its answer brought so far
+    std::unordered_map<uint32_t, std::string> Bodies;  // the first literal of each of its UIDs
+  };
+  explicit TFetchPipe(TTovanImap& Imap) : FImap(Imap) {}
+  // Sends the batch's FETCH; false when it could not be sent (the socket says why).
+  bool Send(std::vector<uint32_t> Uids, size_t Bound);
+  // Reads until the oldest batch is complete and moves it into Out; false when the connection
+  // failed or an answer passed its batch's bound (the connection is then closed).
+  bool Collect(TBatch& Out);
+  size_t InFlight() const { return FOpen.size(); }
+
+private:
+  bool ReadOne();
+  TBatch* OldestOpen();
+  TTovanImap& FImap;
+  std::deque<TBatch> FOpen;                     // sent, not yet collected, oldest first
+  std::unordered_map<uint32_t, size_t> FOwner;  // UID -> serial number of its batch
+  size_t FFrontSerial = 0;                      // serial number of FOpen.front()
 };
 
 // Logged-in clients for the account's incoming (IMAP or POP3) and outgoing servers. Throw
@@ -150,19 +185,22 @@ private:
   bool QuickSkip(TTovanImap& Imap);
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
-  // One message of a fetched batch: raw bytes, and once parsed the message (uMailNet_Sync.cpp).
+  // One message of a fetched batch: raw bytes, and once parsed the message (uMailNet_Sync.cpp);
+  // a batch of them, and the threads that parse them.
   struct TFetchedMsg;
   struct TParsedBatch;
-  // Batch's messages as they arrived in Bodies (moved out), each being parsed on a worker thread.
-  std::unique_ptr<TParsedBatch> ParseBatch(const std::vector<uint32_t>& Batch,
-                                           std::unordered_map<uint32_t, std::string>& Bodies);
+  class TParsePool;
+  // The messages of a collected batch (bodies moved out), in the order asked for, each charged
+  // to the fetch window with SizeOf(uid) or its bytes where more.
+  template <class TSize>
+  static std::unique_ptr<TParsedBatch> TakeBatchOut(TFetchPipe::TBatch& Done, TSize SizeOf);
   // The store thread of FetchNew: stores the queued batches in order until the queue ends, the
   // run is terminated or a store step fails (Error).
   template <class TQueue>
   void StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, std::exception_ptr& Error);
   // Len messages, numbered from FirstN of Count, stored in one hand-over with their status lines;
-  // after every 20th the commit window closes and OnFolderDone runs.
-  void StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown);
+  // after every 20th the commit window closes and OnFolderDone runs. Returns their sync.log lines.
+  std::vector<std::string> StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown);
   // User-interface thread: F adopted or stored with its server flags; the line for sync.log.
   std::string DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown);
   // Raw parsed into M for the current account, folder and Uid, its date guarded. Pure: runs on
@@ -232,6 +270,8 @@ private:
 // Appends "yyyy-mm-dd hh:nn:ss | Text" to sync.log in the configuration folder, starting the
 // file afresh past 2 MiB. Failures are ignored: the log is a diagnostic aid only.
 void SyncLog(const std::string& Text);
+// The same for several lines at once, with one check of the file.
+void SyncLogLines(const std::vector<std::string>& Lines);
 
 // ---- sending (uMailNet_Send.cpp) ----
 

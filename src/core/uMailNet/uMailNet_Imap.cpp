@@ -241,6 +241,34 @@ bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Ite
   return CollectLiterals(SendFetch(UidSet, Items), Out);
 }
 
+// One untagged response, R[Begin, End) with Lit marking its literals: when it is a FETCH that
+// carries a literal and names its UID (before or after the literal), that literal moves into Out.
+static bool TakeFetchedItem(std::vector<std::string>& R, size_t Begin, size_t End, const std::vector<bool>& Lit,
+                     TFetchedItem& Out) {
+  Out = TFetchedItem();
+  if (Begin >= End || Lit[Begin] || !StartsNoCase(R[Begin], "* ") || FindNoCase(R[Begin], " FETCH (") == std::string::npos)
+    return false;
+  size_t Literal = End;
+  for (size_t I = Begin; I < End; ++I) {
+    if (Lit[I]) {
+      if (Literal == End) Literal = I;
+      continue;
+    }
+    const std::string& Item = R[I];
+    for (size_t P = FindNoCase(Item, "UID "); !Out.Uid && P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
+      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
+      Out.Uid = UidAt(Item, P + 4);
+    }
+  }
+  if (Literal == End || !Out.Uid) return false;
+  Out.Literal = std::move(R[Literal]);
+  return true;
+}
+
+bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out) {
+  return TakeFetchedItem(Response, 0, Response.size(), LiteralItems(Response), Out);
+}
+
 bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes) {
   Out.clear();
   ResponseByteLimit = MaxBytes;
@@ -249,36 +277,14 @@ bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedIte
   if (Word != "OK") return false;
   const std::vector<bool> Lit = LiteralItems(FullResult);
   const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
-  TFetchedItem Cur;
-  bool InFetch = false, HaveLiteral = false;
-  auto Finish = [&] {
-    if (InFetch && HaveLiteral && Cur.Uid) Out.push_back(std::move(Cur));
-    Cur = TFetchedItem();
-    InFetch = HaveLiteral = false;
-  };
-  for (size_t I = 0; I < Last; ++I) {
-    std::string& Item = FullResult[I];
-    if (Lit[I]) {
-      if (InFetch && !HaveLiteral) {
-        Cur.Literal = std::move(Item);
-        HaveLiteral = true;
-      }
-      continue;
-    }
-    if (StartsNoCase(Item, "* ")) {
-      Finish();
-      size_t F = FindNoCase(Item, " FETCH (");
-      if (F == std::string::npos) continue;
-      InFetch = true;
-    }
-    if (!InFetch || Cur.Uid) continue;
-    // The UID item may come before or after the literal.
-    for (size_t P = FindNoCase(Item, "UID "); P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
-      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
-      if ((Cur.Uid = UidAt(Item, P + 4)) != 0) break;
-    }
+  // Each response begins with a line "* ..."; the lines after its literals continue it.
+  for (size_t Begin = 0; Begin < Last;) {
+    size_t End = Begin + 1;
+    while (End < Last && (Lit[End] || !StartsNoCase(FullResult[End], "* "))) ++End;
+    TFetchedItem It;
+    if (TakeFetchedItem(FullResult, Begin, End, Lit, It)) Out.push_back(std::move(It));
+    Begin = End;
   }
-  Finish();
   return true;
 }
 

@@ -1,8 +1,10 @@
 // uMailNet_Sync.cpp — the synchronisation worker: the run over the accounts, the IMAP folders,
 // the store steps on the user-interface thread and the diagnostic log.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -52,22 +54,31 @@ TServerFlags ReadServerFlags(const std::string& LFlags, TFolderKind Kind) {
           Contains(LFlags, "\\answered")};
 }
 
-// The tagged answer to the last command was OK (a FETCH of a vanished UID is, without data).
-bool LastAnswerOK(const TImapClient& C) {
-  const std::string& R = C.ResultString;
-  const size_t Sp = R.find(' ');
-  return Sp != std::string::npos && R.compare(Sp + 1, 2, "OK") == 0;
+// A sync allocates and frees raw messages of up to several MiB all the time, on several threads.
+// glibc's adaptive mmap threshold soon serves such blocks from the threads' heap arenas, where
+// freed space stays resident and fragmented (the peak grew with the mailbox's size); a fixed
+// threshold keeps them in mappings of their own that go back to the system when freed.
+void KeepLargeBlocksMapped() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+  });
 }
 
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
 
 }  // namespace
 
-void SyncLog(const std::string& Text) {
-  // The file stays open between lines (one run writes one per message); a line is flushed at once.
+void SyncLog(const std::string& Text) { SyncLogLines({Text}); }
+
+void SyncLogLines(const std::vector<std::string>& Lines) {
+  // The file stays open between calls (one run writes a line per message); each call is flushed.
   static std::mutex Lock;
   static FILE* F = nullptr;
   static std::string OpenFile;
+  if (Lines.empty()) return;
   std::lock_guard<std::mutex> G(Lock);
   try {
     const std::string File = ConfigDir() + "sync.log";
@@ -88,8 +99,9 @@ void SyncLog(const std::string& Text) {
     if (!F) return;  // the log is a diagnostic aid; a run never fails because of it
     OpenFile = File;
     const TDateParts P = DecodeDateTime(NowDateTime());
-    std::fprintf(F, "%04d-%02d-%02d %02d:%02d:%02d | %s\n", P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second,
-                 EscapeControls(Text).c_str());
+    for (const std::string& Text : Lines)
+      std::fprintf(F, "%04d-%02d-%02d %02d:%02d:%02d | %s\n", P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second,
+                   EscapeControls(Text).c_str());
     std::fflush(F);
   } catch (...) {
   }
@@ -126,6 +138,7 @@ void TSyncThread::CloseCommitWindow() {
 }
 
 void TSyncThread::Execute() {
+  KeepLargeBlocksMapped();
   for (const TAccount& A : FAccounts) {
     if (Terminated()) break;
     if (!A.Enabled || A.InHost.empty()) continue;
@@ -316,17 +329,17 @@ bool TSyncThread::CheckUidValidity(TTovanImap& Imap) {
 
 namespace {
 
-// Fetched batches on their way from the network thread to the store thread. Push waits while
-// Depth batches are waiting, so the memory held stays a few batches whatever the folder's size.
-// Ending (the producer is done) still lets the consumer take what is queued; Stop (the
-// consumer is gone) makes every further Push fail.
+// Fetched batches on their way from the network thread to the store thread, and the window that
+// bounds the mail held: what was asked for and is not yet stored, in bytes as the server stated
+// them (or as they arrived, where more). A new FETCH waits for room in the window, so memory
+// stays a few batches whatever the folder's size. Ending (the producer is done) still lets the
+// consumer take what is queued; Stop (the consumer is gone) makes every further Push or wait fail.
 template <class T>
-class TBoundedQueue {
+class TBatchQueue {
 public:
-  explicit TBoundedQueue(size_t Depth) : FDepth(Depth) {}
+  explicit TBatchQueue(int64_t Window) : FWindow(Window) {}
   bool Push(T V) {
-    std::unique_lock<std::mutex> L(FLock);
-    FChanged.wait(L, [&] { return FItems.size() < FDepth || FStopped; });
+    std::lock_guard<std::mutex> G(FLock);
     if (FStopped) return false;
     FItems.push_back(std::move(V));
     FChanged.notify_all();
@@ -338,28 +351,49 @@ public:
     if (FItems.empty() || FStopped) return std::nullopt;
     T V = std::move(FItems.front());
     FItems.pop_front();
-    FChanged.notify_all();
     return V;
   }
+  // Bytes enter the window as they are asked for and leave it once stored.
+  bool HasRoom(int64_t Bytes) {
+    std::lock_guard<std::mutex> G(FLock);
+    return FUsed == 0 || FUsed + Bytes <= FWindow;
+  }
+  // Waits until Bytes fit (an empty window takes anything); false once stopped.
+  bool WaitRoom(int64_t Bytes) {
+    std::unique_lock<std::mutex> L(FLock);
+    FChanged.wait(L, [&] { return FStopped || FUsed == 0 || FUsed + Bytes <= FWindow; });
+    return !FStopped;
+  }
+  void Take(int64_t Bytes) { Add(Bytes); }
+  void Release(int64_t Bytes) { Add(-Bytes); }
   void End() { Set(FEnded); }
   void Stop() { Set(FStopped); }
 
 private:
+  void Add(int64_t Bytes) {
+    std::lock_guard<std::mutex> G(FLock);
+    FUsed += Bytes;
+    FChanged.notify_all();
+  }
   void Set(bool& Flag) {
     std::lock_guard<std::mutex> G(FLock);
     Flag = true;
     FChanged.notify_all();
   }
-  size_t FDepth;
+  int64_t FWindow, FUsed = 0;
   std::mutex FLock;
   std::condition_variable FChanged;
   std::deque<T> FItems;
   bool FEnded = false, FStopped = false;
 };
 
-// Batches queued for the store beyond the one being stored and the one on the wire.
-constexpr size_t StoreQueueDepth = 2;
-// Threads that parse one batch; parsing is the costliest step the network thread hands over.
+// Mail asked for and not yet stored: a few batches, enough to keep the line busy across a round
+// trip of a distant server while the store works.
+constexpr int64_t FetchWindowBytes = 24 << 20;
+// UID FETCHes on the wire at once at most: the next answers are on their way while one is read.
+constexpr size_t FetchesInFlight = 8;
+// Threads that parse the fetched messages; parsing is the costliest step the network thread
+// hands over.
 constexpr size_t ParseThreads = 4;
 // Messages stored in one hand-over to the user-interface thread, and the run after which the
 // window hears of them (OnFolderDone) and they are committed.
@@ -370,35 +404,139 @@ constexpr size_t StoreRunLength = 20;
 struct TSyncThread::TFetchedMsg {
   uint32_t Uid = 0;
   bool Present = false;  // false when the server gave no bytes: fetched again on the next run
+  int64_t Charge = 0;    // its bytes in the fetch window
   std::string Raw;
   TMsgFull Msg;
   TMailDB::TInsertPrep Prep;
 };
 
-// A fetched batch and the threads that parse it; the store thread waits for them.
+// A fetched batch being parsed by the pool; messages come ready roughly in order, so the store
+// thread can begin on the first ones while the rest are parsed.
 struct TSyncThread::TParsedBatch {
   std::vector<TFetchedMsg> Msgs;
-  std::vector<std::future<void>> Parsing;
+  TParsePool* Pool = nullptr;
+  size_t Taken = 0;         // under the pool's lock: messages handed to a parse thread
+  std::vector<char> Ready;  // under Lock: Msgs[I] parsed (or failed, Failure[I] set)
+  std::vector<std::exception_ptr> Failure;
+  std::mutex Lock;
+  std::condition_variable Parsed;
+
+  ~TParsedBatch();
+  // Waits until Msgs[0..End) are parsed; a parse failure among them is thrown here.
+  void WaitParsed(size_t End) {
+    std::unique_lock<std::mutex> L(Lock);
+    for (size_t I = 0; I < End; ++I) {
+      Parsed.wait(L, [&] { return Ready[I] != 0; });
+      if (Failure[I]) std::rethrow_exception(Failure[I]);
+    }
+  }
 };
+
+// The parse threads of one folder's fetch: each takes the next message of the oldest batch that
+// has one left. A batch leaves the pool before it is freed (Withdraw), so no thread ever parses
+// into a freed batch, also when the run ends early.
+class TSyncThread::TParsePool {
+public:
+  TParsePool(std::function<void(TFetchedMsg&)> Parse, size_t Threads) : FParse(std::move(Parse)) {
+    for (size_t I = 0; I < Threads; ++I) FThreads.emplace_back([this] { Work(); });
+  }
+  ~TParsePool() {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FStop = true;
+    }
+    FWake.notify_all();
+    for (auto& T : FThreads) T.join();
+  }
+  void Add(TParsedBatch* B) {
+    B->Pool = this;
+    B->Ready.assign(B->Msgs.size(), 0);
+    B->Failure.assign(B->Msgs.size(), nullptr);
+    std::lock_guard<std::mutex> G(FLock);
+    if (B->Msgs.empty()) return;
+    FBatches.push_back(B);
+    FWake.notify_all();
+  }
+  // No further message of B is taken; returns once those taken are done.
+  void Withdraw(TParsedBatch* B) {
+    size_t End;
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FBatches.erase(std::remove(FBatches.begin(), FBatches.end(), B), FBatches.end());
+      End = B->Taken;
+      B->Taken = B->Msgs.size();
+    }
+    std::unique_lock<std::mutex> L(B->Lock);
+    for (size_t I = 0; I < End; ++I) B->Parsed.wait(L, [&] { return B->Ready[I] != 0; });
+  }
+
+private:
+  void Work() {
+    for (;;) {
+      TParsedBatch* B;
+      size_t I;
+      {
+        std::unique_lock<std::mutex> L(FLock);
+        FWake.wait(L, [&] { return FStop || !FBatches.empty(); });
+        if (FStop) return;
+        B = FBatches.front();
+        I = B->Taken++;
+        if (B->Taken >= B->Msgs.size()) FBatches.pop_front();
+      }
+      std::exception_ptr Failed;
+      try {
+        if (B->Msgs[I].Present) FParse(B->Msgs[I]);
+      } catch (...) {
+        Failed = std::current_exception();
+      }
+      std::lock_guard<std::mutex> G(B->Lock);
+      B->Failure[I] = Failed;
+      B->Ready[I] = 1;
+      B->Parsed.notify_all();
+    }
+  }
+  std::function<void(TFetchedMsg&)> FParse;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<TParsedBatch*> FBatches;
+  bool FStop = false;
+  std::vector<std::thread> FThreads;  // last: started once the rest exists
+};
+
+TSyncThread::TParsedBatch::~TParsedBatch() {
+  if (Pool) Pool->Withdraw(this);
+}
 
 void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown) {
   if (NewUids.empty()) return;
   // The sizes bound each batch's memory; without them every message is fetched on its own.
   std::unordered_map<uint32_t, int64_t> Sizes;
-  std::vector<std::pair<uint32_t, int64_t>> SizeList;
-  const bool HaveSizes = NewUids.size() > 1 && Imap.FetchSizes(UidSetText(NewUids), SizeList);
-  if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
-  for (const auto& [U, S] : SizeList) Sizes[U] = S;
+  {
+    std::vector<std::pair<uint32_t, int64_t>> SizeList;
+    if (NewUids.size() > 1) Imap.FetchSizes(UidSetText(NewUids), SizeList);
+    if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
+    for (const auto& [U, S] : SizeList) Sizes[U] = S;
+  }
+  const bool HaveSizes = !Sizes.empty();
+  auto SizeOf = [&](uint32_t U) {
+    auto It = Sizes.find(U);
+    return It == Sizes.end() ? int64_t(0) : std::max<int64_t>(It->second, 0);
+  };
 
   const size_t Count = NewUids.size();
-  size_t Next = Count;  // NewUids[Next-1] is the highest not yet asked for
+  size_t Next = Count;          // NewUids[Next-1] is the highest not yet asked for
+  std::deque<uint32_t> Singly;  // of a refused batch: one refusal must not cost the others
   auto TakeBatch = [&] {
     std::vector<uint32_t> Batch;
+    if (!Singly.empty()) {
+      Batch.push_back(Singly.front());
+      Singly.pop_front();
+      return Batch;
+    }
     int64_t Bytes = 0;
     while (Next > 0 && (Batch.empty() || (HaveSizes && Batch.size() < FetchBatchCount))) {
       const uint32_t U = NewUids[Next - 1];
-      auto It = Sizes.find(U);
-      const int64_t Size = It == Sizes.end() ? 0 : It->second;
+      const int64_t Size = SizeOf(U);
       if (!Batch.empty() && Bytes + Size > FetchBatchBytes) break;
       Batch.push_back(U);
       Bytes += Size;
@@ -406,15 +544,29 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     }
     return Batch;
   };
-  // The network thread only reads: each batch that arrived whole is parsed on worker threads and
-  // stored by a store thread through the user-interface thread, while the next batches travel.
-  // A batch is asked for only once the answer before it was read, and at most StoreQueueDepth
-  // wait for the store. What arrived before a failure is still stored; the failed batch is not.
-  TBoundedQueue<std::unique_ptr<TParsedBatch>> Queue(StoreQueueDepth);
+  auto Bound = [](const std::vector<uint32_t>& B) {
+    return B.size() > 1 ? static_cast<size_t>(FetchBatchBytes + FetchItemSlack * static_cast<int64_t>(B.size()))
+                        : TMailClient::MaxResponseBytes;
+  };
+  auto Stated = [&](const std::vector<uint32_t>& B) {
+    int64_t Sum = 0;
+    for (uint32_t U : B) Sum += SizeOf(U);
+    return Sum;
+  };
+
+  // The network thread only reads: several FETCHes are on the wire at once, each batch that
+  // arrived whole is parsed by the pool and stored by a store thread through the user-interface
+  // thread, while the next batches travel. What arrived before a failure is still stored; the
+  // batches still open are not.
+  TBatchQueue<std::unique_ptr<TParsedBatch>> Queue(FetchWindowBytes);
+  TParsePool Pool([this](TFetchedMsg& M) {
+    TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
+    M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
+  }, ParseThreads);
   std::exception_ptr StoreError;
   std::thread Storer([&] { StoreBatches(Queue, Count, MaxKnown, StoreError); });
   struct TJoin {
-    TBoundedQueue<std::unique_ptr<TParsedBatch>>& Q;
+    TBatchQueue<std::unique_ptr<TParsedBatch>>& Q;
     std::thread& T;
     ~TJoin() {
       Q.End();
@@ -422,36 +574,42 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     }
   } Join{Queue, Storer};
 
-  std::vector<uint32_t> Batch = TakeBatch();
-  std::string Tag = Imap.SendFetch(UidSetText(Batch), "BODY.PEEK[]");
-  std::vector<TFetchedItem> Items;
-  std::unordered_map<uint32_t, std::string> Bodies;
+  TFetchPipe Pipe(Imap);
+  std::vector<uint32_t> Pending = TakeBatch();  // the next batch to ask for
   int64_t Refused = 0;  // messages the server would not hand over; fetched again next time
-  auto Bound = [](const std::vector<uint32_t>& B) {
-    return B.size() > 1 ? static_cast<size_t>(FetchBatchBytes + FetchItemSlack * static_cast<int64_t>(B.size()))
-                        : TMailClient::MaxResponseBytes;
-  };
-  while (!Batch.empty()) {
-    Bodies.clear();
-    if (Imap.CollectLiterals(Tag, Items, Bound(Batch))) {
-      for (auto& It : Items) Bodies.emplace(It.Uid, std::move(It.Literal));
-      Items.clear();
-    } else if (!Imap.Sock().Connected()) {
-      return FolderFailed(Imap, FailureReason(Imap));
-    } else {
-      // One refused batch must not cost the others: each goes on its own.
-      for (uint32_t U : Batch) {
-        std::string Raw;
-        if (Imap.FetchPeek(U, Raw)) Bodies.emplace(U, std::move(Raw));
-        else if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
-        else if (!LastAnswerOK(Imap)) ++Refused;
-      }
+  // Sends what fits in the window; with nothing on the wire, waits until the store makes room.
+  auto Fill = [&] {
+    while (!Pending.empty() && Pipe.InFlight() < FetchesInFlight) {
+      const int64_t Bytes = Stated(Pending);
+      if (Pipe.InFlight() > 0 ? !Queue.HasRoom(Bytes) : !Queue.WaitRoom(Bytes)) return true;
+      Queue.Take(Bytes);
+      const size_t B = Bound(Pending);
+      if (!Pipe.Send(std::move(Pending), B)) return false;
+      Pending = TakeBatch();
     }
+    return true;
+  };
+  while (!Terminated()) {
+    if (!Fill()) return FolderFailed(Imap, FailureReason(Imap));
+    if (Pipe.InFlight() == 0) break;  // everything asked for, or the store thread ended
+    TFetchPipe::TBatch Done;
+    if (!Pipe.Collect(Done)) return FolderFailed(Imap, FailureReason(Imap));
     if (Terminated()) return;  // the connection is dropped with whatever is still in flight
-    std::vector<uint32_t> Following = TakeBatch();
-    Tag = Following.empty() ? std::string() : Imap.SendFetch(UidSetText(Following), "BODY.PEEK[]");
-    if (!Queue.Push(ParseBatch(Batch, Bodies))) break;  // the store thread ended
-    Batch = std::move(Following);
+    if (Done.Word != "OK") {
+      Queue.Release(Stated(Done.Uids));
+      Done.Bodies.clear();
+      if (Done.Uids.size() > 1) {
+        Singly.insert(Singly.end(), Done.Uids.begin(), Done.Uids.end());
+        if (Pending.empty()) Pending = TakeBatch();
+        continue;
+      }
+      ++Refused;
+      Queue.Take(Stated(Done.Uids));
+    }
+    std::unique_ptr<TParsedBatch> Parsed = TakeBatchOut(Done, SizeOf);
+    for (const TFetchedMsg& M : Parsed->Msgs) Queue.Take(M.Charge - SizeOf(M.Uid));  // more than stated
+    Pool.Add(Parsed.get());
+    if (!Queue.Push(std::move(Parsed))) break;  // the store thread ended
   }
   Queue.End();
   Storer.join();
@@ -460,41 +618,43 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   if (Refused > 0) FolderFailed(Imap, Format(TR("%d berichten niet opgehaald"), {Refused}));
 }
 
-std::unique_ptr<TSyncThread::TParsedBatch> TSyncThread::ParseBatch(const std::vector<uint32_t>& Batch,
-                                                                   std::unordered_map<uint32_t, std::string>& Bodies) {
+template <class TSize>
+std::unique_ptr<TSyncThread::TParsedBatch> TSyncThread::TakeBatchOut(TFetchPipe::TBatch& Done, TSize SizeOf) {
   auto B = std::make_unique<TParsedBatch>();
-  B->Msgs.resize(Batch.size());
-  for (size_t I = 0; I < Batch.size(); ++I) {  // highest first, as fetched one by one
+  B->Msgs.resize(Done.Uids.size());
+  for (size_t I = 0; I < Done.Uids.size(); ++I) {  // highest first, as fetched one by one
     TFetchedMsg& M = B->Msgs[I];
-    M.Uid = Batch[I];
-    auto It = Bodies.find(M.Uid);
-    if (It == Bodies.end()) continue;  // fetched again on the next run
+    M.Uid = Done.Uids[I];
+    M.Charge = SizeOf(M.Uid);
+    auto It = Done.Bodies.find(M.Uid);
+    if (It == Done.Bodies.end()) continue;  // fetched again on the next run
     M.Present = true;
     M.Raw = std::move(It->second);
+    M.Charge = std::max<int64_t>(M.Charge, static_cast<int64_t>(M.Raw.size()));
   }
-  const size_t Parts = std::min(ParseThreads, B->Msgs.size());
-  for (size_t P = 0; P < Parts; ++P)
-    B->Parsing.push_back(std::async(std::launch::async, [this, Msgs = &B->Msgs, P, Parts] {
-      for (size_t I = P; I < Msgs->size(); I += Parts) {
-        TFetchedMsg& M = (*Msgs)[I];
-        if (!M.Present) continue;
-        TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
-        M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
-      }
-    }));
   return B;
 }
 
 template <class TQueue>
 void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, std::exception_ptr& Error) {
   size_t Stored = 0;  // messages handed to the store so far, counting those the server refused
+  // The last run's lines for sync.log are written while the next run is being stored.
+  std::future<void> Logging;
   try {
     while (std::optional<std::unique_ptr<TParsedBatch>> B = Queue.Pop()) {
-      for (auto& F : (*B)->Parsing) F.get();
       std::vector<TFetchedMsg>& Msgs = (*B)->Msgs;
       for (size_t I = 0; I < Msgs.size() && !Terminated();) {
         const size_t Len = std::min(Msgs.size() - I, StoreRunLength - Stored % StoreRunLength);
-        StoreRun(&Msgs[I], Len, Stored + 1, Count, MaxKnown);
+        (*B)->WaitParsed(I + Len);
+        std::vector<std::string> Log = StoreRun(&Msgs[I], Len, Stored + 1, Count, MaxKnown);
+        int64_t Freed = 0;
+        for (size_t K = I; K < I + Len; ++K) {
+          Freed += Msgs[K].Charge;
+          Msgs[K] = TFetchedMsg();
+        }
+        Queue.Release(Freed);
+        if (Logging.valid()) Logging.get();
+        Logging = std::async(std::launch::async, [Log = std::move(Log)] { SyncLogLines(Log); });
         Stored += Len;
         I += Len;
       }
@@ -503,10 +663,12 @@ void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, s
   } catch (...) {
     Error = std::current_exception();
   }
+  if (Logging.valid()) Logging.wait();
   Queue.Stop();
 }
 
-void TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown) {
+std::vector<std::string> TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count,
+                                               uint32_t MaxKnown) {
   std::vector<std::string> Log;  // written after the hand-over, off the user-interface thread
   Synchronize([&] {
     for (size_t K = 0; K < Len; ++K) {
@@ -517,14 +679,13 @@ void TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t C
                                                          static_cast<int64_t>(N), static_cast<int64_t>(Count)}),
                  static_cast<int32_t>(N * 100 / Count));
       if (Run[K].Present) Log.push_back(DoStoreFetched(Run[K], MaxKnown));
-      Run[K] = TFetchedMsg();
       if (N % StoreRunLength == 0) {
         CloseCommitWindow();
         if (OnFolderDone) OnFolderDone(this);
       }
     }
   });
-  for (const std::string& L : Log) SyncLog(L);
+  return Log;
 }
 
 void TSyncThread::GuardDate(TMsgFull& M) {
