@@ -133,14 +133,18 @@ void TFakeServer::Serve() {
     if (FStop || Waited >= WaitMs) return;
   int Fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
   if (Fd < 0) return;
-  std::string LastTag = "*", PrevTag = "*";
+  std::vector<std::string> Tags = {"*"};  // of the lines received, the last at the back
   for (const auto& Step : FScript) {
     bool Stop = false;
     switch (Step.Kind) {
       case TFakeStep::skSend: {
         std::string Out = Step.Text;
-        for (size_t P; (P = Out.find("$PREVTAG")) != std::string::npos;) Out.replace(P, 8, PrevTag);
-        for (size_t P; (P = Out.find("$TAG")) != std::string::npos;) Out.replace(P, 4, LastTag);
+        for (size_t Back = 9; Back > 0; --Back) {
+          const std::string Key = "$TAG-" + std::to_string(Back);
+          const std::string Tag = Back < Tags.size() ? Tags[Tags.size() - 1 - Back] : "*";
+          for (size_t P; (P = Out.find(Key)) != std::string::npos;) Out.replace(P, Key.size(), Tag);
+        }
+        for (size_t P; (P = Out.find("$TAG")) != std::string::npos;) Out.replace(P, 4, Tags.back());
         SendAll(Fd, Out);
         break;
       }
@@ -150,8 +154,7 @@ void TFakeServer::Serve() {
           Stop = true;
           break;
         }
-        PrevTag = LastTag;
-        LastTag = Line.substr(0, Line.find(' '));
+        Tags.push_back(Line.substr(0, Line.find(' ')));
         std::lock_guard<std::mutex> L(FLock);
         FReceived.push_back(Line);
         break;

@@ -10,7 +10,7 @@
 struct TFakeStep {
   enum TKind { skSend, skExpect, skRequest, skPause, skClose, skHold, skStartTls } Kind;
   std::string Text;  // skSend: bytes to send; "$TAG" becomes the tag of the last line received,
-                     // "$PREVTAG" that of the line before it
+                     // "$TAG-1" … "$TAG-9" those of the lines before it
   int Ms = 0;        // skPause
 };
 

@@ -226,6 +226,35 @@ TEST_F(HostileSync, AFetchBatchIsBoundedByTheBytesThatArriveNotByTheStatedSizes)
   EXPECT_EQ(Count("1=1"), 0);
 }
 
+TEST_F(HostileSync, InterleavedAnswersOfPipelinedFetchesLoseAndDoubleNothing) {
+  // Six messages stated at 3 MiB each make three batches of two (6+5, 4+3, 2+1), all asked for at
+  // once. The answers come interleaved, a batch completes before an older one, and the server adds
+  // a second copy of a UID, a UID nobody asked for and a copy after its batch had completed.
+  std::string Flags, Sizes;
+  for (int U = 1; U <= 6; ++U) {
+    Flags += "* " + std::to_string(U) + " FETCH (UID " + std::to_string(U) + " FLAGS ())\r\n";
+    Sizes += "* " + std::to_string(U) + " FETCH (UID " + std::to_string(U) + " RFC822.SIZE 3145728)\r\n";
+  }
+  auto M = [](uint32_t U) { return Fetched(U, Msg("m" + std::to_string(U))); };
+  TFakeServer Server(ImapInbox(
+      6, {Expect(), Send("* SEARCH 1 2 3 4 5 6\r\n$TAG OK\r\n"), Expect(), Send(Flags + "$TAG OK\r\n"), Expect(),
+          Send(Sizes + "$TAG OK\r\n"), Expect(), Expect(), Expect(),
+          Send(M(4) + M(6) + M(1) + M(3) + Fetched(6, Msg("forged six")) + "$TAG-1 OK second done\r\n" + M(5) +
+               Fetched(9, Msg("stray")) + "$TAG-2 OK first done\r\n" + M(2) + Fetched(4, Msg("late four")) +
+               "$TAG OK third done\r\n"),
+          Expect(), Send("$TAG OK bye\r\n")}));
+  TAccount A = Scripted(Server);
+  auto R = RunSync({A});
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  EXPECT_EQ(Count("1=1"), 6);
+  for (int U = 1; U <= 6; ++U)
+    EXPECT_EQ(Count("uid=:p0 AND subject=:p1", {std::to_string(U), "m" + std::to_string(U)}), 1) << U;
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 5:6 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 3:4 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:2 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("LOGOUT"));
+}
+
 TEST_F(HostileSync, Pop3UniqueIdsListedTwiceAreFetchedOnce) {
   const std::string Body = "Subject: once\r\n\r\nbody\r\n";
   TFakeServer Server(Pop3Login({Expect(), Send("+OK\r\n1 uid-a\r\n1 uid-a\r\n2 uid-a\r\n1 uid-b\r\n.\r\n"), Expect(),
