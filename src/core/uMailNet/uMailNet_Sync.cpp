@@ -518,9 +518,11 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     for (const auto& [U, S] : SizeList) Sizes[U] = S;
   }
   const bool HaveSizes = !Sizes.empty();
+  // A message whose size is not known counts as a whole batch: it goes on its own, and few such
+  // are on the wire at once.
   auto SizeOf = [&](uint32_t U) {
     auto It = Sizes.find(U);
-    return It == Sizes.end() ? int64_t(0) : std::max<int64_t>(It->second, 0);
+    return It == Sizes.end() ? FetchBatchBytes : std::max<int64_t>(It->second, 0);
   };
 
   const size_t Count = NewUids.size();
@@ -537,7 +539,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     while (Next > 0 && (Batch.empty() || (HaveSizes && Batch.size() < FetchBatchCount))) {
       const uint32_t U = NewUids[Next - 1];
       const int64_t Size = SizeOf(U);
-      if (!Batch.empty() && Bytes + Size > FetchBatchBytes) break;
+      if (!Batch.empty() && (Bytes >= FetchBatchBytes || Bytes + Size > FetchBatchBytes)) break;
       Batch.push_back(U);
       Bytes += Size;
       --Next;
@@ -558,11 +560,12 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   // arrived whole is parsed by the pool and stored by a store thread through the user-interface
   // thread, while the next batches travel. What arrived before a failure is still stored; the
   // batches still open are not.
-  TBatchQueue<std::unique_ptr<TParsedBatch>> Queue(FetchWindowBytes);
+  // The pool outlives every batch: those still queued are freed with the queue, before it.
   TParsePool Pool([this](TFetchedMsg& M) {
     TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
     M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
   }, ParseThreads);
+  TBatchQueue<std::unique_ptr<TParsedBatch>> Queue(FetchWindowBytes);
   std::exception_ptr StoreError;
   std::thread Storer([&] { StoreBatches(Queue, Count, MaxKnown, StoreError); });
   struct TJoin {
