@@ -299,6 +299,11 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   New.erase(std::unique(New.begin(), New.end()), New.end());
   if (FKnown.empty() && New.size() > static_cast<size_t>(FMaxFirst))
     New.erase(New.begin(), New.end() - FMaxFirst);
+  // The folder's listings are not needed while the mail travels; only New and the flags by UID are.
+  std::vector<std::string>().swap(FFlags);
+  std::vector<std::string>().swap(Server);
+  ServerSet = {};
+  KnownSet = {};
   FetchNew(Imap, New, MaxKnown);
   if (Terminated()) return;
   FolderDone();
@@ -356,7 +361,7 @@ public:
   // Bytes enter the window as they are asked for and leave it once stored.
   bool HasRoom(int64_t Bytes) {
     std::lock_guard<std::mutex> G(FLock);
-    return FUsed == 0 || FUsed + Bytes <= FWindow;
+    return !FStopped && (FUsed == 0 || FUsed + Bytes <= FWindow);
   }
   // Waits until Bytes fit (an empty window takes anything); false once stopped.
   bool WaitRoom(int64_t Bytes) {
@@ -599,15 +604,14 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
     if (!Pipe.Collect(Done)) return FolderFailed(Imap, FailureReason(Imap));
     if (Terminated()) return;  // the connection is dropped with whatever is still in flight
     if (Done.Word != "OK") {
-      Queue.Release(Stated(Done.Uids));
       Done.Bodies.clear();
       if (Done.Uids.size() > 1) {
+        Queue.Release(Stated(Done.Uids));  // asked for again one by one
         Singly.insert(Singly.end(), Done.Uids.begin(), Done.Uids.end());
         if (Pending.empty()) Pending = TakeBatch();
         continue;
       }
-      ++Refused;
-      Queue.Take(Stated(Done.Uids));
+      ++Refused;  // goes to the store thread as absent, so the numbering goes on
     }
     std::unique_ptr<TParsedBatch> Parsed = TakeBatchOut(Done, SizeOf);
     for (const TFetchedMsg& M : Parsed->Msgs) Queue.Take(M.Charge - SizeOf(M.Uid));  // more than stated
