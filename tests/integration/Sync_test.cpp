@@ -76,6 +76,10 @@ TEST_F(SyncRun, FirstRunTakesTheNewestMaxFirstThenFillsInQuietly) {
   // The next run fills in the 4500 older messages without announcing any of them.
   R = RunSync({A}, 500);
   EXPECT_EQ(Count("folder_id=:p0", {Inbox}), 5000);
+  std::vector<std::string> All = StoredUids(Inbox), Want = Server;
+  std::sort(All.begin(), All.end());
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(All, Want) << "every message once, though many fetches were on the wire at a time";
   EXPECT_EQ(R.NewCount, 0);
   EXPECT_TRUE(R.PerAccount.empty());
   EXPECT_EQ(Count("is_new=1"), 0);
