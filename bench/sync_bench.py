@@ -7,8 +7,10 @@ memory of each whole process, and the ratios. Needs root (the test servers).
 
     sync_bench.py --cli build/tovanmail-cli --measure build/bench/bench_run_measured
                   [--messages 10000] [--delay-ms 10] [--rounds 1] [--no-peers] [--no-proxy]
+                  [--baseline OTHER-CLI]
 
 With --rounds N every tool syncs N times in turn into fresh stores, and the medians are compared.
+--baseline adds another build of tovanmail-cli (an earlier commit, say) as one more peer.
 """
 import argparse
 import os
@@ -102,7 +104,9 @@ def measure(cmd, env=None):
 class Ours:
     name = "tovanmail-cli sync"
 
-    def __init__(self, cli, work, state, port):
+    def __init__(self, cli, work, state, port, name=None):
+        if name:
+            self.name = name
         self.cli, self.home = cli, os.path.join(work, "home")
         os.makedirs(self.home, exist_ok=True)
         self.db = os.path.join(work, "tovanmail.db")
@@ -175,15 +179,19 @@ def median(values):
     return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
 
 
-def compare(title, cli, state, port, work, rounds, peers):
+def compare(title, cli, state, port, work, rounds, peers, baseline=None):
     """Every tool syncs into a fresh store, initial and no change, in turn for each round."""
     print(title)
     runs = {}
     for r in range(rounds):
         tools = [Ours(cli, os.path.join(work, f"ours{r}"), state, port)]
+        if baseline:
+            tools.append(Ours(baseline, os.path.join(work, f"base{r}"), state, port, "baseline"))
         if peers:
             tools += [Mbsync(os.path.join(work, f"mbno{r}"), state, port, False),
                       Mbsync(os.path.join(work, f"mbyes{r}"), state, port, True)]
+        if r % 2:
+            tools.reverse()  # alternated, so no tool is always the first after seeding or the busiest moment
         for tool in tools:
             first = tool.sync()
             again = tool.sync()
@@ -214,9 +222,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=1, help="syncs per tool, alternated; medians compared")
     ap.add_argument("--no-peers", action="store_true", help="only our own sync (no mbsync)")
     ap.add_argument("--no-proxy", action="store_true", help="loopback only")
+    ap.add_argument("--baseline", help="another tovanmail-cli to run beside, as one more peer")
     args = ap.parse_args()
     global MEASURE
     MEASURE = os.path.abspath(args.measure)
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
     if shutil.which("mbsync") is None:
         sys.exit("mbsync is missing: apt-get install isync")
     work = tempfile.mkdtemp(prefix="tovan-syncbench.")
@@ -233,7 +243,7 @@ def main():
         subprocess.run(["doveadm", "-c", os.path.join(state["TOVAN_SERVERS_DIR"], "dovecot", "dovecot.conf"), "fetch",
                         "-u", USER, "text", "mailbox", "INBOX", "all"], check=True, stdout=subprocess.DEVNULL)
         compare("loopback", os.path.abspath(args.cli), state, int(state["TOVAN_IMAP_PORT"]), os.path.join(work, "lo"),
-                args.rounds, not args.no_peers)
+                args.rounds, not args.no_peers, baseline)
         if args.no_proxy:
             return
         import socket
@@ -244,7 +254,7 @@ def main():
                                   state["TOVAN_IMAP_PORT"], str(args.delay_ms)], stdout=subprocess.PIPE)
         proxy.stdout.readline()
         compare(f"through a proxy delaying each direction by {args.delay_ms:g} ms", os.path.abspath(args.cli), state,
-                port, os.path.join(work, "proxy"), args.rounds, not args.no_peers)
+                port, os.path.join(work, "proxy"), args.rounds, not args.no_peers, baseline)
     finally:
         if proxy:
             proxy.terminate()
