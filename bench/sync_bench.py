@@ -91,6 +91,9 @@ MEASURE = None  # the launcher that reports a command's own figures (bench/RunMe
 
 def measure(cmd, env=None):
     """Wall time, CPU time (user + system) and peak resident memory of one whole process."""
+    # Every run starts with nothing dirty waiting for the disk: otherwise the seeding or the run
+    # before would be written back in the middle of this one.
+    os.sync()
     with tempfile.NamedTemporaryFile("r") as result:
         p = subprocess.run([MEASURE, result.name, *cmd], env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)

@@ -171,6 +171,10 @@ public:
   // the sizes the server states, and an answer that brings more than FetchBatchBytes plus
   // FetchItemSlack per message (the server understated them) ends the connection. A message
   // on its own may be as large as the client takes one literal.
+  // A folder's new mail flows through three stages at once: the network thread keeps several
+  // batches on the wire (TFetchPipe), a pool of parse threads works through what arrived whole,
+  // and a store thread hands runs of twenty to the user-interface thread. What was asked for and
+  // is not yet stored stays under a fixed window of bytes, whatever the folder's size.
   static constexpr size_t FetchBatchCount = 50;
   static constexpr int64_t FetchBatchBytes = 8 << 20;
   static constexpr int64_t FetchItemSlack = 4096;
