@@ -346,12 +346,13 @@ int CountColor(const QImage& Img, const QRect& R, TColor C, int Tolerance = 0) {
   return N;
 }
 
-QImage Paint(const TMsgSummary& M, TFolderKind Kind = fkInbox) {
+QImage Paint(const TMsgSummary& M, TFolderKind Kind = fkInbox, bool Selected = false) {
   const int H = ListRowHeight(Settings->Density, Settings->ShowSnippet);
   QImage Img(420, H, QImage::Format_RGB32);
   QPainter P(&Img);
   TCardState S;
   S.FolderKind = Kind;
+  S.Selected = Selected;
   S.Now = 45010;
   DrawCard(P, QRect(0, 0, 420, H), M, S);
   P.end();
@@ -399,6 +400,33 @@ TEST(Card, StripeBadgeAndBoldInBothDensities) {
     else
       EXPECT_GT(Avatar, 300);
   }
+}
+
+// In the light theme the selection fill is nearly the unread tint: only the frame tells a selected read
+// row from an unread one, so every selected row has it and no other row does.
+TEST(Card, ASelectedRowIsFramedSoItNeverPassesForAnUnreadOne) {
+  TUiStore Store;
+  Settings->Density = ldNormal;
+  TMsgSummary Unread;
+  Unread.ID = 1;
+  Unread.FromName = "Anna Bos";
+  Unread.Subject = "Offerte";
+  TMsgSummary Read = Unread;
+  Read.IsRead = true;
+  for (const char* Theme : {"Licht", "Nachtblauw"}) {
+    Settings->Colors = ThemePreset(Theme);
+    const TColor Frame = Settings->Colors.Accent2;
+    const QImage U = Paint(Unread), S = Paint(Read, fkInbox, true), SU = Paint(Unread, fkInbox, true);
+    const int W = U.width(), H = U.height();
+    for (const QImage* Img : {&S, &SU}) {
+      EXPECT_EQ(CountColor(*Img, QRect(0, 0, W, 1), Frame), W) << Theme << ": top edge";
+      EXPECT_EQ(CountColor(*Img, QRect(0, H - 1, W, 1), Frame), W) << Theme << ": bottom edge";
+      EXPECT_EQ(CountColor(*Img, QRect(W - 1, 0, 1, H), Frame), H) << Theme << ": right edge";
+    }
+    EXPECT_EQ(CountColor(U, QRect(8, 0, W - 8, 1), Frame), 0) << Theme << ": right of the unread stripe";
+    EXPECT_EQ(CountColor(U, QRect(W - 1, 0, 1, H), Frame), 0) << Theme;
+  }
+  Settings->Colors = ThemePreset("Nachtblauw");
 }
 
 TEST(Card, SentFoldersShowTheRecipientAndRowHeightsFollowTheDensity) {

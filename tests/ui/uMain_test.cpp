@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -549,4 +550,42 @@ TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
   QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(WorkNode));
   EXPECT_EQ(F.CtxFolderId(), Work);
   Menu->hide();
+}
+
+// A tree taller than the sidebar scrolls by a bar laid over its right margin: the rows keep the whole
+// width, so a caption beside its pill is not cut by a bar that appears only with more folders.
+TEST(MainWindow, AScrollingTreeKeepsItsWholeWidthForCaptionsAndPills) {
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  for (int I = 0; I < 30; ++I) T.Folder(A, "F" + std::to_string(I), "Map " + std::to_string(I), fkNormal, "/");
+  Settings->TreeState = "M" + std::to_string(A);
+  Settings->SidebarWidth = 250;
+  TMainForm F;
+  F.resize(1280, 600);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TFolderTree* Tree = F.Tree();
+  QScrollBar* Bar = Tree->verticalScrollBar();
+  ASSERT_GT(Bar->maximum(), 0) << "the tree must be taller than the sidebar";
+  EXPECT_EQ(Tree->viewport()->width(), Tree->width()) << "no width given up to a scroll bar";
+  auto* Overlay = Tree->findChild<TOverlayScrollBar*>();
+  ASSERT_NE(Overlay, nullptr);
+  EXPECT_TRUE(Overlay->isVisible());
+  const int W = Tree->viewport()->width();
+  EXPECT_GE(Overlay->geometry().left(), W - 10) << "right of the pills, which end 14 px from the edge";
+  EXPECT_LE(Overlay->geometry().right(), W - 1);
+
+  const QRect Thumb = Overlay->ThumbRect();
+  QTest::mousePress(Overlay, Qt::LeftButton, {}, Thumb.center());
+  QTest::mouseMove(Overlay, QPoint(Thumb.center().x(), Overlay->height() + 50));
+  QTest::mouseRelease(Overlay, Qt::LeftButton, {}, QPoint(Thumb.center().x(), Overlay->height() + 50));
+  EXPECT_EQ(Bar->value(), Bar->maximum()) << "dragging the thumb to the end scrolls to the end";
+  QTest::mouseClick(Overlay, Qt::LeftButton, {}, QPoint(3, 2));
+  EXPECT_LT(Bar->value(), Bar->maximum()) << "a click above the thumb pages up";
+
+  Settings->TreeState.clear();
+  F.RefreshTree();
+  QApplication::processEvents();
+  EXPECT_EQ(Bar->maximum(), 0);
+  EXPECT_FALSE(Overlay->isVisible()) << "nothing to scroll: no bar";
 }

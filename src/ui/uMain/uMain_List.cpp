@@ -284,6 +284,13 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   CV.setPen(ToQColor(Blend(C.ListBack, C.Border, 60)));
   CV.drawLine(L + 12, B - 1, R - 12, B - 1);
+
+  // A light theme's selection is about as pale as an unread row's tint: the frame tells them apart.
+  if (S.Selected) {
+    CV.setPen(ToQColor(C.Accent2));
+    CV.setBrush(Qt::NoBrush);
+    CV.drawRect(Edges(L, T, R - 1, B - 1));
+  }
 }
 
 TMsgCardDelegate::TMsgCardDelegate(TMessageList& Owner) : QStyledItemDelegate(&Owner), FOwner(Owner) {}

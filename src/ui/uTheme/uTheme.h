@@ -326,6 +326,31 @@ private:
   QString FLeftGlyph;
 };
 
+// A thin scroll bar laid over the right edge of Area's viewport, shown only while there is something
+// to scroll. Area's own bar is switched off, so the viewport keeps its whole width: rows that draw to
+// the viewport's right edge (pills, counts) are not pushed left or cut when the content grows.
+class TOverlayScrollBar : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int BarWidth = 7, EdgeGap = 3;  // inside the 10 px a row keeps free at its right
+  explicit TOverlayScrollBar(class QAbstractScrollArea* Area);
+  QRect ThumbRect() const;
+  void Sync();  // place and show or hide after the area changed
+
+protected:
+  void paintEvent(QPaintEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseMoveEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void wheelEvent(QWheelEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
+
+private:
+  class QScrollBar* Bar() const;
+  class QAbstractScrollArea* FArea;
+  int FDragOffset = -1;  // pointer's distance below the thumb's top while dragging; -1 = no drag
+};
+
 // ---- Menus ------------------------------------------------------------------------------------
 
 // Menu item states as the painter sees them.

@@ -1,10 +1,14 @@
 // uTheme_Controls.cpp — the flat button, the combo, the switch and the framed edit.
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "uTheme.h"
 #include "uTheme_Internal.h"
@@ -570,4 +574,77 @@ void TInputBox::PaintTo(QPainter& CV) {
 void TInputBox::paintEvent(QPaintEvent*) {
   QPainter CV(this);
   PaintTo(CV);
+}
+
+// ---- TOverlayScrollBar --------------------------------------------------------------------------
+
+TOverlayScrollBar::TOverlayScrollBar(QAbstractScrollArea* Area) : QWidget(Area), FArea(Area) {
+  Area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Area->installEventFilter(this);
+  setAttribute(Qt::WA_Hover);  // the thumb darkens under the pointer
+  connect(Bar(), &QScrollBar::rangeChanged, this, &TOverlayScrollBar::Sync);
+  connect(Bar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+  Sync();
+}
+
+QScrollBar* TOverlayScrollBar::Bar() const { return FArea->verticalScrollBar(); }
+
+void TOverlayScrollBar::Sync() {
+  const QRect VP = FArea->viewport()->geometry();
+  setGeometry(VP.right() + 1 - BarWidth - EdgeGap, VP.top(), BarWidth, VP.height());
+  setVisible(Bar()->maximum() > Bar()->minimum());
+  raise();
+  update();
+}
+
+QRect TOverlayScrollBar::ThumbRect() const {
+  const QScrollBar* B = Bar();
+  const int Span = B->maximum() - B->minimum();
+  if (Span <= 0 || height() <= 0) return QRect();
+  const int Page = std::max(1, B->pageStep());
+  const int H = std::max(24, int(int64_t(height()) * Page / (Span + Page)));
+  const int Y = int(int64_t(height() - H) * (B->value() - B->minimum()) / Span);
+  return QRect(0, Y, width(), std::min(H, height()));
+}
+
+void TOverlayScrollBar::paintEvent(QPaintEvent*) {
+  QPainter CV(this);
+  const TThemeColors& C = KitColors();
+  const TColor Back = ParentBackColor(FArea->viewport());
+  const bool Active = FDragOffset >= 0 || underMouse();
+  FillRound(CV, ThumbRect(), BarWidth, Blend(Back, C.SubText, Active ? 70 : 45), clNone);
+}
+
+void TOverlayScrollBar::mousePressEvent(QMouseEvent* E) {
+  if (E->button() != Qt::LeftButton) return;
+  const QRect T = ThumbRect();
+  const int Y = E->position().toPoint().y();
+  if (T.contains(0, Y)) {
+    FDragOffset = Y - T.top();
+  } else {
+    Bar()->triggerAction(Y < T.top() ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+  }
+  update();
+}
+
+void TOverlayScrollBar::mouseMoveEvent(QMouseEvent* E) {
+  if (FDragOffset < 0) return;
+  const QRect T = ThumbRect();
+  const int Free = height() - T.height();
+  if (Free <= 0) return;
+  QScrollBar* B = Bar();
+  const int Top = std::clamp(E->position().toPoint().y() - FDragOffset, 0, Free);
+  B->setValue(B->minimum() + int(int64_t(Top) * (B->maximum() - B->minimum()) / Free));
+}
+
+void TOverlayScrollBar::mouseReleaseEvent(QMouseEvent*) {
+  FDragOffset = -1;
+  update();
+}
+
+void TOverlayScrollBar::wheelEvent(QWheelEvent* E) { QCoreApplication::sendEvent(Bar(), E); }
+
+bool TOverlayScrollBar::eventFilter(QObject* O, QEvent* E) {
+  if (O == FArea && (E->type() == QEvent::Resize || E->type() == QEvent::Show)) Sync();
+  return QWidget::eventFilter(O, E);
 }
