@@ -589,3 +589,29 @@ TEST(MainWindow, AScrollingTreeKeepsItsWholeWidthForCaptionsAndPills) {
   EXPECT_EQ(Bar->maximum(), 0);
   EXPECT_FALSE(Overlay->isVisible()) << "nothing to scroll: no bar";
 }
+
+// However narrow the window, the search box never lies over the buttons on the left, and its prompt
+// shows whole or without its shortcut hint rather than cut in the hint.
+TEST(MainWindow, NarrowWindowsKeepTheSearchBoxOffTheButtons) {
+  TUiStore S;
+  for (int32_t L : {LANG_NL, LANG_FR, LANG_EN, LANG_DE}) {
+    const TLangGuard G(L);
+    TMainForm F;
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* Search = F.findChild<TInputBox*>("FSearch");
+    auto* Move = F.findChild<TFlatButton*>("FBtnMove");
+    auto* Toolbar = F.findChild<QWidget*>("FToolbar");
+    for (int W : {1600, 1480, 1366, 1280, 1180, 1060}) {
+      F.resize(W, 800);
+      QApplication::processEvents();
+      const int SearchLeft = Search->mapTo(Toolbar, QPoint(0, 0)).x();
+      EXPECT_GT(SearchLeft, Move->geometry().right()) << LangCodes[L] << " at " << W;
+      const QString Shown = Search->Edit()->placeholderText();
+      const QString Full = Search->Placeholder();
+      EXPECT_TRUE(Shown == Full || Shown == Full.section("  ", 0, 0)) << LangCodes[L] << " at " << W;
+      if (Shown != Full)
+        EXPECT_GT(Search->Edit()->fontMetrics().horizontalAdvance(Full), Search->Edit()->width() - 8) << W;
+    }
+  }
+}

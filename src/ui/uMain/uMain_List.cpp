@@ -446,11 +446,26 @@ QString TMessageList::ScopeCaption(TSearchScope S) const {
 void TMessageList::UpdateScopeCaption() {
   if (FW.ScopeMenu)
     for (QAction* A : FW.ScopeMenu->actions()) A->setChecked(Tag(A) == int(FScope));
-  if (FW.ScopeBtn) {
+  if (FW.ScopeBtn && FW.Search)
+    FitSearchScope(*FW.Search, *FW.ScopeBtn, ScopeCaption(FScope));
+  else if (FW.ScopeBtn) {
     FW.ScopeBtn->SetCaption(ScopeCaption(FScope));
     FW.ScopeBtn->FitWidth(8);
   }
-  if (FW.Search) FW.Search->Relayout();
+}
+
+// The prompt goes before the scope's caption: on a narrow search box the scope button shows its arrow
+// only (the menu checks the scope, and the count line names it during a search).
+void FitSearchScope(TInputBox& Box, TFlatButton& Btn, const QString& Caption) {
+  Btn.SetCaption(Caption);
+  Btn.FitWidth(8);
+  Box.Relayout();
+  const QString Prompt = Box.Placeholder().section(QStringLiteral("  "), 0, 0);
+  if (Box.Edit()->width() - 8 < Box.Edit()->fontMetrics().horizontalAdvance(Prompt)) {
+    Btn.SetCaption(QString());
+    Btn.FitWidth(8);
+    Box.Relayout();
+  }
 }
 
 void TMessageList::ApplyDensity() {

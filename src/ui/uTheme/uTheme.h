@@ -309,7 +309,8 @@ public:
   // Convenience: the edit's text, placeholder and accessible name.
   QString Text() const;
   void SetText(const TUiText& S);
-  void SetPlaceholder(const TUiText& S);
+  void SetPlaceholder(const TUiText& S);  // "Prompt  (hint)": the hint goes when the box is narrow
+  QString Placeholder() const { return FPlaceholder; }
 
   void ApplyColors();
   void Relayout();
@@ -321,9 +322,11 @@ protected:
   bool eventFilter(QObject* O, QEvent* E) override;
 
 private:
+  void FitPlaceholder();
   QLineEdit* FEdit = nullptr;
   QWidget* FRight = nullptr;
   QString FLeftGlyph;
+  QString FPlaceholder;  // as set; the edit shows it without its hint when narrow
 };
 
 // A thin scroll bar laid over the right edge of Area's viewport, shown only while there is something

@@ -501,7 +501,8 @@ QString TInputBox::Text() const { return FEdit->text(); }
 void TInputBox::SetText(const TUiText& S) { FEdit->setText(S); }
 
 void TInputBox::SetPlaceholder(const TUiText& S) {
-  FEdit->setPlaceholderText(S);
+  FPlaceholder = S;
+  FitPlaceholder();
   if (FEdit->accessibleName().isEmpty() || FEdit->accessibleName() == accessibleName()) {
     FEdit->setAccessibleName(S);
     setAccessibleName(S);
@@ -547,6 +548,17 @@ void TInputBox::Relayout() {
   const int Left = FLeftGlyph.isEmpty() ? 10 : 32;
   const int EH = FEdit->sizeHint().height();
   FEdit->setGeometry(Left, (height() - EH) / 2, std::max(0, width() - Left - 8 - RightW), EH);
+  FitPlaceholder();
+}
+
+// A prompt whose tail after two blanks is a hint ("Search…  (Ctrl+E)") drops the hint when the box is
+// too narrow for both, rather than cutting the hint in half.
+void TInputBox::FitPlaceholder() {
+  QString Shown = FPlaceholder;
+  const int Room = FEdit->width() - 8;  // the line edit's own text margins
+  const int Cut = FPlaceholder.indexOf(QStringLiteral("  "));
+  if (Cut > 0 && FEdit->fontMetrics().horizontalAdvance(FPlaceholder) > Room) Shown = FPlaceholder.left(Cut);
+  if (FEdit->placeholderText() != Shown) FEdit->setPlaceholderText(Shown);
 }
 
 void TInputBox::resizeEvent(QResizeEvent* E) {
