@@ -119,6 +119,48 @@ TEST(MailView, StatesActionsAndFlags) {
   EXPECT_TRUE(V.AttachStrip()->isHidden());
 }
 
+// On a narrow pane (a 1280-pixel window in French or German) the action row still fits: captions go
+// from the right, translate first, and come back when the pane widens.
+TEST(MailView, ANarrowPaneDropsActionCaptionsInsteadOfCuttingTheRow) {
+  UseTheme("Licht");
+  for (int32_t L : {LANG_FR, LANG_DE}) {
+    const int32_t Old = CurLangIdx;
+    CurLangIdx = L;
+    TMailView V;
+    V.resize(900, 700);
+    V.show();
+    V.ShowMessage(HtmlMessage("<p>x</p>"), 0);
+    auto* Row = V.findChild<QWidget*>("MailActions");
+    auto Buttons = Row->findChildren<TFlatButton*>();
+    auto ByTag = [&](int T) -> TFlatButton* {
+      for (auto* B : Buttons)
+        if (Tag(B) == T) return B;
+      return nullptr;
+    };
+    TFlatButton* Reply = ByTag(vaReply);
+    TFlatButton* Trans = nullptr;
+    for (auto* B : Buttons)
+      if (B->Glyph() == QString::fromUtf8("🌐")) Trans = B;
+    ASSERT_NE(Trans, nullptr);
+    EXPECT_FALSE(Trans->Caption().isEmpty()) << "900 px: every caption";
+    for (int W : {700, 620, 520}) {
+      V.resize(W, 700);
+      QApplication::processEvents();
+      for (auto* B : Buttons)
+        if (!B->isHidden() && B != ByTag(vaEditDraft))
+          EXPECT_LE(B->geometry().right(), W - 14) << LangCodes[L] << " at " << W << ": " << B->Hint().toStdString();
+    }
+    EXPECT_TRUE(Trans->Caption().isEmpty());
+    V.resize(620, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(Reply->Caption().isEmpty()) << "reply keeps its caption longest";
+    V.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(Trans->Caption().isEmpty()) << "captions come back";
+    CurLangIdx = Old;
+  }
+}
+
 TEST(MailView, StripListsRealAttachmentsOnly) {
   TMailView V;
   V.resize(700, 600);

@@ -133,7 +133,7 @@ TEST_F(ListWindowTest, RowsOfTheFolderAndAClickShowsTheMessage) {
 
 TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
   if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
-  for (int32_t Lang : {LANG_NL, LANG_EN}) {
+  for (int32_t Lang : {LANG_NL, LANG_EN, LANG_DE, LANG_FR}) {
     TLangGuard L(Lang);
     for (const char* Theme : {"Nachtblauw", "Licht"}) {
       Settings->ThemeName = Theme;
@@ -141,7 +141,7 @@ TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
       for (TListDensity D : {ldCompact, ldNormal, ldComfortable}) {
         Settings->Density = D;
         TMainForm F;
-        F.resize(1480, 900);
+        F.resize(D == ldNormal ? QSize(1280, 800) : QSize(1480, 900));  // the normal rows at the smaller size
         F.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
         auto* List = F.findChild<TMsgListView*>("FList");
@@ -150,7 +150,7 @@ TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
                           List->visualRect(List->Controller->Model().index(2)).center());
         if (D == ldNormal) List->Controller->SetStatus("Werk: " + TR("Postvak IN") + TR(" controleren…"), 40);
         static const char* const Names[] = {"compact", "normal", "comfortable"};
-        Shot(F, std::string("list-") + Names[D] + "-" + (Lang == LANG_NL ? "nl" : "en") + "-" +
+        Shot(F, std::string("list-") + Names[D] + "-" + LangCodes[Lang] + "-" +
                     (std::string(Theme) == "Licht" ? "light" : "dark"));
       }
     }
