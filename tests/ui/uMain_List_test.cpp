@@ -393,6 +393,12 @@ TEST(Card, StripeBadgeAndBoldInBothDensities) {
     const TColor Ink = Settings->Colors.Text;
     EXPECT_GT(CountColor(U, Sender, Ink, 60), CountColor(R, Sender, Ink, 60) * 11 / 10) << D;
 
+    // Without an avatar the sender starts clear of the unread dot: a column of background between.
+    if (D == ldCompact) {
+      const TColor Back = Blend(Settings->Colors.ListBack, Settings->Colors.Unread, 12);
+      EXPECT_EQ(CountColor(U, QRect(15, 8, 3, 16), Back, 2), 3 * 16) << "gap after the dot";
+    }
+
     // The avatar only outside compact rows.
     const int Avatar = CountColor(U, QRect(14, 10, 38, 38), AvatarColor("anna@example.org"), 8);
     if (D == ldCompact)

@@ -219,10 +219,12 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   CV.setFont(ListFont(0, false));
   const int Lh = CV.fontMetrics().height() + 3;
-  int X = L + 14;
+  // Without an avatar the text would start right against the unread dot: it keeps a small gap.
+  const bool Avatar = Settings->ShowAvatars && Full;
+  int X = L + (Avatar ? 14 : 20);
   const int Y = T + 8;
 
-  if (Settings->ShowAvatars && Full) {
+  if (Avatar) {
     DrawAvatar(CV, Edges(X, Y + 2, X + 38, Y + 40), QStr(Initials(M.FromName, M.FromAddr)),
                AvatarColor(LowerAscii(M.FromAddr)));
     X += 50;
