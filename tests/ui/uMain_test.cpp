@@ -615,3 +615,37 @@ TEST(MainWindow, NarrowWindowsKeepTheSearchBoxOffTheButtons) {
     }
   }
 }
+
+// A dark window switched to the light theme while open is light everywhere: the list's head, the
+// sidebar's band and the empty part of the tree (a splitter's new style sheet once put old colours back).
+TEST(MainWindow, ASwitchFromDarkToLightRecoloursEveryPane) {
+  TreeStore T;
+  T.AddAccount("Werk");
+  Settings->ThemeName = "Nachtblauw";
+  Settings->Colors = ThemePreset("Nachtblauw");
+  TMainForm F;
+  F.resize(1280, 800);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  for (const char* Theme : {"Licht", "Nachtblauw", "Licht"}) {
+    Settings->ThemeName = Theme;
+    Settings->Colors = ThemePreset(Theme);
+    F.ApplyAllTheme();
+    QApplication::processEvents();
+    const QImage Img = F.grab().toImage();
+    auto At = [&](QWidget* W, QPoint P) { return Img.pixelColor(W->mapTo(&F, P)); };
+    QWidget* Head = F.ListPanel()->findChildren<QWidget*>().isEmpty() ? nullptr : F.findChild<QWidget*>("FCountLbl")->parentWidget();
+    ASSERT_NE(Head, nullptr);
+    EXPECT_EQ(At(Head, QPoint(Head->width() - 4, 4)), ToQColor(Settings->Colors.ListBack)) << Theme << ": list head";
+    QWidget* Tree = F.Tree()->viewport();
+    EXPECT_EQ(At(Tree, QPoint(Tree->width() / 2, Tree->height() - 4)), ToQColor(Settings->Colors.Sidebar))
+        << Theme << ": below the last folder";
+    QWidget* Band = F.findChild<QWidget*>("FSideBottom");
+    ASSERT_NE(Band, nullptr);
+    EXPECT_EQ(At(Band, QPoint(Band->width() - 4, Band->height() / 2)), ToQColor(Settings->Colors.Sidebar))
+        << Theme << ": the sidebar's band";
+    const QColor Groove = F.findChild<QListView*>("FList")->verticalScrollBar()->palette().color(QPalette::Window);
+    if (std::string(Theme) == "Licht")
+      EXPECT_NE(Groove, ToQColor(ThemePreset("Nachtblauw").Background)) << "the list's scroll bar left dark";
+  }
+}

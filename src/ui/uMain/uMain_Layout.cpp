@@ -47,6 +47,27 @@ QIcon EnvelopeIcon() {
   return Icon;
 }
 
+// Splitter handles filled in the theme's border colour at paint time. A style sheet would do it too,
+// but setting a new one re-polishes every pane inside and hands back the palettes of the old theme.
+class TFlatHandle : public QSplitterHandle {
+public:
+  using QSplitterHandle::QSplitterHandle;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter CV(this);
+    CV.fillRect(rect(), ToQColor(Settings ? Settings->Colors.Border : RGB(60, 60, 60)));
+  }
+};
+
+class TFlatSplitter : public QSplitter {
+public:
+  TFlatSplitter(Qt::Orientation O, QWidget* Parent) : QSplitter(O, Parent) {}
+
+protected:
+  QSplitterHandle* createHandle() override { return new TFlatHandle(orientation(), this); }
+};
+
 }  // namespace
 
 void TMainForm::BuildUI() {
@@ -64,11 +85,11 @@ void TMainForm::BuildUI() {
   // painted by the list's status line
   FProgress->hide();
 
-  FSplit1 = new QSplitter(Qt::Horizontal, DockHost(this));
+  FSplit1 = new TFlatSplitter(Qt::Horizontal, DockHost(this));
   FSplit1->setObjectName("FSplit1");
   SetAlign(FSplit1, alClient);
   BuildSidebar();
-  FSplit2 = new QSplitter(Qt::Horizontal, FSplit1);
+  FSplit2 = new TFlatSplitter(Qt::Horizontal, FSplit1);
   FSplit2->setObjectName("FSplit2");
   FSplit1->addWidget(FSplit2);
   for (QSplitter* S : {FSplit1, FSplit2}) {
@@ -454,12 +475,12 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   LP.setColor(QPalette::Base, ToQColor(C.ListBack));
   LP.setColor(QPalette::Text, ToQColor(C.Text));
   FList->setPalette(LP);
-  for (QSplitter* S : {FSplit1, FSplit2})
-    S->setStyleSheet(QString("QSplitter::handle { background: %1; }").arg(ToQColor(C.Border).name()));
   QPalette TP = FTree->palette();
   TP.setColor(QPalette::Base, ToQColor(C.Sidebar));
   TP.setColor(QPalette::Window, ToQColor(C.Sidebar));
   FTree->setPalette(TP);
+  for (QSplitter* S : {FSplit1, FSplit2})
+    for (int I = 0; I < S->count(); ++I) S->handle(I)->update();
   FTree->Delegate()->RowHeight = TreeRowHeight();
   FTree->doItemsLayout();
   DarkScrollBars(FTree);

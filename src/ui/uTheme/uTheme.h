@@ -414,5 +414,5 @@ void ApplyTheme(QWidget* Root);
 void ThemeForm(QWidget* F);
 // On a dark theme: a dark window frame in Colors.Toolbar (where the desktop offers one).
 void DarkTitleBar(QWidget* F);
-// On a dark theme: C's scroll bars in the theme's dark colours.
+// On a dark theme: C's scroll bars in the theme's dark colours; on a light one, their own colours again.
 void DarkScrollBars(QWidget* C);
