@@ -21,6 +21,7 @@ constexpr int ToolbarHeight = 60;
 constexpr int ButtonTop = 11, ButtonHeight = 38;
 constexpr int MinRightListWidth = 320;
 constexpr int MinSearchWidth = 300;
+constexpr int NarrowSearchWidth = 220;  // below this "new message" gives up its caption first
 constexpr int LeastSearchWidth = 120;  // the glyph, a few letters and the scope arrow
 
 QString T(const char* Dutch) { return QStr(TR(Dutch)); }
@@ -250,8 +251,8 @@ void TMainForm::LayoutToolRight() {
     return 11 + Help->width() + 11 + 3 * 42 + 10;
   };
   // Captions go from the rightmost buttons first until the search box has a usable width; when even
-  // glyphs alone leave too little, the help button and then "new message" drop theirs, and last the
-  // search box narrows.
+  // glyphs alone leave too little, the help button drops its caption and the search box narrows, and
+  // only a box narrower still takes the caption of "new message".
   auto NewCaption = [&](bool On) {
     FBtnNew->SetCaption(On ? FToolItems.front().second : QString());
     FBtnNew->FitWidth(0);
@@ -263,7 +264,7 @@ void TMainForm::LayoutToolRight() {
   auto Room = [&] { return FToolbar->width() - LeftEnd - R - 8; };
   while (Captioned > 0 && Room() < MinSearchWidth) LeftEnd = LayoutToolLeft(--Captioned);
   if (Room() < MinSearchWidth) R = RightButtons(false);
-  if (Room() < MinSearchWidth) {
+  if (Room() < NarrowSearchWidth) {
     NewCaption(false);
     LeftEnd = LayoutToolLeft(0);
   }
