@@ -161,6 +161,31 @@ TEST(MailView, ANarrowPaneDropsActionCaptionsInsteadOfCuttingTheRow) {
   }
 }
 
+// The label pill's name is white on a strong colour and dark on the yellow label, where white
+// cannot be read.
+TEST(MailView, TheLabelPillKeepsItsNameReadable) {
+  UseTheme("Nachtblauw");  // a dark page, so white pixels come from the name only
+  TMailView V;
+  V.resize(900, 700);
+  V.show();
+  auto Whites = [&](int Label) {
+    TMsgFull M = HtmlMessage("<p>x</p>");
+    M.Summary.LabelIdx = Label;
+    V.ShowMessage(M, 0);
+    QWidget* Header = V.findChild<QWidget*>("MailHeader");
+    const QImage Img = Header->grab().toImage();
+    int N = 0;
+    for (int Y = 56; Y < 74; ++Y)
+      for (int X = Img.width() - 120; X < Img.width() - 20; ++X) {
+        const QColor P = Img.pixelColor(X, Y);
+        if (P.red() > 240 && P.green() > 240 && P.blue() > 240) ++N;
+      }
+    return N;
+  };
+  EXPECT_GT(Whites(1), 10) << "red: white name";
+  EXPECT_EQ(Whites(3), 0) << "yellow: no white name";
+}
+
 TEST(MailView, StripListsRealAttachmentsOnly) {
   TMailView V;
   V.resize(700, 600);

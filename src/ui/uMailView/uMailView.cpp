@@ -260,7 +260,7 @@ void TMailView::PaintHeader(QPainter& CV) {
     const QString LN = T(LabelNames[S.LabelIdx]);
     const int PW = CV.fontMetrics().horizontalAdvance(LN) + 22;
     FillRound(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), 22, LabelColor(S.LabelIdx), clNone);
-    CV.setPen(Qt::white);
+    CV.setPen(ToQColor(TextOnFill(LabelColor(S.LabelIdx))));  // white, but not on the yellow label
     DrawTextIn(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), LN, taCenter, false, true);
     X -= PW + 8;
   }
