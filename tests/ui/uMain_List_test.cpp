@@ -435,6 +435,23 @@ TEST(Card, ASelectedRowIsFramedSoItNeverPassesForAnUnreadOne) {
   Settings->Colors = ThemePreset("Nachtblauw");
 }
 
+// "NIEUW" is white on a strong accent and dark on a light one such as Kobalt's yellow.
+TEST(Card, TheNewBadgeStaysReadableOnALightAccent) {
+  TUiStore Store;
+  Settings->Density = ldNormal;
+  TMsgSummary M;
+  M.ID = 1;
+  M.FromName = "Anna Bos";
+  M.Date = 45009.9;
+  for (const auto& [Theme, White] : {std::pair{"Nachtblauw", true}, std::pair{"Kobalt", false}}) {
+    Settings->Colors = ThemePreset(Theme);
+    const QImage Img = Paint(M);
+    EXPECT_GT(CountColor(Img, QRect(200, 0, 220, 30), Settings->Colors.Accent), 40) << Theme;
+    EXPECT_EQ(CountColor(Img, QRect(200, 0, 220, 30), clWhite, 30) > 0, White) << Theme;
+  }
+  Settings->Colors = ThemePreset("Nachtblauw");
+}
+
 TEST(Card, SentFoldersShowTheRecipientAndRowHeightsFollowTheDensity) {
   TMsgSummary M;
   M.FromName = "Anna Bos";

@@ -242,7 +242,7 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
     CV.setFont(ListFont(-3, true));
     Nw = CV.fontMetrics().horizontalAdvance(New) + 12;
     FillRound(CV, Edges(Dx - Nw - 8, Y + 1, Dx - 8, Y + Lh - 1), 10, C.Accent, clNone);
-    CV.setPen(Qt::white);
+    CV.setPen(ToQColor(TextOnFill(C.Accent)));  // white, but dark on a light accent (Kobalt's yellow)
     DrawTextIn(CV, Edges(Dx - Nw - 8, Y, Dx - 8, Y + Lh), New, taCenter, false, true);
     Nw += 8;
   }
