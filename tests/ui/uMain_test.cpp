@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -582,6 +583,12 @@ TEST(MainWindow, AScrollingTreeKeepsItsWholeWidthForCaptionsAndPills) {
   EXPECT_EQ(Bar->value(), Bar->maximum()) << "dragging the thumb to the end scrolls to the end";
   QTest::mouseClick(Overlay, Qt::LeftButton, {}, QPoint(3, 2));
   EXPECT_LT(Bar->value(), Bar->maximum()) << "a click above the thumb pages up";
+  Bar->setValue(0);
+  const QPoint In = Tree->viewport()->rect().center();
+  QWheelEvent Wheel(In, Tree->viewport()->mapToGlobal(In), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Tree->viewport(), &Wheel);
+  EXPECT_GT(Bar->value(), 0) << "the wheel still scrolls the tree";
 
   Settings->TreeState.clear();
   F.RefreshTree();
