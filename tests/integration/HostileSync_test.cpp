@@ -227,22 +227,25 @@ TEST_F(HostileSync, AFetchBatchIsBoundedByTheBytesThatArriveNotByTheStatedSizes)
 }
 
 TEST_F(HostileSync, InterleavedAnswersOfPipelinedFetchesLoseAndDoubleNothing) {
-  // Six messages stated at 3 MiB each make three batches of two (6+5, 4+3, 2+1), all asked for at
-  // once. The answers come interleaved, a batch completes before an older one, and the server adds
-  // a second copy of a UID, a UID nobody asked for and a copy after its batch had completed.
+  // Six messages stated at 3/8 of a batch's bytes make three batches of two (6+5, 4+3, 2+1); the
+  // first two are asked for at once. Their answers come interleaved, the second completes before
+  // the first, and the server adds a second copy of a UID, a UID nobody asked for, and, in the
+  // third answer, a copy for a batch that had completed.
+  const int64_t Stated = TSyncThread::FetchBatchBytes * 3 / 8;
   std::string Flags, Sizes;
   for (int U = 1; U <= 6; ++U) {
     Flags += "* " + std::to_string(U) + " FETCH (UID " + std::to_string(U) + " FLAGS ())\r\n";
-    Sizes += "* " + std::to_string(U) + " FETCH (UID " + std::to_string(U) + " RFC822.SIZE 3145728)\r\n";
+    Sizes += "* " + std::to_string(U) + " FETCH (UID " + std::to_string(U) + " RFC822.SIZE " + std::to_string(Stated) +
+             ")\r\n";
   }
   auto M = [](uint32_t U) { return Fetched(U, Msg("m" + std::to_string(U))); };
   TFakeServer Server(ImapInbox(
       6, {Expect(), Send("* SEARCH 1 2 3 4 5 6\r\n$TAG OK\r\n"), Expect(), Send(Flags + "$TAG OK\r\n"), Expect(),
-          Send(Sizes + "$TAG OK\r\n"), Expect(), Expect(), Expect(),
-          Send(M(4) + M(6) + M(1) + M(3) + Fetched(6, Msg("forged six")) + "$TAG-1 OK second done\r\n" + M(5) +
-               Fetched(9, Msg("stray")) + "$TAG-2 OK first done\r\n" + M(2) + Fetched(4, Msg("late four")) +
-               "$TAG OK third done\r\n"),
-          Expect(), Send("$TAG OK bye\r\n")}));
+          Send(Sizes + "$TAG OK\r\n"), Expect(), Expect(),
+          Send(M(4) + M(6) + M(3) + Fetched(6, Msg("forged six")) + "$TAG OK second done\r\n" + M(5) +
+               Fetched(9, Msg("stray")) + "$TAG-1 OK first done\r\n"),
+          Expect(), Send(M(2) + Fetched(4, Msg("late four")) + M(1) + "$TAG OK third done\r\n"), Expect(),
+          Send("$TAG OK bye\r\n")}));
   TAccount A = Scripted(Server);
   auto R = RunSync({A});
   EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
