@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/net/ImapClient.h"
@@ -269,6 +270,7 @@ private:
   // one: the store's commit is its costliest step. Opened and closed on the user-interface thread.
   std::unique_ptr<TWriteScope> FCommitWindow;
   std::vector<std::string> FPopSeen;  // POP3: unique ids already retrieved, kept past local deletion
+  std::unordered_set<std::string> FSendersAdded;  // "name\naddress" of received mail added to the contacts
 };
 
 // Appends "yyyy-mm-dd hh:nn:ss | Text" to sync.log in the configuration folder, starting the

@@ -807,7 +807,10 @@ void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetc
     for (const auto& E : L)
       if (!AddrOnly(E).empty()) MailDB->AddContact(NameOnly(E), AddrOnly(E), 1);
   } else if (FFolderKind != fkDrafts && FFolderKind != fkTrash && FFolderKind != fkSpam) {
-    if (!M.Summary.FromAddr.empty()) MailDB->AddContact(M.Summary.FromName, M.Summary.FromAddr, 0);
+    // Received mail counts no use: a sender added once in this run gains nothing from a second
+    // call, so the store step is one per sender, not one per message.
+    if (!M.Summary.FromAddr.empty() && FSendersAdded.insert(M.Summary.FromName + '\n' + M.Summary.FromAddr).second)
+      MailDB->AddContact(M.Summary.FromName, M.Summary.FromAddr, 0);
   }
 }
 
