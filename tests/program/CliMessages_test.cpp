@@ -111,7 +111,7 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
                         "WHERE path='Archive/2025')", {}, 0), 5);
     EXPECT_EQ(DB.Scalar("SELECT is_read*10+is_flagged FROM messages WHERE subject='seen-flagged'", {}, -1), 11);
     EXPECT_EQ(DB.Scalar("SELECT is_read FROM messages WHERE subject='fresh'", {}, -1), 0);
-    auto Q = DB.Open("SELECT raw FROM messages WHERE subject='mbox-first'");
+    auto Q = DB.Open("SELECT msg_raw(id) FROM messages WHERE subject='mbox-first'");
     EXPECT_EQ(Q->AsBlob(0), "Subject: mbox-first\n\nhello\nFrom here on\n");
   }
   R = RunProgram(Cli(), {"search", File, "--scope", "all", "mbox"});
