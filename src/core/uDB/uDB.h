@@ -308,6 +308,7 @@ public:
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
+  int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
 
 private:
   friend class TQuery;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int64_t PackLimit = 64 << 20;  // a new pack starts once the open one holds this much
 constexpr int64_t IdleBytes = 4 << 20;   // bytes moved per idle tick
 constexpr int64_t MinCompactBytes = 1 << 20;
 const char* const PackCursorKey = "pack_cursor";
@@ -54,7 +53,7 @@ void TMailDB::StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum) {
       End = Q->AsInt(1);
     }
   }
-  if (Pack == 0 || End >= PackLimit) {
+  if (Pack == 0 || End >= FPackLimit) {
     ++Pack;
     End = 0;
     Exec("INSERT INTO packs(id, size, live) VALUES(:p0, 0, 0)", {Pack});
@@ -198,7 +197,7 @@ int64_t TMailDB::CompactPacks(int64_t MaxBytes) {
   for (auto Q = Open("SELECT id, live FROM packs WHERE id<:p0 AND live*2<=size ORDER BY live", {Newest}); !Q->Eof();
        Q->Next()) {
     const int64_t Disk = Packs().DiskBytes(Q->AsInt(0)), Live = Q->AsInt(1);
-    if (Disk - Live >= std::max(Live, MinCompactBytes)) {
+    if (Disk - Live >= std::max(Live, std::min(MinCompactBytes, FPackLimit / 4))) {
       Victim = Q->AsInt(0);
       break;
     }
