@@ -11,6 +11,14 @@
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
 //   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
 //   second copies an older store holds.
+// - Raw messages: appended once to pack files in the folder PackDir(FileName) (uDB_Packs.cpp);
+//   raw_locations holds pack, position, length and CRC-32 per message, packs each file's committed
+//   end and live bytes, and messages.raw is NULL for those rows (an older store's bytes stay there
+//   until PackOldRaw moves them). GetRaw and SQL's msg_raw(id) read either place. Every COMMIT
+//   first flushes the appended bytes; bytes past a committed end and files without a row are
+//   leftovers of a transaction that never committed, dropped at the next open. Deleted messages'
+//   bytes are erased after their commit; CompactPacks reclaims files of dead bytes.
+// - The undo record of a savepoint stays in memory (up to 64 MiB), not in a temporary file.
 // - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
@@ -211,6 +219,8 @@ public:
   TMsgSummaryArray GetSummaries(const std::vector<int32_t>& IDs);
   // False (M left empty) when no message has this id. The raw bytes are not loaded.
   bool GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData);
+  // The message's raw bytes from its pack file or its raw column; empty when there are none.
+  // Throws when the bytes cannot be read or their checksum differs.
   std::string GetRaw(int32_t ID);
   void KnownUIDs(int32_t FolderID, std::vector<std::string>& L);
   void KnownAccountUIDs(int32_t AccountID, std::vector<std::string>& L);
@@ -219,9 +229,9 @@ public:
 
   // Stores the message with its attachments and search text as one unit and commits. No duplicate check.
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
-  // What InsertMessage works out from the message alone before it writes: its search text and
-  // which attachments Raw gives back byte for byte. Touches no store, so a worker thread may make
-  // it; the message's flags may still change before it is stored.
+  // What InsertMessage works out from the message alone before it writes: its search text, which
+  // attachments Raw gives back byte for byte, and Raw's checksum. Touches no store, so a worker
+  // thread may make it; the message's flags may still change before it is stored, its Raw not.
   struct TInsertPrep {
     std::string SearchText;
     std::vector<bool> InRaw;

@@ -163,8 +163,12 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
         S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
         Raw.empty() ? TParam(TBlobRef{Raw}) : TParam(), S.IsNew});
   const int32_t ID = (int32_t)LastID();
+  TRawPlace Unused;
   // The raw bytes go to a pack file, written once; the row holds where.
-  if (!Raw.empty()) StoreRaw(ID, Raw, Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw));
+  if (!Raw.empty())
+    StoreRaw(ID, Raw, Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw));
+  else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
+    ForgetRaw("id=:p0", {ID});
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
