@@ -262,10 +262,8 @@ TEST(PacksCorpus, MigratedStoreAnswersAsBefore) {
     TMailDB DB(File);
     DB.FUseTextIndex = false;
     std::mt19937 R(3);
-    for (const auto& E : fs::recursive_directory_iterator(CorpusDir())) {
-      const std::string Ext = E.path().extension().string();
-      if (!E.is_regular_file() || (Ext != ".eml" && Ext != ".msg" && Ext != ".raw")) continue;
-      const std::string Raw = ReadFile(E.path().string());
+    for (const std::string& Path : CorpusMailFiles()) {
+      const std::string Raw = ReadFile(Path);
       TMsgFull M;
       ParseRawMail(Raw, M);
       M.Summary.FolderID = 1;

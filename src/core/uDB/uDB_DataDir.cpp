@@ -12,6 +12,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "uDB.h"
+#include "uDB_PackFiles.h"
 #include "uDB_Text.h"
 
 bool DataRestartRequested = false;
@@ -38,14 +39,6 @@ bool SameFile(const std::string& A, const std::string& B) {
   if (CA == CB) return true;
   struct stat SA {}, SB {};
   return stat(A.c_str(), &SA) == 0 && stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
-}
-
-bool SyncDir(const std::string& Dir) {
-  const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd < 0) return false;
-  const bool Ok = ::fsync(Fd) == 0;
-  ::close(Fd);
-  return Ok;
 }
 
 // Writes what the "-wal" holds into the database, so the main file is complete on its own.
@@ -106,7 +99,7 @@ bool MovePacks(const std::string& From, const std::string& To, TMoveLog& Log,
     const std::string Name = E.path().filename().string();
     if (!MoveOrCopy(From + "/" + Name, To + "/" + Name, Log, Progress)) return false;
   }
-  return !Ec && SyncDir(To);
+  return !Ec && SyncFolder(To);
 }
 
 // Moves the database, its companions and its pack folder: renamed where the file system allows,
@@ -134,11 +127,11 @@ bool MoveDatabase(const std::string& OldDB, const std::string& NewDB, TDataDirDi
     return false;
   }
   const std::string NewDir = std::filesystem::path(NewDB).parent_path().string();
-  SyncDir(NewDir);
+  SyncFolder(NewDir);
   for (const auto& D : Log.Done)
     if (!D.Renamed) ::unlink(D.From.c_str());
   if (!Log.MadeDirs.empty()) ::rmdir(TMailDB::PackDir(OldDB).c_str());
-  SyncDir(std::filesystem::path(OldDB).parent_path().string());
+  SyncFolder(std::filesystem::path(OldDB).parent_path().string());
   return true;
 }
 

@@ -23,6 +23,8 @@ const char* const PackSuffix = ".pack";
   throw EDatabaseError(What + " " + Path + ": " + std::strerror(Err), 0);
 }
 
+}  // namespace
+
 bool SyncFolder(const std::string& Dir) {
   const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Fd < 0) return false;
@@ -30,8 +32,6 @@ bool SyncFolder(const std::string& Dir) {
   ::close(Fd);
   return Ok;
 }
-
-}  // namespace
 
 uint32_t RawChecksum(const std::string& Raw) {
   uLong C = crc32(0L, Z_NULL, 0);

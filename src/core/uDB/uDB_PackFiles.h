@@ -42,5 +42,8 @@ private:
   bool FDirDirty = false;
 };
 
+// The folder's entries (a file created, renamed or removed) are on disk; false when that failed.
+bool SyncFolder(const std::string& Dir);
+
 // CRC-32 of raw message bytes, as stored beside each location.
 uint32_t RawChecksum(const std::string& Raw);
