@@ -304,3 +304,20 @@ TEST(PacksCorpus, MigratedStoreAnswersAsBefore) {
   ExpectSame(Before, ReadAnswers(DB, Queries), Queries, "moved");
   EXPECT_GT(DB.IdleWork(25), 0) << "the text index is still to build";
 }
+
+// The idle work moves an older store's raw bytes a few MiB per tick and stops when all is done.
+TEST_F(PacksTest, IdleTicksMoveAnOldStoreInBoundedSteps) {
+  for (int N = 1; N <= 10; ++N)
+    DB->Exec("INSERT INTO messages(folder_id, subject, raw) VALUES(:p0, 'old', :p1)", {Folder, TBlob{RawOf(N, 1 << 20)}});
+  DB->Commit();
+  Reopen();
+  EXPECT_EQ(DB->UnpackedRawCount(), 10);
+  std::vector<int64_t> Left;
+  int Ticks = 0;
+  while (DB->IdleWork(25) > 0 && ++Ticks < 100) Left.push_back(DB->UnpackedRawCount());
+  EXPECT_EQ(DB->UnpackedRawCount(), 0);
+  ASSERT_GE(Left.size(), 3u) << "at most four MiB a tick";
+  EXPECT_EQ(Left[0], 6);
+  EXPECT_EQ(Count("SELECT count(*) FROM raw_locations"), 10);
+  for (int32_t ID = 1; ID <= 10; ++ID) EXPECT_EQ(DB->GetRaw(ID), RawOf(ID, 1 << 20));
+}
