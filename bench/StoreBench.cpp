@@ -443,10 +443,11 @@ int main(int argc, char** argv) {
               BuildMs / 1000, Total / (BuildMs / 1000), IndexBatches.empty() ? 0.0 : IndexBatches[0]);
   DB.Commit();
   DB.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  const uint64_t DbBytes = fs::file_size(DbFile);
+  const uint64_t DbBytes = fs::file_size(DbFile) + TreeSize(TMailDB::PackDir(DbFile));  // with the raw bytes
   std::printf("index size          %.1f MB\n",
               Mb((uint64_t)DB.Scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'msg_fts%'", {}, 0)));
-  std::printf("database size       %.1f MB (%.2f x raw)\n", Mb(DbBytes), (double)DbBytes / RawBytes);
+  std::printf("store size          %.1f MB (%.2f x raw; database and pack files)\n", Mb(DbBytes),
+              (double)DbBytes / RawBytes);
 
   // ---- queries ----
   const TVocabulary& V = Gen.Vocab();

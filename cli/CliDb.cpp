@@ -1,4 +1,4 @@
-// cli/CliDb.cpp — db-info: what a store file holds; index: the search index built now; export: one raw message.
+// cli/CliDb.cpp — db-info: what a store file holds; index: the background work done now; export: one raw message.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +29,19 @@ int DbInfo(const TCliArgs& Args) {
   return 0;
 }
 
-// Works off in one go what the idle indexer does bit by bit on a store from before: the text index's
-// backlog (with progress) and the attachment bytes held twice.
+// Works off in one go what the idle indexer does bit by bit on a store from before: raw bytes still
+// in the database moved into pack files, the text index's backlog (both with progress), the
+// attachment bytes held twice, and pack space of deleted mail.
 int Index(const TCliArgs& Args) {
   if (Args.size() != 1) return CliUsage();
   TMailDB DB(Args[0]);
+  const int64_t Unpacked = DB.UnpackedRawCount();
+  int64_t Packed = 0;
+  for (int32_t N; (N = DB.PackOldRaw(64 << 20)) > 0;) {
+    Packed += N;
+    std::fprintf(stderr, "\rraw %lld / %lld", (long long)std::min(Packed, Unpacked), (long long)Unpacked);
+  }
+  if (Unpacked > 0) std::fprintf(stderr, "\n");
   const int64_t Total = DB.TextBacklogCount();
   int64_t Done = 0;
   while (DB.BuildSearchIndex(500) > 0) {
@@ -43,6 +51,8 @@ int Index(const TCliArgs& Args) {
     std::fprintf(stderr, "\r%lld / %lld", (long long)std::min(Done, Total), (long long)Total);
   }
   while (DB.ReclaimAttachmentCopies(100) > 0) {
+  }
+  while (DB.CompactPacks(64 << 20) > 0) {
   }
   std::fprintf(stderr, "%sindexed\n", Total > 0 ? "\n" : "");
   return 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -192,6 +193,14 @@ int Import(const TCliArgs& Args) {
       if (DB.GetRaw(It->second) == Raw) return true;
     return false;
   };
+  // Fifty messages to a commit: every commit waits until its raw bytes are on disk.
+  std::unique_ptr<TWriteScope> Window;
+  int InWindow = 0;
+  auto CloseWindow = [&] {
+    if (Window) Window->Release();
+    Window.reset();
+    InWindow = 0;
+  };
   auto Store = [&](TImportItem Item) {
     TMsgFull M;
     ParseRawMail(Item.Raw, M);
@@ -205,16 +214,20 @@ int Import(const TCliArgs& Args) {
     M.Summary.IsRead = Item.MaildirFlags.find('S') != std::string::npos;
     M.Summary.IsFlagged = Item.MaildirFlags.find('F') != std::string::npos;
     M.Summary.IsAnswered = Item.MaildirFlags.find('R') != std::string::npos;
+    if (!Window) Window = std::make_unique<TWriteScope>(DB);
     const int32_t Id = DB.InsertMessage(M, Item.Raw);
     if (M.MessageID.empty()) NoIdBySize.emplace(static_cast<int64_t>(Item.Raw.size()), Id);
     else Ids.insert(M.MessageID);
+    if (++InWindow == 50) CloseWindow();
   };
   for (size_t I = 1; I < O.Positional.size(); ++I)
     if (!CollectMessages(O.Positional[I], Store, Error)) {
+      CloseWindow();
       std::fprintf(stderr, "tovanmail-cli import: %s (%d messages stored before, %d already there)\n", Error.c_str(),
                    Count, Skipped);
       return 1;
     }
+  CloseWindow();
   const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   std::printf("%d\n", Count);
   std::fprintf(stderr, "%d messages into folder %d in %.3f ms; %d already there, skipped\n", Count, FolderID, Ms,

@@ -294,3 +294,64 @@ TEST(CopyWithProgress, ChunksOfFourMiBAndWholeMiBInTheText) {
   EXPECT_FALSE(CopyWithProgress(Dir.File("missing"), Dir.File("c"), nullptr));
   EXPECT_FALSE(CopyWithProgress(Dir.Path(), Dir.File("c"), nullptr));
 }
+
+namespace {
+
+const std::string PackedRaw = "Subject: verhuisd\r\n\r\nDe bytes staan in een pakbestand.\r\n";
+
+// A store with one message whose raw bytes live in its pack folder.
+void MakeStoreWithMail(const std::string& DBFile) {
+  TMailDB DB(DBFile);
+  TMsgFull M;
+  M.Summary.Subject = "verhuisd";
+  DB.InsertMessage(M, PackedRaw);
+}
+
+std::string RawOfFirst(const std::string& DBFile) {
+  TMailDB DB(DBFile);
+  return DB.GetRaw((int32_t)DB.Scalar("SELECT min(id) FROM messages", {}, 0));
+}
+
+}  // namespace
+
+// The pack folder moves with the database, renamed on one file system and copied to another; a
+// pack that cannot be copied fails the whole move and leaves the old folder whole.
+TEST_F(DataDir, PackFolderMovesWithTheDatabase) {
+  const std::string Old = DefaultDataDir() + "tovanmail.db";
+  ASSERT_TRUE(ForceDirectories(DefaultDataDir()));
+  MakeStoreWithMail(Old);
+  ASSERT_TRUE(FileExists(TMailDB::PackDir(Old) + "/000001.pack"));
+
+  const std::string Near = Home.Path() + "/schijf";
+  ASSERT_TRUE(ForceDirectories(Near + "/tovanmail.db-packs"));
+  WriteFile(Near + "/tovanmail.db-packs/000001.pack", "stale bytes of another store");
+  ASSERT_TRUE(RequestDataDir(Near, false));
+  EXPECT_TRUE(ApplyPendingDataDir(UI));
+  EXPECT_TRUE(UI.Errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(TMailDB::PackDir(Old)));
+  EXPECT_EQ(RawOfFirst(Near + "/tovanmail.db"), PackedRaw);
+
+  const std::string Other = OtherFileSystemDir(Home.Path());
+  if (Other.empty()) GTEST_SKIP() << "no second file system to move to";
+  TRemoveAtEnd Cleanup{Other};
+  const std::string Far = Other + "/data";
+  const std::string Blocker = TMailDB::PackDir(Near + "/tovanmail.db") + "/000007.pack";
+  ASSERT_EQ(mkdir(Blocker.c_str(), 0700), 0);  // a pack that cannot be read as a file
+  ASSERT_TRUE(RequestDataDir(Far, false));
+  EXPECT_TRUE(ApplyPendingDataDir(UI));
+  ASSERT_EQ(UI.Errors.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Far + "/tovanmail.db"));
+  EXPECT_FALSE(std::filesystem::exists(Far + "/tovanmail.db-packs"));
+  EXPECT_EQ(Ini("dir"), Near + "/");
+  ASSERT_EQ(rmdir(Blocker.c_str()), 0);
+  EXPECT_EQ(RawOfFirst(Near + "/tovanmail.db"), PackedRaw);
+
+  ASSERT_TRUE(RequestDataDir(Far, false));
+  EXPECT_TRUE(ApplyPendingDataDir(UI));
+  EXPECT_EQ(UI.Errors.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Near + "/tovanmail.db-packs"));
+  struct stat St {};
+  ASSERT_EQ(stat((Far + "/tovanmail.db-packs/000001.pack").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u);
+  EXPECT_EQ(RawOfFirst(Far + "/tovanmail.db"), PackedRaw);
+}

@@ -712,10 +712,8 @@ TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {
 // Every corpus message reads back with the attachments its parse gave, whatever holds their bytes.
 TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
   int Messages = 0, FromRaw = 0;
-  for (const auto& E : std::filesystem::recursive_directory_iterator(CorpusDir())) {
-    const std::string Ext = E.path().extension().string();
-    if (!E.is_regular_file() || (Ext != ".eml" && Ext != ".msg" && Ext != ".raw")) continue;
-    const std::string Raw = ReadFile(E.path().string());
+  for (const std::string& Path : CorpusMailFiles()) {
+    const std::string Raw = ReadFile(Path);
     TMsgFull M;
     ParseRawMail(Raw, M);
     M.Summary.FolderID = Inbox;
@@ -724,12 +722,12 @@ TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
     FromRaw += (int)Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL AND size>0", {ID});
     TMsgFull R;
     ASSERT_TRUE(DB.GetMessage(ID, R, true));
-    ASSERT_EQ(R.Attachments.size(), M.Attachments.size()) << E.path();
+    ASSERT_EQ(R.Attachments.size(), M.Attachments.size()) << Path;
     for (size_t I = 0; I < M.Attachments.size(); ++I) {
-      EXPECT_EQ(R.Attachments[I].FileName, M.Attachments[I].FileName) << E.path();
-      EXPECT_EQ(R.Attachments[I].Data, M.Attachments[I].Data) << E.path() << " #" << I;
+      EXPECT_EQ(R.Attachments[I].FileName, M.Attachments[I].FileName) << Path;
+      EXPECT_EQ(R.Attachments[I].Data, M.Attachments[I].Data) << Path << " #" << I;
     }
-    EXPECT_EQ(DB.GetRaw(ID), Raw) << E.path();
+    EXPECT_EQ(DB.GetRaw(ID), Raw) << Path;
   }
   EXPECT_GT(Messages, 100);
   EXPECT_GT(FromRaw, 20);

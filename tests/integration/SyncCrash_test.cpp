@@ -58,7 +58,36 @@ TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
     EXPECT_EQ(Store.Scalar("SELECT count(*) FROM (SELECT 1 FROM messages GROUP BY message_id HAVING count(*)>1)", {}, -1),
               0)
         << When;
-    EXPECT_EQ(Store.Scalar("SELECT count(*) FROM messages WHERE raw IS NULL OR length(raw)<>size", {}, -1), 0) << When;
+    EXPECT_EQ(Store.Scalar("SELECT count(*) FROM messages WHERE raw IS NOT NULL", {}, -1), 0) << When << ": raw in the row";
+    // Every raw message whole and as the server holds it; the pack files hold nothing past what the
+    // committed rows point at once the store has opened.
+    int64_t Compared = 0;
+    for (auto M = Store.Open("SELECT id, CAST(substr(subject, 7) AS INTEGER) FROM messages"); !M->Eof(); M->Next()) {
+      const int64_t N = M->AsInt(1);
+      EXPECT_TRUE(N >= 1 && N <= Count) << When;
+      if (N >= 1 && N <= Count) EXPECT_EQ(Store.GetRaw((int32_t)M->AsInt(0)), Messages[N - 1]) << When << ": message " << N;
+      ++Compared;
+    }
+    int64_t Packed = 0;
+    for (auto P = Store.Open("SELECT id, size FROM packs"); !P->Eof(); P->Next()) {
+      char Name[32];
+      std::snprintf(Name, sizeof Name, "/%06lld.pack", (long long)P->AsInt(0));
+      EXPECT_EQ((int64_t)fs::file_size(TMailDB::PackDir(Db) + Name), P->AsInt(1)) << When << ": " << Name;
+      ++Packed;
+    }
+    if (fs::exists(TMailDB::PackDir(Db))) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(TMailDB::PackDir(Db)), fs::directory_iterator()), Packed) << When;
+    }
+    EXPECT_EQ(Store.Scalar("SELECT coalesce(sum(live), 0) - (SELECT coalesce(sum(len), 0) FROM raw_locations) FROM packs",
+                           {}, -1),
+              0)
+        << When;
+    if (Compared > 0) {  // and through the command line, as tools read a message
+      const int32_t Last = (int32_t)Store.Scalar("SELECT max(id) FROM messages", {}, 0);
+      const TRunResult E = RunProgram(BinaryDir() + "/tovanmail-cli", {"export", Db, std::to_string(Last)});
+      EXPECT_EQ(E.ExitCode, 0) << When << E.Err;
+      EXPECT_EQ(E.Out, Store.GetRaw(Last)) << When;
+    }
     std::vector<int32_t> WithFiles;
     for (auto A = Store.Open("SELECT DISTINCT message_id FROM attachments"); !A->Eof(); A->Next())
       WithFiles.push_back((int32_t)A->AsInt(0));

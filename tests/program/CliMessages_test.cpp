@@ -111,7 +111,7 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
                         "WHERE path='Archive/2025')", {}, 0), 5);
     EXPECT_EQ(DB.Scalar("SELECT is_read*10+is_flagged FROM messages WHERE subject='seen-flagged'", {}, -1), 11);
     EXPECT_EQ(DB.Scalar("SELECT is_read FROM messages WHERE subject='fresh'", {}, -1), 0);
-    auto Q = DB.Open("SELECT raw FROM messages WHERE subject='mbox-first'");
+    auto Q = DB.Open("SELECT msg_raw(id) FROM messages WHERE subject='mbox-first'");
     EXPECT_EQ(Q->AsBlob(0), "Subject: mbox-first\n\nhello\nFrom here on\n");
   }
   R = RunProgram(Cli(), {"search", File, "--scope", "all", "mbox"});
@@ -137,4 +137,37 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
            {"import", File, "--account", "1", Dir.File("single.eml")},
            {"import", File, "--account", "1", "--folder", "X"}})
     EXPECT_EQ(RunProgram(Cli(), Usage).ExitCode, 2);
+}
+
+// index moves an older store's raw bytes out of the database with progress; export reads them
+// from wherever they live, and names a message that is not there.
+TEST(CliIndex, MovesRawBytesIntoPacksAndExportStillReadsThem) {
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  const std::string Raw = "Subject: oud\r\n\r\nnog in de kolom\r\n";
+  std::string Ids[3];
+  {
+    TMailDB DB(File);
+    for (auto& Id : Ids) {
+      DB.Exec("INSERT INTO messages(folder_id, subject, raw) VALUES(1, 'oud', :p0)", {TBlob{Raw}});
+      Id = std::to_string(DB.LastID());
+    }
+    DB.Commit();
+  }
+  const TRunResult R = RunProgram(Cli(), {"index", File});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_NE(R.Err.find("raw 3 / 3\n"), std::string::npos) << R.Err;
+  {
+    TMailDB DB(File);
+    EXPECT_EQ(DB.Scalar("SELECT count(*) FROM messages WHERE raw IS NOT NULL", {}, -1), 0);
+    EXPECT_EQ(DB.Scalar("SELECT count(*) FROM raw_locations", {}, -1), 3);
+  }
+  for (int I = 0; I < 3; ++I) {
+    const TRunResult E = RunProgram(Cli(), {"export", File, Ids[I]});
+    EXPECT_EQ(E.ExitCode, 0);
+    EXPECT_EQ(E.Out, Raw);
+  }
+  const TRunResult Missing = RunProgram(Cli(), {"export", File, "999"});
+  EXPECT_EQ(Missing.ExitCode, 1);
+  EXPECT_NE(Missing.Err.find("no message 999"), std::string::npos);
 }

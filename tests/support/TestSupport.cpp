@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,17 @@ static std::string EnvOr(const char* Name, const std::string& Default) {
 }
 
 std::string CorpusDir() { return EnvOr("TOVAN_CORPUS_DIR", TOVAN_CORPUS_DIR_DEFAULT); }
+
+std::vector<std::string> CorpusMailFiles() {
+  std::vector<std::string> Files;
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(CorpusDir(), Ec)) {
+    const std::string Ext = E.path().extension().string();
+    if (E.is_regular_file() && (Ext == ".eml" || Ext == ".msg" || Ext == ".raw")) Files.push_back(E.path().string());
+  }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
 
 std::string CorpusMissing() {
   const std::string Dir = CorpusDir();

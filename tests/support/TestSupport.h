@@ -36,6 +36,7 @@ struct TEnvGuard {
 void UseIsolatedHome(const std::string& Root);
 
 std::string CorpusDir();   // ../shared/corpus, or $TOVAN_CORPUS_DIR
+std::vector<std::string> CorpusMailFiles();  // the corpus's message files (.eml, .msg, .raw), sorted
 // "" when the corpus folder is there; else which folder is missing and how to point at another.
 std::string CorpusMissing();
 // CI=true (any value but "", "0" and "false"): what would be skipped at a desk fails there.

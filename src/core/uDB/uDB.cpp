@@ -1,5 +1,6 @@
 // uDB.cpp — connection, transaction, statement helpers, schema and settings rows.
 #include "uDB.h"
+#include "uDB_PackFiles.h"
 #include "uDB_Text.h"
 
 #include <fcntl.h>
@@ -14,6 +15,16 @@ TMailDB* MailDB = nullptr;
 namespace {
 
 constexpr size_t MaxIdleStatements = 256;
+// The undo record of an open savepoint (each write operation and the synchronisation's commit
+// window are one) stays in memory up to this size instead of going to a temporary file after
+// 64 KiB: a file would be written, and deleted unread, at nearly every commit.
+constexpr int SubJournalInMemory = 64 << 20;
+
+// Must run before SQLite's first connection in the process; false when it came too late.
+bool KeepSubJournalsInMemory() {
+  static const bool Done = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, SubJournalInMemory) == SQLITE_OK;
+  return Done;
+}
 
 const char* const SchemaAccounts =
     "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, display_name TEXT, "
@@ -107,7 +118,8 @@ std::string TQuery::AsBlob(int Col) const {
 
 // ---- TMailDB ----
 
-TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
+TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new TPackFiles(PackDir(FileName))) {
+  const bool SubJournalsInMemory = KeepSubJournalsInMemory();
   CreatePrivateFile(FileName);
   const int Rc = sqlite3_open_v2(FileName.c_str(), &FConn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   try {
@@ -118,6 +130,10 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
     sqlite3_extended_result_codes(FConn, 1);
     ExecDirect("PRAGMA journal_mode=WAL");
     ExecDirect("PRAGMA synchronous=NORMAL");
+    if (!SubJournalsInMemory) ExecDirect("PRAGMA temp_store=MEMORY");  // SQLite was started by someone else
+    // A rolled-back transaction deleted nothing: the raw bytes it had given up stay.
+    sqlite3_rollback_hook(FConn, [](void* DB) { static_cast<TMailDB*>(DB)->FDeadRaw.clear(); }, this);
+    RegisterRawFunction();
     ExecDirect("BEGIN");
     CreateSchema();
     StartBackgroundCheckpoints();
@@ -131,7 +147,16 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
 TMailDB::~TMailDB() {
   if (!FConn) return;
   StopBackgroundCheckpoints();  // first, so closing below is the last connection and removes the log
-  if (!sqlite3_get_autocommit(FConn)) sqlite3_exec(FConn, "COMMIT", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(FConn)) {
+    bool Flushed = true;
+    try {
+      FlushPacks();
+    } catch (const EDatabaseError&) {
+      Flushed = false;  // what points at bytes that may not be on disk is not committed
+    }
+    if (sqlite3_exec(FConn, Flushed ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && Flushed)
+      EraseDeadRaw();
+  }
   for (auto& [SQL, Stmt] : FIdle) sqlite3_finalize(Stmt);
   sqlite3_close_v2(FConn);
 }
@@ -164,12 +189,13 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 1;
+constexpr int64_t SchemaVersion = 2;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
   if (Scalar("PRAGMA user_version", {}, 0) == SchemaVersion) {
     MarkSentAndDraftsRead();
+    ReclaimPackGarbage();
     Commit();
     return;
   }
@@ -199,7 +225,10 @@ void TMailDB::CreateSchema() {
   // before it builds in the background (BuildSearchIndex).
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
   ExecDirect(TextIndexSchema);
+  // Where raw message bytes live when they are not in messages.raw (uDB_Packs.cpp).
+  for (const char* const* Step = PackSchema; *Step; ++Step) ExecDirect(*Step);
   MarkSentAndDraftsRead();
+  ReclaimPackGarbage();
   ExecDirect((std::string("PRAGMA user_version=") + std::to_string(SchemaVersion)).c_str());
   Commit();
 }
@@ -301,7 +330,18 @@ void TMailDB::Commit() {
     return;
   }
   FCommitPending = false;
-  if (!sqlite3_get_autocommit(FConn)) ExecDirect("COMMIT");
+  if (!sqlite3_get_autocommit(FConn)) {
+    try {
+      FlushPacks();
+    } catch (const EDatabaseError&) {
+      // Rows pointing at raw bytes that may not be on disk must not become durable.
+      sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
+      ExecDirect("BEGIN");
+      throw;
+    }
+    ExecDirect("COMMIT");
+    EraseDeadRaw();
+  }
   ExecDirect("BEGIN");
 }
 
@@ -318,7 +358,8 @@ void TMailDB::SetSetting(const std::string& Key, const std::string& Value) {
 
 // ---- TWriteScope ----
 
-TWriteScope::TWriteScope(TMailDB& DB) : FDB(DB), FName("tv_write_" + std::to_string(DB.FScopeDepth)) {
+TWriteScope::TWriteScope(TMailDB& DB)
+    : FDB(DB), FName("tv_write_" + std::to_string(DB.FScopeDepth)), FDeadMark(DB.FDeadRaw.size()) {
   FDB.EnsureTransaction();
   FDB.ExecDirect(("SAVEPOINT " + FName).c_str());
   ++FDB.FScopeDepth;
@@ -337,5 +378,6 @@ TWriteScope::~TWriteScope() {
   --FDB.FScopeDepth;
   // Undo this operation's statements; the transaction around it stays open.
   sqlite3_exec(FDB.FConn, ("ROLLBACK TO " + FName).c_str(), nullptr, nullptr, nullptr);
+  if (FDB.FDeadRaw.size() > FDeadMark) FDB.FDeadRaw.resize(FDeadMark);
   sqlite3_exec(FDB.FConn, ("RELEASE " + FName).c_str(), nullptr, nullptr, nullptr);
 }

@@ -11,6 +11,14 @@
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
 //   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
 //   second copies an older store holds.
+// - Raw messages: appended once to pack files in the folder PackDir(FileName) (uDB_Packs.cpp);
+//   raw_locations holds pack, position, length and CRC-32 per message, packs each file's committed
+//   end and live bytes, and messages.raw is NULL for those rows (an older store's bytes stay there
+//   until PackOldRaw moves them). GetRaw and SQL's msg_raw(id) read either place. Every COMMIT
+//   first flushes the appended bytes; bytes past a committed end and files without a row are
+//   leftovers of a transaction that never committed, dropped at the next open. Deleted messages'
+//   bytes are erased after their commit; CompactPacks reclaims files of dead bytes.
+// - The undo record of a savepoint stays in memory (up to 64 MiB), not in a temporary file.
 // - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
@@ -90,6 +98,10 @@ class TMailDB;
 class TCheckpointer;
 struct TCheckpointerEnd {
   void operator()(TCheckpointer* C) const;  // stops its thread
+};
+class TPackFiles;
+struct TPackFilesEnd {
+  void operator()(TPackFiles* P) const;  // closes its files
 };
 
 // A message's flags as the store holds them; Twice: more than one row has this UID.
@@ -207,6 +219,8 @@ public:
   TMsgSummaryArray GetSummaries(const std::vector<int32_t>& IDs);
   // False (M left empty) when no message has this id. The raw bytes are not loaded.
   bool GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData);
+  // The message's raw bytes from its pack file or its raw column; empty when there are none.
+  // Throws when the bytes cannot be read or their checksum differs.
   std::string GetRaw(int32_t ID);
   void KnownUIDs(int32_t FolderID, std::vector<std::string>& L);
   void KnownAccountUIDs(int32_t AccountID, std::vector<std::string>& L);
@@ -215,12 +229,14 @@ public:
 
   // Stores the message with its attachments and search text as one unit and commits. No duplicate check.
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw);
-  // What InsertMessage works out from the message alone before it writes: its search text and
-  // which attachments Raw gives back byte for byte. Touches no store, so a worker thread may make
-  // it; the message's flags may still change before it is stored.
+  // What InsertMessage works out from the message alone before it writes: its search text, which
+  // attachments Raw gives back byte for byte, and Raw's checksum. Touches no store, so a worker
+  // thread may make it; the message's flags may still change before it is stored, its Raw not.
   struct TInsertPrep {
     std::string SearchText;
     std::vector<bool> InRaw;
+    uint32_t RawSum = 0;  // the checksum of Raw
+    bool HasRawSum = false;
   };
   static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
@@ -285,8 +301,24 @@ public:
   int32_t ImportContactsFromMail();
   static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
+  // ---- raw bytes in pack files (uDB_Packs.cpp) ----
+
+  // The folder of the store's pack files: the database file's name + "-packs".
+  static std::string PackDir(const std::string& DBFile);
+  // A store from before the pack files: moves the raw bytes of up to MaxBytes worth of messages
+  // from the raw column into the packs; 0 when none are left.
+  int32_t PackOldRaw(int64_t MaxBytes);
+  int64_t UnpackedRawCount();  // messages whose raw bytes are still in the raw column
+  // Removes pack files without live bytes, and moves up to MaxBytes of live bytes out of one pack
+  // whose bytes are mostly those of deleted messages; 0 when there is nothing to reclaim.
+  int64_t CompactPacks(int64_t MaxBytes);
+  // One tick of the background work: BuildSearchIndex(MaxCount), then bounded steps of moving an
+  // older store's raw bytes into packs and of reclaiming pack space. 0 when nothing is left to do.
+  int32_t IdleWork(int32_t MaxCount);
+
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
+  int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
 
 private:
   friend class TQuery;
@@ -319,6 +351,26 @@ private:
   bool TextBacklog();
   [[noreturn]] void Fail(const std::string& What);
 
+  // ---- raw bytes in pack files (uDB_Packs.cpp) ----
+  struct TRawPlace {
+    int64_t Pack = 0, Pos = 0, Len = 0;
+    uint32_t Sum = 0;
+  };
+  static const char* const PackSchema[];
+  // Appends Raw to the open pack (a new one past the size limit) and records it as message ID's.
+  void StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum);
+  bool FindRaw(int32_t ID, TRawPlace& P);
+  // The bytes at P; Verify: checked against the checksum (throws when they differ).
+  std::string ReadRaw(const TRawPlace& P, bool Verify);
+  // Before the messages matching Condition go: their raw bytes become dead space, erased after the commit.
+  void ForgetRaw(const std::string& Condition, const TArgs& Args);
+  void FlushPacks();     // before every COMMIT: the bytes it points at are on disk first
+  void EraseDeadRaw();   // after a COMMIT
+  // At open, holding the write lock: bytes and files no committed row points at are dropped.
+  void ReclaimPackGarbage();
+  void RegisterRawFunction();  // msg_raw(id [, max bytes]) for SQL
+  TPackFiles& Packs();
+
   sqlite3* FConn = nullptr;
   std::string FFileName;
   std::unordered_multimap<std::string, sqlite3_stmt*> FIdle;  // prepared statements ready for reuse
@@ -326,6 +378,8 @@ private:
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
+  std::unique_ptr<TPackFiles, TPackFilesEnd> FPacks;
+  std::vector<TRawPlace> FDeadRaw;  // raw bytes of messages deleted in the open transaction
 };
 
 // A writing operation of several statements: rolled back to its start unless Release is called,
@@ -341,6 +395,7 @@ public:
 private:
   TMailDB& FDB;
   std::string FName;
+  size_t FDeadMark;  // raw bytes the scope gives up are kept again when it is undone
   bool FDone = false;
 };
 

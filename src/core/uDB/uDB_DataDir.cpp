@@ -12,6 +12,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "uDB.h"
+#include "uDB_PackFiles.h"
 #include "uDB_Text.h"
 
 bool DataRestartRequested = false;
@@ -40,14 +41,6 @@ bool SameFile(const std::string& A, const std::string& B) {
   return stat(A.c_str(), &SA) == 0 && stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
 }
 
-bool SyncDir(const std::string& Dir) {
-  const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd < 0) return false;
-  const bool Ok = ::fsync(Fd) == 0;
-  ::close(Fd);
-  return Ok;
-}
-
 // Writes what the "-wal" holds into the database, so the main file is complete on its own.
 // A failure leaves the "-wal" in place, and it moves with the rest.
 void Checkpoint(const std::string& DBFile) {
@@ -62,45 +55,83 @@ struct TMovedFile {
   bool Renamed;
 };
 
-// Moves the database and its companions: renamed where the file system allows, else copied.
-// Originals of copies are deleted only once every file has arrived and is on disk; a failure
-// puts back what was done, so the old folder stays complete.
-bool MoveDatabase(const std::string& OldDB, const std::string& NewDB, TDataDirDialogs& UI, std::string& Error) {
-  Checkpoint(OldDB);
-  ::unlink(NewDB.c_str());
-  for (const char* S : Companions) ::unlink((NewDB + S).c_str());
+// What a move has done so far, undone in reverse order on failure.
+struct TMoveLog {
   std::vector<TMovedFile> Done;
-  auto Undo = [&] {
+  std::vector<std::string> MadeDirs;
+  void Undo() {
     for (auto It = Done.rbegin(); It != Done.rend(); ++It)
       if (It->Renamed)
         std::rename(It->To.c_str(), It->From.c_str());
       else
         ::unlink(It->To.c_str());
-  };
+    for (auto It = MadeDirs.rbegin(); It != MadeDirs.rend(); ++It) ::rmdir(It->c_str());
+  }
+};
+
+// One file renamed, or else copied (with progress when given). False when neither worked.
+bool MoveOrCopy(const std::string& From, const std::string& To, TMoveLog& Log,
+                const std::function<void(const std::string&)>& Progress) {
+  if (std::rename(From.c_str(), To.c_str()) == 0) {
+    Log.Done.push_back({From, To, true});
+    return true;
+  }
+  if (!CopyWithProgress(From, To, Progress)) {
+    ::unlink(To.c_str());
+    return false;
+  }
+  Log.Done.push_back({From, To, false});
+  return true;
+}
+
+// The pack folder: renamed whole where the file system allows, else copied file by file into a
+// new folder; in both cases every file is on disk before the originals go.
+bool MovePacks(const std::string& From, const std::string& To, TMoveLog& Log,
+               const std::function<void(const std::string&)>& Progress) {
+  if (std::rename(From.c_str(), To.c_str()) == 0) {
+    Log.Done.push_back({From, To, true});
+    return true;
+  }
+  if (::mkdir(To.c_str(), 0700) != 0) return false;
+  Log.MadeDirs.push_back(To);
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::directory_iterator(From, Ec)) {
+    const std::string Name = E.path().filename().string();
+    if (!MoveOrCopy(From + "/" + Name, To + "/" + Name, Log, Progress)) return false;
+  }
+  return !Ec && SyncFolder(To);
+}
+
+// Moves the database, its companions and its pack folder: renamed where the file system allows,
+// else copied. Originals of copies are deleted only once everything has arrived and is on disk; a
+// failure puts back what was done, so the old folder stays complete.
+bool MoveDatabase(const std::string& OldDB, const std::string& NewDB, TDataDirDialogs& UI, std::string& Error) {
+  Checkpoint(OldDB);
+  ::unlink(NewDB.c_str());
+  for (const char* S : Companions) ::unlink((NewDB + S).c_str());
+  std::error_code Ec;
+  std::filesystem::remove_all(TMailDB::PackDir(NewDB), Ec);  // a stale store's bytes, like its stale log
+  TMoveLog Log;
   std::vector<std::string> Suffixes{""};
   for (const char* S : Companions)
     if (PathExists(OldDB + S)) Suffixes.push_back(S);
-  for (const auto& S : Suffixes) {
-    const std::string From = OldDB + S, To = NewDB + S;
-    if (std::rename(From.c_str(), To.c_str()) == 0) {
-      Done.push_back({From, To, true});
-      continue;
-    }
-    std::function<void(const std::string&)> Progress;
-    if (S.empty()) Progress = [&](const std::string& T) { UI.SetProgressText(T); };
-    if (!CopyWithProgress(From, To, Progress)) {
-      ::unlink(To.c_str());
-      Undo();
-      Error = "Het kopiëren is mislukt (te weinig vrije ruimte?).";
-      return false;
-    }
-    Done.push_back({From, To, false});
+  const std::function<void(const std::string&)> Progress = [&](const std::string& T) { UI.SetProgressText(T); };
+  bool Ok = true;
+  for (const auto& S : Suffixes)
+    if (Ok) Ok = MoveOrCopy(OldDB + S, NewDB + S, Log, S.empty() ? Progress : nullptr);
+  if (Ok && PathExists(TMailDB::PackDir(OldDB)))
+    Ok = MovePacks(TMailDB::PackDir(OldDB), TMailDB::PackDir(NewDB), Log, Progress);
+  if (!Ok) {
+    Log.Undo();
+    Error = "Het kopiëren is mislukt (te weinig vrije ruimte?).";
+    return false;
   }
   const std::string NewDir = std::filesystem::path(NewDB).parent_path().string();
-  SyncDir(NewDir);
-  for (const auto& D : Done)
+  SyncFolder(NewDir);
+  for (const auto& D : Log.Done)
     if (!D.Renamed) ::unlink(D.From.c_str());
-  SyncDir(std::filesystem::path(OldDB).parent_path().string());
+  if (!Log.MadeDirs.empty()) ::rmdir(TMailDB::PackDir(OldDB).c_str());
+  SyncFolder(std::filesystem::path(OldDB).parent_path().string());
   return true;
 }
 

@@ -1,5 +1,6 @@
 // uDB_Messages.cpp — one message: reading, inserting, drafts, UID bookkeeping, flags, moves and deletion.
 #include "uDB.h"
+#include "uDB_PackFiles.h"
 #include "uDB_Text.h"
 #include "uMime.h"
 
@@ -106,7 +107,9 @@ bool TMailDB::GetMessage(int32_t ID, TMsgFull& M, bool LoadAttachData) {
 }
 
 std::string TMailDB::GetRaw(int32_t ID) {
-  auto Q = Open("SELECT raw FROM messages WHERE id=:p0", {ID});
+  TRawPlace P;
+  if (FindRaw(ID, P)) return ReadRaw(P, true);
+  auto Q = Open("SELECT raw FROM messages WHERE id=:p0", {ID});  // a store from before the packs
   return Q->AsBlob(0);
 }
 
@@ -139,7 +142,7 @@ void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
 }
 
 TMailDB::TInsertPrep TMailDB::PrepareInsert(const TMsgFull& M, const std::string& Raw) {
-  return {MakeSearchText(M), AttachmentsInRaw(M, Raw)};
+  return {MakeSearchText(M), AttachmentsInRaw(M, Raw), RawChecksum(Raw), true};
 }
 
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
@@ -158,8 +161,14 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
        {S.AccountID, S.FolderID, S.UID, M.MessageID, M.InReplyTo, M.References, S.Subject, S.FromName, S.FromAddr,
         S.ToList, M.CcList, M.BccList, M.ReplyTo, S.Date, S.Size, S.IsRead, S.IsFlagged, S.IsAnswered,
         S.IsForwarded, S.LabelIdx, S.Priority, !M.Attachments.empty(), S.Snippet, M.BodyText, M.BodyHtml,
-        TBlobRef{Raw}, S.IsNew});
+        Raw.empty() ? TParam(TBlobRef{Raw}) : TParam(), S.IsNew});
   const int32_t ID = (int32_t)LastID();
+  TRawPlace Unused;
+  // The raw bytes go to a pack file, written once; the row holds where.
+  if (!Raw.empty())
+    StoreRaw(ID, Raw, Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw));
+  else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
+    ForgetRaw("id=:p0", {ID});
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
@@ -261,6 +270,7 @@ void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t New
 void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Args) {
   TWriteScope Scope(*this);
   UnindexText("m.id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
+  ForgetRaw(Condition, Args);
   Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM messages WHERE " + Condition, Args);

@@ -67,7 +67,7 @@ std::string FieldCondition(const std::string& P) {
 }
 
 std::string DeepCondition(const std::string& P) {
-  return " OR CAST(m.raw AS TEXT)" + Like(P) +
+  return " OR CAST(msg_raw(m.id) AS TEXT)" + Like(P) +
          " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
          " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
          Like(P) + ")";
@@ -257,9 +257,9 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   if (!R.empty() || Words.empty() || Deep) return R;
 
   // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
-  std::string RawConditions = " AND m.raw IS NOT NULL";
+  std::string RawConditions;
   for (size_t I = 0; I < Words.size(); ++I)
-    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
+    RawConditions += " AND CAST(msg_raw(m.id, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
                      TSearchArgs::Word(I) + " ESCAPE '\\'";
   return Run(ListColumns + Where + RawConditions + Limit);
 }

@@ -862,7 +862,7 @@ void TMessageList::IndexTimer() {
     return;
   }
   try {
-    if (MailDB->BuildSearchIndex(25) == 0) FIndexTimer->stop();
+    if (MailDB->IdleWork(25) == 0) FIndexTimer->stop();
   } catch (const EDatabaseError& E) {
     FIndexTimer->stop();
     SetStatus("⚠ " + TR("De zoekindex kon niet worden bijgewerkt: ") + E.what(), -1);

@@ -1,0 +1,167 @@
+// uDB_PackFiles.cpp — reading, appending, flushing and freeing the bytes of pack files.
+#include "uDB_PackFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "uDB.h"
+
+namespace {
+
+const char* const PackSuffix = ".pack";
+
+[[noreturn]] void PackFail(const std::string& What, const std::string& Path, int Err) {
+  throw EDatabaseError(What + " " + Path + ": " + std::strerror(Err), 0);
+}
+
+}  // namespace
+
+bool SyncFolder(const std::string& Dir) {
+  const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  const bool Ok = ::fsync(Fd) == 0;
+  ::close(Fd);
+  return Ok;
+}
+
+uint32_t RawChecksum(const std::string& Raw) {
+  uLong C = crc32(0L, Z_NULL, 0);
+  for (size_t Off = 0; Off < Raw.size();) {
+    const uInt N = (uInt)std::min<size_t>(Raw.size() - Off, 1u << 30);
+    C = crc32(C, (const Bytef*)Raw.data() + Off, N);
+    Off += N;
+  }
+  return (uint32_t)C;
+}
+
+TPackFiles::~TPackFiles() {
+  for (auto& [Pack, Fd] : FFds) ::close(Fd);
+}
+
+std::string TPackFiles::Path(int64_t Pack) const {
+  char Name[32];
+  std::snprintf(Name, sizeof Name, "/%06lld%s", (long long)Pack, PackSuffix);
+  return FDir + Name;
+}
+
+int TPackFiles::Fd(int64_t Pack) {
+  auto It = FFds.find(Pack);
+  if (It != FFds.end()) return It->second;
+  const int Fd = ::open(Path(Pack).c_str(), O_RDWR | O_CLOEXEC);
+  if (Fd < 0) PackFail("cannot open", Path(Pack), errno);
+  FFds.emplace(Pack, Fd);
+  return Fd;
+}
+
+void TPackFiles::Create(int64_t Pack) {
+  if (::mkdir(FDir.c_str(), 0700) != 0 && errno != EEXIST) PackFail("cannot create", FDir, errno);
+  Remove(Pack);
+  const int Fd = ::open(Path(Pack).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (Fd < 0) PackFail("cannot create", Path(Pack), errno);
+  FFds.emplace(Pack, Fd);
+  FDirDirty = true;
+}
+
+void TPackFiles::Write(int64_t Pack, int64_t Pos, const char* P, size_t N) {
+  const int F = Fd(Pack);
+  FDirty.insert(Pack);
+  while (N > 0) {
+    const ssize_t W = ::pwrite(F, P, N, Pos);
+    if (W < 0 && errno == EINTR) continue;
+    if (W <= 0) PackFail("cannot write", Path(Pack), W < 0 ? errno : ENOSPC);
+    P += W;
+    Pos += W;
+    N -= (size_t)W;
+  }
+}
+
+void TPackFiles::Read(int64_t Pack, int64_t Pos, char* P, size_t N) {
+  const int F = Fd(Pack);
+  while (N > 0) {
+    const ssize_t R = ::pread(F, P, N, Pos);
+    if (R < 0 && errno == EINTR) continue;
+    if (R < 0) PackFail("cannot read", Path(Pack), errno);
+    if (R == 0) throw EDatabaseError("raw bytes missing from " + Path(Pack) + " (the file is shorter)");
+    P += R;
+    Pos += R;
+    N -= (size_t)R;
+  }
+}
+
+void TPackFiles::Flush() {
+  for (auto It = FDirty.begin(); It != FDirty.end();) {
+    if (::fdatasync(Fd(*It)) != 0) PackFail("cannot flush", Path(*It), errno);
+    It = FDirty.erase(It);
+  }
+  if (FDirDirty) {
+    if (!SyncFolder(FDir)) PackFail("cannot flush", FDir, errno);
+    FDirDirty = false;
+  }
+}
+
+void TPackFiles::Erase(int64_t Pack, int64_t Pos, int64_t Len) {
+  int F;
+  try {
+    F = Fd(Pack);
+  } catch (const EDatabaseError&) {
+    return;  // already gone
+  }
+  if (::fallocate(F, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, Pos, Len) == 0) return;
+  static const std::vector<char> Zeros(1 << 20, '\0');
+  for (int64_t Done = 0; Done < Len;) {
+    const size_t N = (size_t)std::min<int64_t>(Len - Done, (int64_t)Zeros.size());
+    if (::pwrite(F, Zeros.data(), N, Pos + Done) <= 0) return;
+    Done += (int64_t)N;
+  }
+}
+
+void TPackFiles::Truncate(int64_t Pack, int64_t Size) {
+  try {
+    if (::ftruncate(Fd(Pack), Size) != 0) return;  // tried again at the next open
+  } catch (const EDatabaseError&) {
+  }
+}
+
+void TPackFiles::Remove(int64_t Pack) {
+  auto It = FFds.find(Pack);
+  if (It != FFds.end()) {
+    ::close(It->second);
+    FFds.erase(It);
+  }
+  FDirty.erase(Pack);
+  if (::unlink(Path(Pack).c_str()) == 0) FDirDirty = true;
+}
+
+int64_t TPackFiles::FileSize(int64_t Pack) {
+  struct stat St {};
+  return ::stat(Path(Pack).c_str(), &St) == 0 ? (int64_t)St.st_size : -1;
+}
+
+int64_t TPackFiles::DiskBytes(int64_t Pack) {
+  struct stat St {};
+  return ::stat(Path(Pack).c_str(), &St) == 0 ? (int64_t)St.st_blocks * 512 : -1;
+}
+
+std::vector<int64_t> TPackFiles::OnDisk() const {
+  std::vector<int64_t> R;
+  DIR* D = ::opendir(FDir.c_str());
+  if (!D) return R;
+  while (const dirent* E = ::readdir(D)) {
+    const std::string Name = E->d_name;
+    const size_t Dot = Name.size() > std::strlen(PackSuffix) ? Name.size() - std::strlen(PackSuffix) : 0;
+    if (Dot == 0 || Name.compare(Dot, std::string::npos, PackSuffix) != 0) continue;
+    if (Name.find_first_not_of("0123456789") != Dot) continue;
+    R.push_back(std::stoll(Name.substr(0, Dot)));
+  }
+  ::closedir(D);
+  return R;
+}
