@@ -118,6 +118,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName) {
     sqlite3_extended_result_codes(FConn, 1);
     ExecDirect("PRAGMA journal_mode=WAL");
     ExecDirect("PRAGMA synchronous=NORMAL");
+    RegisterSearchFunctions();
     ExecDirect("BEGIN");
     CreateSchema();
     StartBackgroundCheckpoints();
@@ -164,7 +165,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 1;
+constexpr int64_t SchemaVersion = 2;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
@@ -198,6 +199,7 @@ void TMailDB::CreateSchema() {
   // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
   // before it builds in the background (BuildSearchIndex).
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
+  DropOldTextIndex();
   ExecDirect(TextIndexSchema);
   MarkSentAndDraftsRead();
   ExecDirect((std::string("PRAGMA user_version=") + std::to_string(SchemaVersion)).c_str());

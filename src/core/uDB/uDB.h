@@ -1,10 +1,13 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
 //
 // Layout beyond the plain tables:
-// - Search: msg_fts, a contentless FTS5 trigram index over the searched fields (subject, addresses,
-//   snippet, both bodies, search text, attachment names), folded to lower case for ASCII only, so a
-//   word of three or more characters matches exactly what LIKE '%word%' matched. Shorter words, the
-//   deep search's raw bytes and the raw fallback still scan. New messages are indexed in batches by
+// - Search: msg_fts, a contentless FTS5 word index (which rows and columns hold a term) over the
+//   searched fields (subject, addresses, snippet, both bodies, search text, attachment names), the
+//   raw message and the text attachments, folded as LIKE compares (ASCII case only); msg_terms and
+//   its trigram index msg_terms_fts find the terms that contain a piece of a search word. A word of
+//   three or more characters without separators is answered exactly; other words get the rows with
+//   all their pieces, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
+//   leave out the bodies of base64 parts. New messages are indexed in batches by
 //   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
 //   how far the index is complete).
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
@@ -317,6 +320,15 @@ private:
   // Every message up to the cursor is indexed; above it, only those with an index row.
   int64_t TextIndexCursor();
   bool TextBacklog();
+  void DropOldTextIndex();
+  void ForEachTextRow(const std::string& Condition, const TArgs& Args,
+                      const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
+  // The index's expression for one search word, Exact when its rows need no check with LIKE;
+  // false when the index cannot narrow the word down.
+  bool WordMatch(const std::string& Word, std::string& Expr, bool& Exact);
+  enum TTextColumns { tcFields, tcDeep, tcRawFallback };
+  static std::string TextMatch(const std::string& Expr, TTextColumns Columns);
+  void RegisterSearchFunctions();  // search_raw(), with which SQL reads raw messages as searches do
   [[noreturn]] void Fail(const std::string& What);
 
   sqlite3* FConn = nullptr;

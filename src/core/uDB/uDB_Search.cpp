@@ -66,8 +66,11 @@ std::string FieldCondition(const std::string& P) {
   return C;
 }
 
+// How SQL reads a message's raw bytes.
+const char* const RawBytes = "m.raw";
+
 std::string DeepCondition(const std::string& P) {
-  return " OR CAST(m.raw AS TEXT)" + Like(P) +
+  return std::string(" OR search_raw(") + RawBytes + ")" + Like(P) +
          " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
          " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
          Like(P) + ")";
@@ -77,22 +80,9 @@ std::string WordCondition(const std::string& P, bool Deep) {
   return " AND (" + FieldCondition(P) + (Deep ? DeepCondition(P) : std::string()) + ")";
 }
 
-// The index holds trigrams: shorter words need the scan. Control characters never occur in a word
-// typed into the search field; they would let a match run across two attachment names.
-bool IndexableWord(const std::string& Word) {
-  size_t Chars = 0;
-  for (unsigned char C : Word) {
-    if (C < 0x20 || C == 0x7f) return false;
-    if ((C & 0xc0) != 0x80) ++Chars;
-  }
-  return Chars >= 3;
-}
-
-// The word as one phrase of the index's query language, folded as the index is.
-std::string MatchPhrase(const std::string& Word) {
-  std::string P = "\"";
-  for (char C : LowerAscii(Word)) P += C == '"' ? std::string("\"\"") : std::string(1, C);
-  return P + "\"";
+// The raw fallback: the word in the first RawFallbackBytes of the raw message.
+std::string RawCondition(const std::string& P) {
+  return std::string(" AND search_raw(") + RawBytes + ", " + std::to_string(RawFallbackBytes) + ")" + Like(P);
 }
 
 std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
@@ -140,27 +130,12 @@ struct TSearchArgs {
   }
 };
 
-// The conditions on the words with the text index answering the words in Indexed; Unindexed (empty
-// when the index is complete) picks the messages it does not cover yet, which are searched as before.
-std::string IndexedConditions(const std::vector<std::string>& Words, const std::vector<bool>& Indexed, bool Deep,
-                              const std::string& Unindexed, TSearchArgs& A) {
-  std::string Match, Rest;
-  for (size_t I = 0; I < Words.size(); ++I) {
-    if (!Indexed[I]) {
-      Rest += WordCondition(TSearchArgs::Word(I), Deep);
-    } else if (Deep) {
-      // Deep: a word in some field (the index) or in the raw bytes or a text attachment (the rows).
-      std::string Any = A.InIndex(MatchPhrase(Words[I]));
-      if (!Unindexed.empty())
-        Any += " OR (" + Unindexed + " AND (" + FieldCondition(TSearchArgs::Word(I)) + "))";
-      Rest += " AND (" + Any + DeepCondition(TSearchArgs::Word(I)) + ")";
-    } else {
-      if (!Match.empty()) Match += ' ';
-      Match += MatchPhrase(Words[I]);
-    }
-  }
-  return Match.empty() ? Rest : " AND " + A.InIndex(Match) + Rest;
-}
+// What the word index makes of one search word.
+struct TWordPlan {
+  bool Indexed = false;  // Expr narrows the rows down
+  bool Exact = false;    // and needs no check with LIKE
+  std::string Expr;
+};
 
 // Ids alone come from the folder index without a table read; the read state would cost one a row.
 const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
@@ -229,39 +204,37 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
     for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
     return R;
   };
-  auto ScanConditions = [&](bool WithDeep) {
-    std::string C;
-    for (size_t I = 0; I < Words.size(); ++I) C += WordCondition(TSearchArgs::Word(I), WithDeep);
-    return C;
+
+  std::vector<TWordPlan> Plans(Words.size());
+  bool UseIndex = false;
+  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I)
+    UseIndex |= Plans[I].Indexed = WordMatch(Words[I], Plans[I].Expr, Plans[I].Exact);
+
+  // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it,
+  // Extra what the scan adds once. The index gives the rows of its words; the words it does not
+  // answer exactly are tested on those rows as the scan tests them, and the messages it does not
+  // hold yet are scanned.
+  auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns,
+                  const std::string& Extra) {
+    std::string Scan;
+    for (size_t I = 0; I < Words.size(); ++I) Scan += Condition(TSearchArgs::Word(I));
+    if (!UseIndex) return Run(ListColumns + Where + Extra + Scan + Limit);
+    std::string Match, Check;
+    for (size_t I = 0; I < Words.size(); ++I) {
+      if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
+      if (!Plans[I].Exact) Check += Condition(TSearchArgs::Word(I));
+    }
+    const std::string SQL = ListColumns + Where + " AND " + A.InIndex(Match) + Check;
+    if (!TextBacklog()) return Run(SQL + Limit);
+    const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
+    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Extra + Scan + CompoundLimit);
   };
 
-  std::vector<bool> Indexed(Words.size(), false);  // the words the text index can answer
-  bool UseIndex = false;
-  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I) UseIndex |= Indexed[I] = IndexableWord(Words[I]);
-
-  TMsgSummaryArray R;
-  if (!UseIndex) {
-    R = Run(ListColumns + Where + ScanConditions(Deep) + Limit);
-  } else {
-    const bool Backlog = TextBacklog();
-    const std::string Unindexed =
-        Backlog ? "(m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed) + ")" : std::string();
-    std::string SQL = ListColumns + Where + IndexedConditions(Words, Indexed, Deep, Unindexed, A);
-    if (Deep) {
-      R = Run(SQL + Limit);
-    } else {
-      if (Backlog) SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + ScanConditions(false);
-      R = Run(SQL + CompoundLimit);
-    }
-  }
+  TMsgSummaryArray R =
+      Find([&](const std::string& P) { return WordCondition(P, Deep); }, Deep ? tcDeep : tcFields, "");
   if (!R.empty() || Words.empty() || Deep) return R;
-
   // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
-  std::string RawConditions = " AND m.raw IS NOT NULL";
-  for (size_t I = 0; I < Words.size(); ++I)
-    RawConditions += " AND CAST(substr(m.raw, 1, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
-                     TSearchArgs::Word(I) + " ESCAPE '\\'";
-  return Run(ListColumns + Where + RawConditions + Limit);
+  return Find(RawCondition, tcRawFallback, std::string(" AND ") + RawBytes + " IS NOT NULL");
 }
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
