@@ -18,6 +18,7 @@
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,8 +230,9 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left. Also takes
-  // a batch of new messages into the text index (BuildTextIndex).
+  // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor,
+  // at most MaxCount, and returns their number; without any, takes a batch of new messages into the
+  // word index, or else drops a few old attachment copies, and returns how many. 0: nothing is left.
   int32_t BuildSearchIndex(int32_t MaxCount);
   // Indexes up to MaxCount messages above the text index's cursor; 0 when the backlog is empty.
   int32_t BuildTextIndex(int32_t MaxCount);
@@ -321,6 +323,7 @@ private:
   int64_t TextIndexCursor();
   bool TextBacklog();
   void DropOldTextIndex();
+  int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
                       const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
   // The index's expression for one search word, Exact when its rows need no check with LIKE;

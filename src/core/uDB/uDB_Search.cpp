@@ -1,5 +1,6 @@
 // uDB_Search.cpp — the message list with its smart views, filters and search, and the search text per message.
 #include <algorithm>
+#include <chrono>
 
 #include "uDB.h"
 #include "uDB_Text.h"
@@ -9,14 +10,23 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
-// Each indexer tick takes this many times its count of messages into the text index (about 1 ms a
-// message, on the interface thread; a batch writes one index segment, however many it holds).
+// Each indexer tick takes up to this many times its count of messages into the word index (about
+// 0.3 ms a message, on the interface thread; a tick writes one index segment, however many it holds).
 constexpr int32_t TextIndexBatchFactor = 2;
+constexpr std::chrono::milliseconds IndexTickBudget{6};
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
     "m.size, m.is_read, m.is_flagged, m.is_answered, m.is_forwarded, m.label, m.priority, m.has_attach, "
     "m.snippet, m.is_new FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+
+// The same, reading the messages only by id.
+const std::string ListColumnsByID = [] {
+  std::string S = ListColumns;
+  const std::string From = "FROM messages m ";
+  return S.replace(S.find(From), From.size(), From + "NOT INDEXED ");
+}();
+constexpr size_t FewIndexRows = 2000;
 
 const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
                                        "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
@@ -224,7 +234,11 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
       if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
       if (!Plans[I].Exact) Check += Condition(TSearchArgs::Word(I));
     }
-    const std::string SQL = ListColumns + Where + " AND " + A.InIndex(Match) + Check;
+    // Few rows from the index: read them by id and sort them. Many: let the folder's date order
+    // lead, which stops at the row limit.
+    const bool Few = Scalar("SELECT count(*) FROM (SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 LIMIT :p1)",
+                            {Match, (int64_t)FewIndexRows + 1}, 0) <= (int64_t)FewIndexRows;
+    const std::string SQL = (Few ? ListColumnsByID : ListColumns) + Where + " AND " + A.InIndex(Match) + Check;
     if (!TextBacklog()) return Run(SQL + Limit);
     const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
     return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Extra + Scan + CompoundLimit);
@@ -238,36 +252,44 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
 }
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
-  std::vector<int32_t> IDs;
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
+  // One call is one tick of the interface thread's idle timer: it stops taking messages once
+  // IndexTickBudget has passed (after the first), whatever MaxCount allows.
+  const auto Deadline = std::chrono::steady_clock::now() + IndexTickBudget;
+  std::vector<int32_t> IDs;
   for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
                      "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
                      {FIndexCursor, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
-    BuildTextIndex(MaxCount * TextIndexBatchFactor);
-    ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
-    return 0;
+    // Search rows are complete: the tick goes to the word index's backlog, then to old attachment copies.
+    if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline)) return N;
+    return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
+  }
+  std::vector<std::pair<int32_t, std::string>> Rows;
+  for (int32_t ID : IDs) {
+    TMsgFull M;
+    Rows.emplace_back(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
+    if (std::chrono::steady_clock::now() > Deadline) break;
   }
   TWriteScope Scope(*this);
-  // Those the text index holds leave it while their search row is written, and come back, in one
+  // Those the word index holds leave it while their search row is written, and come back, in one
   // step each for the whole batch (the ids are numbers of our own).
   std::string Batch = "m.id IN (";
-  for (size_t I = 0; I < IDs.size(); ++I) {
+  for (size_t I = 0; I < Rows.size(); ++I) {
     if (I) Batch += ',';
-    Batch += std::to_string(IDs[I]);
+    Batch += std::to_string(Rows[I].first);
   }
   Batch += ')';
   UnindexText(Batch, {});
-  for (int32_t ID : IDs) {
-    TMsgFull M;
-    WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
+  for (const auto& [ID, Text] : Rows) {
+    WriteSearchRow(ID, Text);
     FIndexCursor = ID;
   }
   IndexText(Batch, {});
   Scope.Release();
   Commit();
-  BuildTextIndex(MaxCount * TextIndexBatchFactor);
-  return (int32_t)IDs.size();
+  BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline);
+  return (int32_t)Rows.size();
 }

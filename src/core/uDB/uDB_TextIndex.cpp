@@ -1,12 +1,12 @@
 // uDB_TextIndex.cpp — the word index over every message's searched text.
 //
-// msg_fts is a contentless FTS5 table (rowid = messages.id, 'ascii' tokenizer, detail=column: which
-// rows and columns hold a term, no positions) with a column per searched field, the raw message
+// msg_fts is a contentless FTS5 table (rowid = messages.id, 'ascii' tokenizer) with a column per searched field, the raw message
 // (without its base64 bodies) and the text attachments; every value goes in folded (uDB_SearchFold.h).
 // msg_terms holds every term ever indexed, and msg_terms_fts its trigrams, so the terms that contain
 // a piece of a search word are found without reading the index's terms one by one. A word without
 // separators is answered exactly by the rows holding one of its terms; any other word gets the rows
-// holding all its pieces, which the search then checks with LIKE as the scan does.
+// holding its pieces as consecutive terms (or at least each of them), which the search then checks
+// with LIKE as the scan does.
 //
 // Being contentless, a row leaves the index with its original values: they are made again from the
 // message just before it goes. New messages, like those of a store from before the index or rows
@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "uDB.h"
@@ -27,6 +28,8 @@ using namespace SearchFold;
 constexpr size_t RawHeadBytes = 300000;  // what the raw fallback reads of a message
 // A piece found in more terms than this narrows too little to be worth a query of them all.
 constexpr size_t MaxTermsPerPiece = 3000;
+// A phrase is looked up once for each term its first piece can end; beyond this many, piece by piece.
+constexpr size_t MaxPhraseStarts = 32;
 
 // Marks the rows whose rawhead column holds the start of a longer raw message; 0xff never occurs in
 // folded text, so no search word can name it.
@@ -62,7 +65,7 @@ std::string Quoted(std::string_view Term) { return "\"" + std::string(Term) + "\
 const char* const TMailDB::TextIndexSchema =
     "CREATE VIRTUAL TABLE IF NOT EXISTS msg_fts USING fts5(subject, from_name, from_addr, to_list, cc_list, "
     "bcc_list, reply_to, snippet, body_text, body_html, txt, filenames, raw, rawhead, attdata, content='', "
-    "detail=column, tokenize='ascii');"
+    "tokenize='ascii');"
     "CREATE TABLE IF NOT EXISTS msg_terms(id INTEGER PRIMARY KEY, term TEXT NOT NULL UNIQUE);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS msg_terms_fts USING fts5(term, content='', "
     "tokenize='trigram case_sensitive 1')";
@@ -114,10 +117,13 @@ void TMailDB::IndexText(const std::string& Condition, const TArgs& Args) {
   std::unordered_set<std::string> Terms;
   ForEachTextRow("(" + Condition + ") AND NOT " + std::string(TextIndexed), Args,
                  [&](int64_t ID, std::vector<std::string>& Cols) {
+                   // Each distinct term of the message once into the batch's set.
+                   std::unordered_set<std::string_view> Own;
                    for (int I = 0; I < ColumnCount; ++I)
                      ForEachTerm(Cols[I], [&](std::string_view T) {
-                       if ((unsigned char)T[0] != 0xff) Terms.emplace(T);
+                       if ((unsigned char)T[0] != 0xff) Own.insert(T);
                      });
+                   for (std::string_view T : Own) Terms.emplace(T);
                    TArgs Values{ID};
                    for (auto& C : Cols) Values.emplace_back(std::move(C));
                    Exec(Insert, Values);
@@ -138,49 +144,99 @@ void TMailDB::UnindexText(const std::string& Condition, const TArgs& Args) {
                  });
 }
 
+namespace {
+
+// A run of word bytes of a folded search word, and what the text around it tells of the term it
+// lies in: Left, something before it (so a term starts with it); Right, something after it (a term
+// ends with it); both, a whole term.
+struct TPiece {
+  std::string_view Text;
+  bool Left = false, Right = false;
+  bool Usable = false;
+  std::vector<std::string> Terms;  // without Left: the terms that contain it (end with it, if Right)
+  bool Contained() const { return !Left; }
+};
+
+std::vector<TPiece> SplitPieces(std::string_view F) {
+  std::vector<TPiece> R;
+  for (size_t I = 0; I < F.size();) {
+    while (I < F.size() && !IsWordByte((unsigned char)F[I])) ++I;
+    const size_t B = I;
+    while (I < F.size() && IsWordByte((unsigned char)F[I])) ++I;
+    if (I > B) R.push_back({F.substr(B, I - B), B > 0, I < F.size()});
+  }
+  return R;
+}
+
+std::string AnyOf(const std::vector<std::string>& Terms) {
+  std::string E;
+  for (const std::string& T : Terms) E += (E.empty() ? "" : " OR ") + Quoted(T);
+  return E.empty() ? std::string(NoTerm) : E;
+}
+
+std::string PieceExpr(const TPiece& P) {
+  if (P.Contained()) return AnyOf(P.Terms);
+  return Quoted(P.Text) + (P.Right ? "" : " *");
+}
+
+}  // namespace
+
 bool TMailDB::WordMatch(const std::string& Word, std::string& Expr, bool& Exact) {
   Expr.clear();
   Exact = false;
   std::string F;
   if (!AppendFolded(F, Word)) return false;  // LIKE would end the pattern at the NUL
-  size_t Pieces = 0;
-  bool Whole = false;
-  for (size_t I = 0; I < F.size();) {
-    while (I < F.size() && !IsWordByte((unsigned char)F[I])) ++I;
-    const size_t B = I;
-    while (I < F.size() && IsWordByte((unsigned char)F[I])) ++I;
-    if (I == B) break;
-    ++Pieces;
-    const std::string_view P = std::string_view(F).substr(B, I - B);
-    const bool Left = B > 0, Right = I < F.size();
-    std::string E;
-    if (Left && Right) {
-      if (P.size() <= MaxTermBytes) E = Quoted(P);  // a whole term
-    } else if (CharCount(P) < 3 || P.size() > WindowStep) {
-      // too short to look up by trigrams, or too long to lie in one term
-    } else if (Left) {
-      E = Quoted(P) + " *";  // the start of a term
+  std::vector<TPiece> Pieces = SplitPieces(F);
+  for (TPiece& P : Pieces) {
+    if (P.Left && P.Right) {
+      P.Usable = P.Text.size() <= MaxTermBytes;  // a whole term
+    } else if (CharCount(P.Text) < 3 || P.Text.size() > WindowStep) {
+      // too short to look up by trigrams, or too long to lie whole in one term
+    } else if (P.Left) {
+      P.Usable = true;  // the start of a term
     } else {
-      std::vector<std::string> Found;
       for (auto Q = Open("SELECT t.term FROM msg_terms t WHERE t.id IN (SELECT rowid FROM msg_terms_fts "
                          "WHERE msg_terms_fts MATCH :p0) LIMIT :p1",
-                         {Quoted(P), (int64_t)MaxTermsPerPiece + 1});
+                         {Quoted(P.Text), (int64_t)MaxTermsPerPiece + 1});
            !Q->Eof(); Q->Next()) {
         std::string T = Q->AsText(0);
-        const size_t At = Right ? T.size() - std::min(T.size(), P.size()) : T.find(P);
-        if (T.size() >= P.size() && At != std::string::npos && T.compare(At, P.size(), P) == 0)
-          Found.push_back(std::move(T));
+        const size_t At = T.size() < P.Text.size() ? std::string::npos
+                          : P.Right                ? T.size() - P.Text.size()
+                                                   : T.find(P.Text);
+        if (At != std::string::npos && T.compare(At, P.Text.size(), P.Text) == 0) P.Terms.push_back(std::move(T));
       }
-      if (Found.size() <= MaxTermsPerPiece) {
-        for (const std::string& T : Found) E += (E.empty() ? "" : " OR ") + Quoted(T);
-        if (E.empty()) E = NoTerm;
-        Whole = !Left && !Right;
-      }
+      P.Usable = P.Terms.size() <= MaxTermsPerPiece;
     }
-    if (!E.empty()) Expr += (Expr.empty() ? "(" : " AND (") + E + ")";
   }
-  Exact = Whole && Pieces == 1;
-  return !Expr.empty();
+  if (Pieces.size() == 1) {
+    if (!Pieces[0].Usable) return false;
+    Expr = PieceExpr(Pieces[0]);
+    Exact = !Pieces[0].Left && !Pieces[0].Right;
+    return true;
+  }
+  // Usable pieces one after the other are consecutive terms: a phrase, one for each term the first
+  // can end. Otherwise every usable piece somewhere.
+  size_t First = 0, Last = Pieces.size();
+  while (First < Pieces.size() && !Pieces[First].Usable) ++First;
+  while (Last > First && !Pieces[Last - 1].Usable) --Last;
+  if (First == Last) return false;
+  const bool Chain = Last - First >= 2 &&
+                     std::all_of(Pieces.begin() + First, Pieces.begin() + Last, [](const TPiece& P) { return P.Usable; }) &&
+                     (!Pieces[First].Contained() || Pieces[First].Terms.size() <= MaxPhraseStarts);
+  if (Chain) {
+    std::string Tail;
+    for (size_t I = First + 1; I < Last; ++I) Tail += " " + std::string(Pieces[I].Text);
+    const std::string Star = Pieces[Last - 1].Right ? "" : " *";
+    std::vector<std::string> Starts;
+    if (Pieces[First].Contained()) Starts = Pieces[First].Terms;
+    else Starts.emplace_back(Pieces[First].Text);
+    for (const std::string& S : Starts) Expr += (Expr.empty() ? "" : " OR ") + Quoted(S + Tail) + Star;
+    if (Expr.empty()) Expr = NoTerm;
+    return true;
+  }
+  for (const TPiece& P : Pieces)
+    if (P.Usable) Expr += (Expr.empty() ? "(" : " AND (") + PieceExpr(P) + ")";
+  return true;
 }
 
 std::string TMailDB::TextMatch(const std::string& Expr, TTextColumns Columns) {
@@ -216,23 +272,36 @@ int64_t TMailDB::TextBacklogCount() {
 }
 
 int32_t TMailDB::BuildTextIndex(int32_t MaxCount) {
-  if (MaxCount <= 0) return 0;
-  const int64_t From = TextIndexCursor();
+  return BuildTextIndexUntil(MaxCount, std::chrono::steady_clock::time_point::max());
+}
+
+int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline) {
   // A message without its search row yet is indexed without it; writing the row later reindexes it.
-  int64_t Last = 0;
+  // Past the deadline no further step starts; all steps go into one transaction and one segment.
+  constexpr int32_t Step = 8;
   int32_t Done = 0;
-  {
-    auto Q = Open("SELECT count(*), max(id) FROM (SELECT id FROM messages WHERE id>:p0 ORDER BY id LIMIT :p1)",
-                  {From, MaxCount});
-    Done = (int32_t)Q->AsInt(0);
-    Last = Q->AsInt(1);
+  int64_t Cursor = TextIndexCursor();
+  std::optional<TWriteScope> Scope;
+  while (Done < MaxCount && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
+    const int64_t From = Cursor;
+    int64_t Last = 0;
+    int32_t N = 0;
+    {
+      auto Q = Open("SELECT count(*), max(id) FROM (SELECT id FROM messages WHERE id>:p0 ORDER BY id LIMIT :p1)",
+                    {From, std::min(Step, MaxCount - Done)});
+      N = (int32_t)Q->AsInt(0);
+      Last = Q->AsInt(1);
+    }
+    if (N == 0) break;
+    if (!Scope) Scope.emplace(*this);
+    IndexText("m.id>:p0 AND m.id<=:p1", {From, Last});
+    Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
+    Cursor = Last;
+    Done += N;
   }
-  if (Done == 0) return 0;
-  TWriteScope Scope(*this);
-  IndexText("m.id>:p0 AND m.id<=:p1", {From, Last});
-  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
-  Scope.Release();
-  FTextCursor = Last;
+  if (!Scope) return 0;
+  Scope->Release();
+  FTextCursor = Cursor;
   Commit();
   return Done;
 }
