@@ -534,25 +534,32 @@ int main(int argc, char** argv) {
   std::printf("open                empty %.2f ms, %d messages %.2f ms: +%.2f ms\n", OpenEmpty, Total, OpenFull,
               OpenFull - OpenEmpty);
 
-  // ---- search indexer ----
+  // ---- the idle indexer's ticks (BuildSearchIndex(25) every 250 ms on the interface thread) ----
   const int IndexMessages = std::min(Total, 10000);
+  auto Ticks = [&](const char* What) {
+    std::vector<double> Times;
+    for (int Messages = 0; Messages < IndexMessages;) {
+      const auto T = TClock::now();
+      const int32_t N = DB.BuildSearchIndex(25);
+      if (N == 0) break;
+      Times.push_back(MsSince(T));
+      Messages += N;
+    }
+    std::sort(Times.begin(), Times.end());
+    double Sum = 0;
+    for (double B : Times) Sum += B;
+    if (!Times.empty())
+      std::printf("indexer ticks       %s: %zu ticks, mean %.2f ms, median %.2f, p95 %.2f, max %.2f\n", What,
+                  Times.size(), Sum / Times.size(), Times[Times.size() / 2], Times[Times.size() * 95 / 100],
+                  Times.back());
+  };
   DB.Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages ORDER BY id DESC LIMIT :p0)",
           {IndexMessages});
   DB.Commit();
   DB.FIndexCursor = 0;
-  std::vector<double> Batches;
-  for (;;) {
-    const auto T = TClock::now();
-    if (DB.BuildSearchIndex(25) == 0) break;
-    Batches.push_back(MsSince(T));
-  }
-  std::sort(Batches.begin(), Batches.end());
-  double BatchSum = 0;
-  for (double B : Batches) BatchSum += B;
-  if (!Batches.empty())
-    std::printf("BuildSearchIndex    %zu batches of 25: mean %.2f ms, median %.2f, p95 %.2f, max %.2f\n",
-                Batches.size(), BatchSum / Batches.size(), Batches[Batches.size() / 2],
-                Batches[Batches.size() * 95 / 100], Batches.back());
+  Ticks("search rows of 10 000 messages");
+  DB.RebuildTextIndex();  // as a store whose word index is to be built
+  Ticks("word index of 10 000 messages");
 
   struct rusage Self {};
   getrusage(RUSAGE_SELF, &Self);

@@ -267,29 +267,27 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline)) return N;
     return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
   }
-  std::vector<std::pair<int32_t, std::string>> Rows;
-  for (int32_t ID : IDs) {
-    TMsgFull M;
-    Rows.emplace_back(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
-    if (std::chrono::steady_clock::now() > Deadline) break;
-  }
+  // A few messages at a time until the deadline: their search rows are written while those the word
+  // index holds leave it and come back (the ids are numbers of our own).
+  constexpr size_t Step = 4;
+  size_t Done = 0;
   TWriteScope Scope(*this);
-  // Those the word index holds leave it while their search row is written, and come back, in one
-  // step each for the whole batch (the ids are numbers of our own).
-  std::string Batch = "m.id IN (";
-  for (size_t I = 0; I < Rows.size(); ++I) {
-    if (I) Batch += ',';
-    Batch += std::to_string(Rows[I].first);
+  while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
+    const size_t End = std::min(IDs.size(), Done + Step);
+    std::string Batch = "m.id IN (";
+    for (size_t I = Done; I < End; ++I) Batch += (I > Done ? "," : "") + std::to_string(IDs[I]);
+    Batch += ')';
+    UnindexText(Batch, {});
+    for (size_t I = Done; I < End; ++I) {
+      TMsgFull M;
+      WriteSearchRow(IDs[I], GetMessage(IDs[I], M, true) ? MakeSearchText(M) : std::string());
+    }
+    IndexText(Batch, {});
+    Done = End;
   }
-  Batch += ')';
-  UnindexText(Batch, {});
-  for (const auto& [ID, Text] : Rows) {
-    WriteSearchRow(ID, Text);
-    FIndexCursor = ID;
-  }
-  IndexText(Batch, {});
   Scope.Release();
+  FIndexCursor = IDs[Done - 1];
   Commit();
   BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline);
-  return (int32_t)Rows.size();
+  return (int32_t)Done;
 }
