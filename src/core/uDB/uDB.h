@@ -24,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -323,6 +324,9 @@ private:
   int64_t TextIndexCursor();
   bool TextBacklog();
   void DropOldTextIndex();
+  // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
+  void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  void FlushStagedText();
   int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
                       const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
@@ -331,7 +335,8 @@ private:
   bool WordMatch(const std::string& Word, std::string& Expr, bool& Exact);
   enum TTextColumns { tcFields, tcDeep, tcRawFallback };
   static std::string TextMatch(const std::string& Expr, TTextColumns Columns);
-  void RegisterSearchFunctions();  // search_raw(), with which SQL reads raw messages as searches do
+  // search_raw(), with which SQL reads raw messages as searches do, and the index's staging table.
+  void RegisterSearchFunctions();
   [[noreturn]] void Fail(const std::string& What);
 
   sqlite3* FConn = nullptr;
@@ -340,6 +345,12 @@ private:
   int FScopeDepth = 0;
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
+  struct TTermHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  using TTermSet = std::unordered_set<std::string, TTermHash, std::equal_to<>>;
+  TTermSet FStagedTerms;  // terms of the staged rows, for msg_terms
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
 };
 

@@ -269,7 +269,7 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   }
   // A few messages at a time until the deadline: their search rows are written while those the word
   // index holds leave it and come back (the ids are numbers of our own).
-  constexpr size_t Step = 4;
+  constexpr size_t Step = 2;
   size_t Done = 0;
   TWriteScope Scope(*this);
   while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
@@ -277,14 +277,15 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     std::string Batch = "m.id IN (";
     for (size_t I = Done; I < End; ++I) Batch += (I > Done ? "," : "") + std::to_string(IDs[I]);
     Batch += ')';
-    UnindexText(Batch, {});
+    StageText(Batch + " AND " + TextIndexed, {}, true);
     for (size_t I = Done; I < End; ++I) {
       TMsgFull M;
       WriteSearchRow(IDs[I], GetMessage(IDs[I], M, true) ? MakeSearchText(M) : std::string());
     }
-    IndexText(Batch, {});
+    StageText(Batch, {}, false);
     Done = End;
   }
+  FlushStagedText();
   Scope.Release();
   FIndexCursor = IDs[Done - 1];
   Commit();

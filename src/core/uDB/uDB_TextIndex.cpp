@@ -51,13 +51,6 @@ constexpr int SourceFields = 11;  // the text columns of SourceSelect after the 
 
 const char* const CursorKey = "text_index_cursor";
 
-std::string InsertStatement(bool Delete) {
-  std::string SQL = std::string("INSERT INTO msg_fts(") + (Delete ? "msg_fts, " : "") + "rowid, " + IndexColumns +
-                    ") VALUES(" + (Delete ? "'delete', " : "");
-  for (int I = 0; I <= ColumnCount; ++I) SQL += (I ? ", :p" : ":p") + std::to_string(I);
-  return SQL + ")";
-}
-
 std::string Quoted(std::string_view Term) { return "\"" + std::string(Term) + "\""; }
 
 }  // namespace
@@ -112,36 +105,49 @@ void TMailDB::ForEachTextRow(const std::string& Condition, const TArgs& Args,
   }
 }
 
-void TMailDB::IndexText(const std::string& Condition, const TArgs& Args) {
-  const std::string Insert = InsertStatement(false);
-  std::unordered_set<std::string> Terms;
-  ForEachTextRow("(" + Condition + ") AND NOT " + std::string(TextIndexed), Args,
-                 [&](int64_t ID, std::vector<std::string>& Cols) {
-                   // Each distinct term of the message once into the batch's set.
-                   std::unordered_set<std::string_view> Own;
-                   for (int I = 0; I < ColumnCount; ++I)
-                     ForEachTerm(Cols[I], [&](std::string_view T) {
-                       if ((unsigned char)T[0] != 0xff) Own.insert(T);
-                     });
-                   for (std::string_view T : Own) Terms.emplace(T);
-                   TArgs Values{ID};
-                   for (auto& C : Cols) Values.emplace_back(std::move(C));
-                   Exec(Insert, Values);
-                 });
+void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool Delete) {
+  std::string SQL = "INSERT INTO temp.text_stage(cmd, id";
+  for (int I = 0; I < ColumnCount; ++I) SQL += ", c" + std::to_string(I);
+  SQL += ") VALUES(:p0";
+  for (int I = 0; I <= ColumnCount; ++I) SQL += ", :p" + std::to_string(I + 1);
+  SQL += ")";
+  ForEachTextRow(Condition, Args, [&](int64_t ID, std::vector<std::string>& Cols) {
+    if (!Delete)
+      for (int I = 0; I < ColumnCount; ++I)
+        ForEachTerm(Cols[I], [&](std::string_view T) {
+          if ((unsigned char)T[0] != 0xff && FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+        });
+    TArgs Values{Delete ? TParam("delete") : TParam(), ID};
+    for (auto& C : Cols) Values.emplace_back(std::move(C));
+    Exec(SQL, Values);
+  });
+}
+
+// Everything staged goes into the index in one statement each: FTS5 writes what a statement added
+// as a segment of its own when the next one begins, so one statement a message would make one
+// segment a message.
+void TMailDB::FlushStagedText() {
+  std::string Cols;
+  for (int I = 0; I < ColumnCount; ++I) Cols += ", c" + std::to_string(I);
+  Exec(std::string("INSERT INTO msg_fts(msg_fts, rowid, ") + IndexColumns + ") SELECT cmd, id" + Cols +
+       " FROM temp.text_stage ORDER BY seq");
+  Exec("DELETE FROM temp.text_stage");
+  TTermSet Terms;
+  Terms.swap(FStagedTerms);
   if (Terms.empty()) return;
   const int64_t Before = Scalar("SELECT coalesce(max(id), 0) FROM msg_terms", {}, 0);
   for (const std::string& T : Terms) Exec("INSERT OR IGNORE INTO msg_terms(term) VALUES(:p0)", {T});
   Exec("INSERT INTO msg_terms_fts(rowid, term) SELECT id, term FROM msg_terms WHERE id>:p0", {Before});
 }
 
+void TMailDB::IndexText(const std::string& Condition, const TArgs& Args) {
+  StageText("(" + Condition + ") AND NOT " + std::string(TextIndexed), Args, false);
+  FlushStagedText();
+}
+
 void TMailDB::UnindexText(const std::string& Condition, const TArgs& Args) {
-  const std::string Delete = InsertStatement(true);
-  ForEachTextRow("(" + Condition + ") AND " + std::string(TextIndexed), Args,
-                 [&](int64_t ID, std::vector<std::string>& Cols) {
-                   TArgs Values{ID};
-                   for (auto& C : Cols) Values.emplace_back(std::move(C));
-                   Exec(Delete, Values);
-                 });
+  StageText("(" + Condition + ") AND " + std::string(TextIndexed), Args, true);
+  FlushStagedText();
 }
 
 namespace {
@@ -294,12 +300,13 @@ int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock
     }
     if (N == 0) break;
     if (!Scope) Scope.emplace(*this);
-    IndexText("m.id>:p0 AND m.id<=:p1", {From, Last});
+    StageText("m.id>:p0 AND m.id<=:p1 AND NOT " + std::string(TextIndexed), {From, Last}, false);
     Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
     Cursor = Last;
     Done += N;
   }
   if (!Scope) return 0;
+  FlushStagedText();
   Scope->Release();
   FTextCursor = Cursor;
   Commit();
@@ -338,4 +345,7 @@ void TMailDB::RegisterSearchFunctions() {
   if (sqlite3_create_function_v2(FConn, "search_raw", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                  SearchRawFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
     Fail("search_raw");
+  std::string Cols;
+  for (int I = 0; I < ColumnCount; ++I) Cols += ", c" + std::to_string(I);
+  ExecDirect(("CREATE TEMP TABLE text_stage(seq INTEGER PRIMARY KEY, cmd TEXT, id INTEGER" + Cols + ")").c_str());
 }
