@@ -60,16 +60,22 @@ std::vector<TQueryCase> Spread(const std::vector<std::string>& Words, const std:
 }
 
 // Up to Count pieces of Texts, 1 to 9 bytes long, cut at character starts; some in upper case.
-std::vector<std::string> Pieces(const std::vector<std::string>& Texts, size_t Count, std::mt19937& R) {
+// Phrases: 4 to 24 bytes with a space inside, in double quotes.
+std::vector<std::string> Pieces(const std::vector<std::string>& Texts, size_t Count, std::mt19937& R,
+                                bool Phrases = false) {
   std::vector<std::string> Out;
   for (size_t Try = 0; Out.size() < Count && Try < Count * 20; ++Try) {
     const std::string& T = Texts[R() % Texts.size()];
     if (T.size() < 2) continue;
-    size_t B = R() % T.size(), E = B + 1 + R() % 9;
+    size_t B = R() % T.size(), E = B + (Phrases ? 4 + R() % 21 : 1 + R() % 9);
     while (B > 0 && ((unsigned char)T[B] & 0xc0) == 0x80) --B;
     while (E < T.size() && ((unsigned char)T[E] & 0xc0) == 0x80) ++E;
     std::string P = T.substr(B, E - B);
-    if (P.find_first_of(" \r\n\t\"") != std::string::npos || P.empty()) continue;
+    if (P.empty() || P.find_first_of(Phrases ? "\r\n\t\"" : " \r\n\t\"") != std::string::npos) continue;
+    if (Phrases) {
+      if (P.find(' ') == std::string::npos || P.front() == ' ' || P.back() == ' ') continue;
+      P = "\"" + P + "\"";
+    }
     if (R() % 4 == 0)
       for (char& C : P) C = (char)std::toupper((unsigned char)C);
     Out.push_back(P);
@@ -184,6 +190,7 @@ protected:
     std::vector<std::string> Words = FixedWords;
     for (const auto& P : Pieces(Texts, 120, R)) Words.push_back(P);
     for (int I = 0; I < 30; ++I) Words.push_back(Words[R() % Words.size()] + " " + Words[R() % Words.size()]);
+    for (const auto& P : Pieces(Texts, 40, R, true)) Words.push_back(P);
     return Spread(Words, Folders, 1);
   }
 };
@@ -275,6 +282,22 @@ TEST_F(TextIndexTest, RawSearchesSkipBase64Bodies) {
     while (DB.BuildTextIndex(10) > 0) {
     }
   }
+}
+
+// Each call of the idle indexer stops at its time budget: with none, after its first step.
+TEST_F(TextIndexTest, IndexerTickStopsAtItsBudget) {
+  Generate(30);
+  DB.FIndexTickBudget = std::chrono::milliseconds(0);
+  EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // two messages into the word index
+  EXPECT_EQ(DB.TextBacklogCount(), 28);
+  DB.Exec("DELETE FROM msg_search WHERE message_id IN (5, 6, 7)");
+  DB.FIndexCursor = 0;
+  EXPECT_EQ(DB.BuildSearchIndex(25), 1);  // one search row
+  EXPECT_EQ(DB.FIndexCursor, 5);
+  DB.FIndexTickBudget = std::chrono::hours(1);
+  EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // the other two search rows, then the word index's backlog
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  ExpectSameAnswers(DB, Cases(), "after ticks");
 }
 
 // A store of the trigram-index layout drops that index and builds the word index in its place.
@@ -369,6 +392,7 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
   std::mt19937 R(11);
   std::vector<std::string> Words = FixedWords;
   for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);
+  for (const auto& P : Pieces(Texts, 80, R, true)) Words.push_back(P);
   const auto C = Spread(Words, {Inbox, Other}, 1);
   EXPECT_GT(ExpectSameAnswers(DB, C, "corpus"), (int)C.size() / 3);
 }

@@ -1,12 +1,12 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
 //
 // Layout beyond the plain tables:
-// - Search: msg_fts, a contentless FTS5 word index (which rows and columns hold a term) over the
+// - Search: msg_fts, a contentless FTS5 word index (terms with their positions) over the
 //   searched fields (subject, addresses, snippet, both bodies, search text, attachment names), the
 //   raw message and the text attachments, folded as LIKE compares (ASCII case only); msg_terms and
 //   its trigram index msg_terms_fts find the terms that contain a piece of a search word. A word of
 //   three or more characters without separators is answered exactly; other words get the rows with
-//   all their pieces, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
+//   their pieces as consecutive terms, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
 //   leave out the bodies of base64 parts. New messages are indexed in batches by
 //   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
 //   how far the index is complete).
@@ -292,6 +292,7 @@ public:
   static bool IsAutomatedAddress(const std::string& E);  // E in lower case
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+  std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
 
 private:
@@ -327,7 +328,7 @@ private:
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
   void FlushStagedText();
-  int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline);
+  int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
                       const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
   // The index's expression for one search word, Exact when its rows need no check with LIKE;

@@ -13,7 +13,6 @@ constexpr size_t RawFallbackBytes = 300000;
 // Each indexer tick takes up to this many times its count of messages into the word index (about
 // 0.3 ms a message, on the interface thread; a tick writes one index segment, however many it holds).
 constexpr int32_t TextIndexBatchFactor = 2;
-constexpr std::chrono::milliseconds IndexTickBudget{6};
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
@@ -254,8 +253,8 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
   // One call is one tick of the interface thread's idle timer: it stops taking messages once
-  // IndexTickBudget has passed (after the first), whatever MaxCount allows.
-  const auto Deadline = std::chrono::steady_clock::now() + IndexTickBudget;
+  // FIndexTickBudget has passed (after the first), whatever MaxCount allows.
+  const auto Deadline = std::chrono::steady_clock::now() + FIndexTickBudget;
   std::vector<int32_t> IDs;
   for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
                      "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
@@ -264,12 +263,12 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
     // Search rows are complete: the tick goes to the word index's backlog, then to old attachment copies.
-    if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline)) return N;
+    if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, true)) return N;
     return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
   }
-  // A few messages at a time until the deadline: their search rows are written while those the word
-  // index holds leave it and come back (the ids are numbers of our own).
-  constexpr size_t Step = 2;
+  // One message at a time until the deadline: its search row is written while the word index
+  // takes it out and back in (the ids are numbers of our own).
+  constexpr size_t Step = 1;
   size_t Done = 0;
   TWriteScope Scope(*this);
   while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
@@ -283,12 +282,12 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
       WriteSearchRow(IDs[I], GetMessage(IDs[I], M, true) ? MakeSearchText(M) : std::string());
     }
     StageText(Batch, {}, false);
+    FlushStagedText();
     Done = End;
   }
-  FlushStagedText();
   Scope.Release();
   FIndexCursor = IDs[Done - 1];
   Commit();
-  BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline);
+  BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, false);
   return (int32_t)Done;
 }

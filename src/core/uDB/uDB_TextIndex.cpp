@@ -278,17 +278,20 @@ int64_t TMailDB::TextBacklogCount() {
 }
 
 int32_t TMailDB::BuildTextIndex(int32_t MaxCount) {
-  return BuildTextIndexUntil(MaxCount, std::chrono::steady_clock::time_point::max());
+  return BuildTextIndexUntil(MaxCount, std::chrono::steady_clock::time_point::max(), true);
 }
 
-int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline) {
+int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline,
+                                     bool AtLeastOne) {
   // A message without its search row yet is indexed without it; writing the row later reindexes it.
-  // Past the deadline no further step starts; all steps go into one transaction and one segment.
-  constexpr int32_t Step = 8;
+  // Past the deadline no further step starts (an untimed call takes one step for all); the steps
+  // go into one transaction.
+  const bool Timed = Deadline != std::chrono::steady_clock::time_point::max();
+  const int32_t Step = Timed ? 2 : MaxCount;
   int32_t Done = 0;
   int64_t Cursor = TextIndexCursor();
   std::optional<TWriteScope> Scope;
-  while (Done < MaxCount && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
+  while (Done < MaxCount && ((Done == 0 && AtLeastOne) || std::chrono::steady_clock::now() < Deadline)) {
     const int64_t From = Cursor;
     int64_t Last = 0;
     int32_t N = 0;
@@ -301,12 +304,12 @@ int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock
     if (N == 0) break;
     if (!Scope) Scope.emplace(*this);
     StageText("m.id>:p0 AND m.id<=:p1 AND NOT " + std::string(TextIndexed), {From, Last}, false);
+    FlushStagedText();
     Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
     Cursor = Last;
     Done += N;
   }
   if (!Scope) return 0;
-  FlushStagedText();
   Scope->Release();
   FTextCursor = Cursor;
   Commit();
