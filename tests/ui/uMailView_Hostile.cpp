@@ -208,10 +208,10 @@ TEST(ViewerShots, PlainHtmlBannerAndStripInBothThemes) {
     const char* Theme;
     int Lang;
   } Shots[] = {
-      {"plain-dark", &Plain, "Nachtblauw", LANG_NL}, {"plain-light", &Plain, "Licht", LANG_EN},
-      {"html-dark", &Html, "Nachtblauw", LANG_EN},   {"html-light", &Html, "Licht", LANG_NL},
-      {"banner-dark", &Banner, "Nachtblauw", LANG_NL}, {"banner-light", &Banner, "Licht", LANG_DE},
-      {"strip-dark", &Strip, "Nachtblauw", LANG_FR}, {"strip-light", &Strip, "Licht", LANG_NL},
+      {"plain-dark", &Plain, "Nachtblauw", LANG_FR}, {"plain-light", &Plain, "Licht", LANG_DE},
+      {"html-dark", &Html, "Nachtblauw", LANG_DE},   {"html-light", &Html, "Licht", LANG_FR},
+      {"banner-dark", &Banner, "Nachtblauw", LANG_FR}, {"banner-light", &Banner, "Licht", LANG_DE},
+      {"strip-dark", &Strip, "Nachtblauw", LANG_DE}, {"strip-light", &Strip, "Licht", LANG_FR},
   };
   for (const auto& S : Shots) {
     UseTheme(S.Theme);

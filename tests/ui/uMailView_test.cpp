@@ -119,6 +119,73 @@ TEST(MailView, StatesActionsAndFlags) {
   EXPECT_TRUE(V.AttachStrip()->isHidden());
 }
 
+// On a narrow pane (a 1280-pixel window in French or German) the action row still fits: captions go
+// from the right, translate first, and come back when the pane widens.
+TEST(MailView, ANarrowPaneDropsActionCaptionsInsteadOfCuttingTheRow) {
+  UseTheme("Licht");
+  for (int32_t L : {LANG_FR, LANG_DE}) {
+    const int32_t Old = CurLangIdx;
+    CurLangIdx = L;
+    TMailView V;
+    V.resize(900, 700);
+    V.show();
+    V.ShowMessage(HtmlMessage("<p>x</p>"), 0);
+    auto* Row = V.findChild<QWidget*>("MailActions");
+    auto Buttons = Row->findChildren<TFlatButton*>();
+    auto ByTag = [&](int T) -> TFlatButton* {
+      for (auto* B : Buttons)
+        if (Tag(B) == T) return B;
+      return nullptr;
+    };
+    TFlatButton* Reply = ByTag(vaReply);
+    TFlatButton* Trans = nullptr;
+    for (auto* B : Buttons)
+      if (B->Glyph() == QString::fromUtf8("🌐")) Trans = B;
+    ASSERT_NE(Trans, nullptr);
+    EXPECT_FALSE(Trans->Caption().isEmpty()) << "900 px: every caption";
+    for (int W : {700, 620, 520}) {
+      V.resize(W, 700);
+      QApplication::processEvents();
+      for (auto* B : Buttons)
+        if (!B->isHidden() && B != ByTag(vaEditDraft))
+          EXPECT_LE(B->geometry().right(), W - 14) << LangCodes[L] << " at " << W << ": " << B->Hint().toStdString();
+    }
+    EXPECT_TRUE(Trans->Caption().isEmpty());
+    V.resize(620, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(Reply->Caption().isEmpty()) << "reply keeps its caption longest";
+    V.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(Trans->Caption().isEmpty()) << "captions come back";
+    CurLangIdx = Old;
+  }
+}
+
+// The label pill's name is white on a strong colour and dark on the yellow label, where white
+// cannot be read.
+TEST(MailView, TheLabelPillKeepsItsNameReadable) {
+  UseTheme("Nachtblauw");  // a dark page, so white pixels come from the name only
+  TMailView V;
+  V.resize(900, 700);
+  V.show();
+  auto Whites = [&](int Label) {
+    TMsgFull M = HtmlMessage("<p>x</p>");
+    M.Summary.LabelIdx = Label;
+    V.ShowMessage(M, 0);
+    QWidget* Header = V.findChild<QWidget*>("MailHeader");
+    const QImage Img = Header->grab().toImage();
+    int N = 0;
+    for (int Y = 56; Y < 74; ++Y)
+      for (int X = Img.width() - 120; X < Img.width() - 20; ++X) {
+        const QColor P = Img.pixelColor(X, Y);
+        if (P.red() > 240 && P.green() > 240 && P.blue() > 240) ++N;
+      }
+    return N;
+  };
+  EXPECT_GT(Whites(1), 10) << "red: white name";
+  EXPECT_EQ(Whites(3), 0) << "yellow: no white name";
+}
+
 TEST(MailView, StripListsRealAttachmentsOnly) {
   TMailView V;
   V.resize(700, 600);

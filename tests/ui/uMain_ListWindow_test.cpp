@@ -133,7 +133,7 @@ TEST_F(ListWindowTest, RowsOfTheFolderAndAClickShowsTheMessage) {
 
 TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
   if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
-  for (int32_t Lang : {LANG_NL, LANG_EN}) {
+  for (int32_t Lang : {LANG_NL, LANG_EN, LANG_DE, LANG_FR}) {
     TLangGuard L(Lang);
     for (const char* Theme : {"Nachtblauw", "Licht"}) {
       Settings->ThemeName = Theme;
@@ -141,7 +141,7 @@ TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
       for (TListDensity D : {ldCompact, ldNormal, ldComfortable}) {
         Settings->Density = D;
         TMainForm F;
-        F.resize(1480, 900);
+        F.resize(D == ldNormal ? QSize(1280, 800) : QSize(1480, 900));  // the normal rows at the smaller size
         F.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
         auto* List = F.findChild<TMsgListView*>("FList");
@@ -150,9 +150,50 @@ TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
                           List->visualRect(List->Controller->Model().index(2)).center());
         if (D == ldNormal) List->Controller->SetStatus("Werk: " + TR("Postvak IN") + TR(" controleren…"), 40);
         static const char* const Names[] = {"compact", "normal", "comfortable"};
-        Shot(F, std::string("list-") + Names[D] + "-" + (Lang == LANG_NL ? "nl" : "en") + "-" +
+        Shot(F, std::string("list-") + Names[D] + "-" + LangCodes[Lang] + "-" +
                     (std::string(Theme) == "Licht" ? "light" : "dark"));
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With TOVAN_SHOTS_DIR: a window switched from dark to light while open, the search texts and the
+// menus, in French and German.
+TEST_F(ListWindowTest, PicturesAfterAThemeSwitchOfTheSearchTextsAndTheMenus) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  for (int32_t Lang : {LANG_FR, LANG_DE}) {
+    TLangGuard L(Lang);
+    const std::string Code = LangCodes[Lang];
+    Settings->ThemeName = "Nachtblauw";
+    Settings->Colors = ThemePreset("Nachtblauw");
+    TMainForm F;
+    F.resize(1280, 800);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* List = F.findChild<TMsgListView*>("FList");
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(List->Controller->Model().index(1)).center());
+    Settings->ThemeName = "Licht";
+    Settings->Colors = ThemePreset("Licht");
+    F.ApplyAllTheme();
+    Shot(F, "switched-to-light-" + Code);
+    auto* Search = F.findChild<TInputBox*>("FSearch");
+    Search->Edit()->setText("bestaatniet");
+    QTRY_COMPARE(List->Controller->Model().Count(), 0);
+    Shot(F, "empty-search-" + Code);
+    Search->Edit()->clear();
+    QTRY_COMPARE(List->Controller->Model().Count(), 28);
+    for (QMenu* M : F.Menus()) {
+      if (M->actions().isEmpty()) continue;
+      ThemeMenu(M);
+      M->popup(F.mapToGlobal(QPoint(300, 200)));
+      QTest::qWait(100);
+      M->grab().save(QString::fromStdString(std::string(Dir) + "/menu-" + M->objectName().toStdString() + "-" + Code + ".png"));
+      M->hide();
     }
   }
 }

@@ -346,12 +346,13 @@ int CountColor(const QImage& Img, const QRect& R, TColor C, int Tolerance = 0) {
   return N;
 }
 
-QImage Paint(const TMsgSummary& M, TFolderKind Kind = fkInbox) {
+QImage Paint(const TMsgSummary& M, TFolderKind Kind = fkInbox, bool Selected = false) {
   const int H = ListRowHeight(Settings->Density, Settings->ShowSnippet);
   QImage Img(420, H, QImage::Format_RGB32);
   QPainter P(&Img);
   TCardState S;
   S.FolderKind = Kind;
+  S.Selected = Selected;
   S.Now = 45010;
   DrawCard(P, QRect(0, 0, 420, H), M, S);
   P.end();
@@ -392,6 +393,12 @@ TEST(Card, StripeBadgeAndBoldInBothDensities) {
     const TColor Ink = Settings->Colors.Text;
     EXPECT_GT(CountColor(U, Sender, Ink, 60), CountColor(R, Sender, Ink, 60) * 11 / 10) << D;
 
+    // Without an avatar the sender starts clear of the unread dot: a column of background between.
+    if (D == ldCompact) {
+      const TColor Back = Blend(Settings->Colors.ListBack, Settings->Colors.Unread, 12);
+      EXPECT_EQ(CountColor(U, QRect(15, 8, 3, 16), Back, 2), 3 * 16) << "gap after the dot";
+    }
+
     // The avatar only outside compact rows.
     const int Avatar = CountColor(U, QRect(14, 10, 38, 38), AvatarColor("anna@example.org"), 8);
     if (D == ldCompact)
@@ -399,6 +406,50 @@ TEST(Card, StripeBadgeAndBoldInBothDensities) {
     else
       EXPECT_GT(Avatar, 300);
   }
+}
+
+// In the light theme the selection fill is nearly the unread tint: only the frame tells a selected read
+// row from an unread one, so every selected row has it and no other row does.
+TEST(Card, ASelectedRowIsFramedSoItNeverPassesForAnUnreadOne) {
+  TUiStore Store;
+  Settings->Density = ldNormal;
+  TMsgSummary Unread;
+  Unread.ID = 1;
+  Unread.FromName = "Anna Bos";
+  Unread.Subject = "Offerte";
+  TMsgSummary Read = Unread;
+  Read.IsRead = true;
+  for (const char* Theme : {"Licht", "Nachtblauw"}) {
+    Settings->Colors = ThemePreset(Theme);
+    const TColor Frame = Settings->Colors.Accent2;
+    const QImage U = Paint(Unread), S = Paint(Read, fkInbox, true), SU = Paint(Unread, fkInbox, true);
+    const int W = U.width(), H = U.height();
+    for (const QImage* Img : {&S, &SU}) {
+      EXPECT_EQ(CountColor(*Img, QRect(0, 0, W, 1), Frame), W) << Theme << ": top edge";
+      EXPECT_EQ(CountColor(*Img, QRect(0, H - 1, W, 1), Frame), W) << Theme << ": bottom edge";
+      EXPECT_EQ(CountColor(*Img, QRect(W - 1, 0, 1, H), Frame), H) << Theme << ": right edge";
+    }
+    EXPECT_EQ(CountColor(U, QRect(8, 0, W - 8, 1), Frame), 0) << Theme << ": right of the unread stripe";
+    EXPECT_EQ(CountColor(U, QRect(W - 1, 0, 1, H), Frame), 0) << Theme;
+  }
+  Settings->Colors = ThemePreset("Nachtblauw");
+}
+
+// "NIEUW" is white on a strong accent and dark on a light one such as Kobalt's yellow.
+TEST(Card, TheNewBadgeStaysReadableOnALightAccent) {
+  TUiStore Store;
+  Settings->Density = ldNormal;
+  TMsgSummary M;
+  M.ID = 1;
+  M.FromName = "Anna Bos";
+  M.Date = 45009.9;
+  for (const auto& [Theme, White] : {std::pair{"Nachtblauw", true}, std::pair{"Kobalt", false}}) {
+    Settings->Colors = ThemePreset(Theme);
+    const QImage Img = Paint(M);
+    EXPECT_GT(CountColor(Img, QRect(200, 0, 220, 30), Settings->Colors.Accent), 40) << Theme;
+    EXPECT_EQ(CountColor(Img, QRect(200, 0, 220, 30), clWhite, 30) > 0, White) << Theme;
+  }
+  Settings->Colors = ThemePreset("Nachtblauw");
 }
 
 TEST(Card, SentFoldersShowTheRecipientAndRowHeightsFollowTheDensity) {

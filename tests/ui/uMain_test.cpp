@@ -5,6 +5,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -549,4 +551,108 @@ TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
   QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(WorkNode));
   EXPECT_EQ(F.CtxFolderId(), Work);
   Menu->hide();
+}
+
+// A tree taller than the sidebar scrolls by a bar laid over its right margin: the rows keep the whole
+// width, so a caption beside its pill is not cut by a bar that appears only with more folders.
+TEST(MainWindow, AScrollingTreeKeepsItsWholeWidthForCaptionsAndPills) {
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  for (int I = 0; I < 30; ++I) T.Folder(A, "F" + std::to_string(I), "Map " + std::to_string(I), fkNormal, "/");
+  Settings->TreeState = "M" + std::to_string(A);
+  Settings->SidebarWidth = 250;
+  TMainForm F;
+  F.resize(1280, 600);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TFolderTree* Tree = F.Tree();
+  QScrollBar* Bar = Tree->verticalScrollBar();
+  ASSERT_GT(Bar->maximum(), 0) << "the tree must be taller than the sidebar";
+  EXPECT_EQ(Tree->viewport()->width(), Tree->width()) << "no width given up to a scroll bar";
+  auto* Overlay = Tree->findChild<TOverlayScrollBar*>();
+  ASSERT_NE(Overlay, nullptr);
+  EXPECT_TRUE(Overlay->isVisible());
+  const int W = Tree->viewport()->width();
+  EXPECT_GE(Overlay->geometry().left(), W - 10) << "right of the pills, which end 14 px from the edge";
+  EXPECT_LE(Overlay->geometry().right(), W - 1);
+
+  const QRect Thumb = Overlay->ThumbRect();
+  QTest::mousePress(Overlay, Qt::LeftButton, {}, Thumb.center());
+  QTest::mouseMove(Overlay, QPoint(Thumb.center().x(), Overlay->height() + 50));
+  QTest::mouseRelease(Overlay, Qt::LeftButton, {}, QPoint(Thumb.center().x(), Overlay->height() + 50));
+  EXPECT_EQ(Bar->value(), Bar->maximum()) << "dragging the thumb to the end scrolls to the end";
+  QTest::mouseClick(Overlay, Qt::LeftButton, {}, QPoint(3, 2));
+  EXPECT_LT(Bar->value(), Bar->maximum()) << "a click above the thumb pages up";
+  Bar->setValue(0);
+  const QPoint In = Tree->viewport()->rect().center();
+  QWheelEvent Wheel(In, Tree->viewport()->mapToGlobal(In), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Tree->viewport(), &Wheel);
+  EXPECT_GT(Bar->value(), 0) << "the wheel still scrolls the tree";
+
+  Settings->TreeState.clear();
+  F.RefreshTree();
+  QApplication::processEvents();
+  EXPECT_EQ(Bar->maximum(), 0);
+  EXPECT_FALSE(Overlay->isVisible()) << "nothing to scroll: no bar";
+}
+
+// However narrow the window, the search box never lies over the buttons on the left, and its prompt
+// shows whole or without its shortcut hint rather than cut in the hint.
+TEST(MainWindow, NarrowWindowsKeepTheSearchBoxOffTheButtons) {
+  TUiStore S;
+  for (int32_t L : {LANG_NL, LANG_FR, LANG_EN, LANG_DE}) {
+    const TLangGuard G(L);
+    TMainForm F;
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* Search = F.findChild<TInputBox*>("FSearch");
+    auto* Move = F.findChild<TFlatButton*>("FBtnMove");
+    auto* Toolbar = F.findChild<QWidget*>("FToolbar");
+    for (int W : {1600, 1480, 1366, 1280, 1180, 1060}) {
+      F.resize(W, 800);
+      QApplication::processEvents();
+      const int SearchLeft = Search->mapTo(Toolbar, QPoint(0, 0)).x();
+      EXPECT_GT(SearchLeft, Move->geometry().right()) << LangCodes[L] << " at " << W;
+      const QString Shown = Search->Edit()->placeholderText();
+      const QString Full = Search->Placeholder();
+      EXPECT_TRUE(Shown == Full || Shown == Full.section("  ", 0, 0)) << LangCodes[L] << " at " << W;
+      if (Shown != Full)
+        EXPECT_GT(Search->Edit()->fontMetrics().horizontalAdvance(Full), Search->Edit()->width() - 8) << W;
+    }
+  }
+}
+
+// A dark window switched to the light theme while open is light everywhere: the list's head, the
+// sidebar's band and the empty part of the tree (a splitter's new style sheet once put old colours back).
+TEST(MainWindow, ASwitchFromDarkToLightRecoloursEveryPane) {
+  TreeStore T;
+  T.AddAccount("Werk");
+  Settings->ThemeName = "Nachtblauw";
+  Settings->Colors = ThemePreset("Nachtblauw");
+  TMainForm F;
+  F.resize(1280, 800);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  for (const char* Theme : {"Licht", "Nachtblauw", "Licht"}) {
+    Settings->ThemeName = Theme;
+    Settings->Colors = ThemePreset(Theme);
+    F.ApplyAllTheme();
+    QApplication::processEvents();
+    const QImage Img = F.grab().toImage();
+    auto At = [&](QWidget* W, QPoint P) { return Img.pixelColor(W->mapTo(&F, P)); };
+    QWidget* Head = F.ListPanel()->findChildren<QWidget*>().isEmpty() ? nullptr : F.findChild<QWidget*>("FCountLbl")->parentWidget();
+    ASSERT_NE(Head, nullptr);
+    EXPECT_EQ(At(Head, QPoint(Head->width() - 4, 4)), ToQColor(Settings->Colors.ListBack)) << Theme << ": list head";
+    QWidget* Tree = F.Tree()->viewport();
+    EXPECT_EQ(At(Tree, QPoint(Tree->width() / 2, Tree->height() - 4)), ToQColor(Settings->Colors.Sidebar))
+        << Theme << ": below the last folder";
+    QWidget* Band = F.findChild<QWidget*>("FSideBottom");
+    ASSERT_NE(Band, nullptr);
+    EXPECT_EQ(At(Band, QPoint(Band->width() - 4, Band->height() / 2)), ToQColor(Settings->Colors.Sidebar))
+        << Theme << ": the sidebar's band";
+    const QColor Groove = F.findChild<QListView*>("FList")->verticalScrollBar()->palette().color(QPalette::Window);
+    if (std::string(Theme) == "Licht")
+      EXPECT_NE(Groove, ToQColor(ThemePreset("Nachtblauw").Background)) << "the list's scroll bar left dark";
+  }
 }

@@ -699,6 +699,16 @@ TEST(Helpers, AvatarAndTextIn) {
   EXPECT_EQ(Img.pixelColor(0, 0), Qt::black) << "a circle";
   EXPECT_TRUE(HasColor(Img, Qt::white, 20));
   EXPECT_FALSE(P.font().bold()) << "the font is normal again";
+  // Every colour an avatar gets from an address keeps white initials; a yellow account's get dark ones.
+  for (TColor C : {RGB(156, 204, 101), RGB(255, 167, 38), RGB(38, 198, 218)}) {
+    Img.fill(Qt::black);
+    DrawAvatar(P, QRect(0, 0, 40, 40), "JD", C);
+    EXPECT_TRUE(HasColor(Img, Qt::white, 20)) << C;
+  }
+  Img.fill(Qt::black);
+  DrawAvatar(P, QRect(0, 0, 40, 40), "P", RGB(255, 200, 0));
+  EXPECT_FALSE(HasColor(Img, Qt::white, 60)) << "white on yellow";
+  EXPECT_TRUE(HasColor(Img, ToQColor(Settings->Colors.Background), 40)) << "initials in the dark theme's ink";
   QImage T(60, 20, QImage::Format_RGB32);
   T.fill(Qt::black);
   QPainter PT(&T);

@@ -37,8 +37,25 @@ void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::stri
   FProgress = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   FProgress->setWindowTitle(Q(Caption));
   FProgress->setFixedSize(460, 120);
-  auto* L1 = new QLabel(Q(Line1), FProgress.get());
+  auto* L1 = new QLabel(FProgress.get());
+  L1->setObjectName("FMoveLine");
   L1->setGeometry(20, 20, 420, 20);
+  // A deep folder would run past the window's edge: the folder's middle gives way, the words before
+  // it and its last folder stay.
+  const QString Full = Q(Line1);
+  const int PathAt = std::max<int>(0, Full.indexOf(QStringLiteral(" /")) + 1);
+  const QString Lead = Full.left(PathAt);
+  const QString Path = Full.mid(PathAt);
+  const QString Last = Path.mid(std::max<int>(0, Path.lastIndexOf('/')));
+  const QFontMetrics FM = L1->fontMetrics();
+  const int Room = L1->width() - FM.horizontalAdvance(Lead);
+  const int DirRoom = Room - FM.horizontalAdvance(Last);
+  const QString Shown = FM.horizontalAdvance(Path) <= Room ? Path
+                        : DirRoom > FM.horizontalAdvance(QStringLiteral("/…/"))
+                            ? FM.elidedText(Path.left(Path.size() - Last.size()), Qt::ElideMiddle, DirRoom) + Last
+                            : FM.elidedText(Path, Qt::ElideMiddle, Room);
+  L1->setText(Lead + Shown);
+  L1->setToolTip(Q(Line1));
   FLine2 = new QLabel(Q(Line2), FProgress.get());
   FLine2->setGeometry(20, 52, 420, 20);
   if (QScreen* S = QGuiApplication::primaryScreen())

@@ -153,6 +153,7 @@ void TMailView::BuildActions() {
     }
     if (D.Action == -2) B->OnClick = [this](QObject* S) { MoreClick(S); };
     X += B->width() + 4;
+    B->setProperty("tvCaption", B->Caption());
     FActionButtons.push_back(B);
   }
   FMenuTrans = new QMenu(this);
@@ -192,6 +193,7 @@ void TMailView::BuildBanner() {
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
   PlaceRightButtons();
+  LayoutActions();
   if (FHasMsg) LayoutAttachments();
 }
 
@@ -258,7 +260,7 @@ void TMailView::PaintHeader(QPainter& CV) {
     const QString LN = T(LabelNames[S.LabelIdx]);
     const int PW = CV.fontMetrics().horizontalAdvance(LN) + 22;
     FillRound(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), 22, LabelColor(S.LabelIdx), clNone);
-    CV.setPen(Qt::white);
+    CV.setPen(ToQColor(TextOnFill(LabelColor(S.LabelIdx))));  // white, but not on the yellow label
     DrawTextIn(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), LN, taCenter, false, true);
     X -= PW + 8;
   }
@@ -319,14 +321,33 @@ void TMailView::UpdateDarkButton() {
   LayoutActions();
 }
 
-// The visible action buttons left to right, so a hidden one leaves no gap.
+// The visible action buttons left to right, so a hidden one leaves no gap. On a narrow pane the
+// captions go from the right (translate first, reply last) until the row fits; hints keep the names.
 void TMailView::LayoutActions() {
+  if (!FBtnEdit) return;  // a resize while the bar is still being built
+  const int Room = width() - (FBtnEdit->isHidden() ? 14 : FBtnEdit->width() + 28);
+  auto RowWidth = [&] {
+    int X = 14;
+    for (TFlatButton* B : FActionButtons)
+      if (!B->isHidden()) X += B->width() + 4;
+    return X - 4;
+  };
+  for (TFlatButton* B : FActionButtons) FitActionButton(B, true);
+  for (auto It = FActionButtons.rbegin(); It != FActionButtons.rend() && RowWidth() > Room; ++It)
+    FitActionButton(*It, false);
   int X = 14;
   for (TFlatButton* B : FActionButtons) {
     if (B->isHidden()) continue;
     B->move(X, 6);
     X += B->width() + 4;
   }
+}
+
+void TMailView::FitActionButton(TFlatButton* B, bool Captioned) {
+  const QString Want = Captioned ? B->property("tvCaption").toString() : QString();
+  if (B->Caption() == Want && B->width() > 0) return;
+  B->SetCaption(Want);
+  B->FitWidth(B == FBtnTrans ? 10 : 0);
 }
 
 void TMailView::DarkClick() {
@@ -393,6 +414,7 @@ void TMailView::SetDraftMode(bool B) {
   FDraftMode = B;
   FBtnEdit->setVisible(B);
   PlaceRightButtons();
+  LayoutActions();
 }
 
 void TMailView::Clear() {

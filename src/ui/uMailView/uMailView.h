@@ -102,6 +102,7 @@ private:
   void ShowLinkTip(const QString& U);
   void PlaceRightButtons();
   void LayoutActions();
+  void FitActionButton(TFlatButton* B, bool Captioned);  // its caption ("tvCaption") or glyph only
   void UpdateDarkButton();
   void Restack();
 

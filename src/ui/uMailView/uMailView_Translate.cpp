@@ -115,6 +115,7 @@ void TMailView::UpdateTransButton() {
     FBtnTrans->SetHint(Q(TR("Vertalen naar ") + LangName(ReadLangIdx()) + TR(" (pijltje: andere taal kiezen)")));
   }
   FBtnTrans->FitWidth(10);
+  FBtnTrans->setProperty("tvCaption", FBtnTrans->Caption());
   LayoutActions();
 }
 

@@ -93,6 +93,7 @@ private:
   void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
   void LayoutToolRight();
+  void FitScopeButton();
   int LayoutToolLeft(int Captioned);  // the right edge of the last one
 
   void TreeChange(int Node);
@@ -193,6 +194,7 @@ private:
   bool FProbePending = false;
   std::vector<std::pair<QWidget*, QString>> FToolItems;  // left-hand buttons and dividers, with captions
   int FToolLeftEnd = 0;  // right edge of the left-hand toolbar buttons
+  QString FHelpCaption;  // dropped on a narrow window
 };
 
 extern TMainForm* MainForm;

@@ -356,6 +356,7 @@ TFolderTree::TFolderTree(QWidget* Parent) : QTreeView(Parent) {
   setDragDropMode(DropOnly);
   setMouseTracking(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  new TOverlayScrollBar(this);  // a scroll bar would take its width from the captions and pills
   setAccessibleName(QString::fromStdString(TR("Mappen")));
 }
 

@@ -21,6 +21,8 @@ constexpr int ToolbarHeight = 60;
 constexpr int ButtonTop = 11, ButtonHeight = 38;
 constexpr int MinRightListWidth = 320;
 constexpr int MinSearchWidth = 300;
+constexpr int NarrowSearchWidth = 220;  // below this "new message" gives up its caption first
+constexpr int LeastSearchWidth = 120;  // the glyph, a few letters and the scope arrow
 
 QString T(const char* Dutch) { return QStr(TR(Dutch)); }
 
@@ -46,6 +48,27 @@ QIcon EnvelopeIcon() {
   return Icon;
 }
 
+// Splitter handles filled in the theme's border colour at paint time. A style sheet would do it too,
+// but setting a new one re-polishes every pane inside and hands back the palettes of the old theme.
+class TFlatHandle : public QSplitterHandle {
+public:
+  using QSplitterHandle::QSplitterHandle;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter CV(this);
+    CV.fillRect(rect(), ToQColor(Settings ? Settings->Colors.Border : RGB(60, 60, 60)));
+  }
+};
+
+class TFlatSplitter : public QSplitter {
+public:
+  TFlatSplitter(Qt::Orientation O, QWidget* Parent) : QSplitter(O, Parent) {}
+
+protected:
+  QSplitterHandle* createHandle() override { return new TFlatHandle(orientation(), this); }
+};
+
 }  // namespace
 
 void TMainForm::BuildUI() {
@@ -63,11 +86,11 @@ void TMainForm::BuildUI() {
   // painted by the list's status line
   FProgress->hide();
 
-  FSplit1 = new QSplitter(Qt::Horizontal, DockHost(this));
+  FSplit1 = new TFlatSplitter(Qt::Horizontal, DockHost(this));
   FSplit1->setObjectName("FSplit1");
   SetAlign(FSplit1, alClient);
   BuildSidebar();
-  FSplit2 = new QSplitter(Qt::Horizontal, FSplit1);
+  FSplit2 = new TFlatSplitter(Qt::Horizontal, FSplit1);
   FSplit2->setObjectName("FSplit2");
   FSplit1->addWidget(FSplit2);
   for (QSplitter* S : {FSplit1, FSplit2}) {
@@ -183,6 +206,7 @@ void TMainForm::BuildToolbar() {
   TFlatButton* Help = NewButton(Right, T("Help"), "?", fbGhost, [this](QObject*) { ActHelp(); }, 0, ButtonTop, 0,
                                 ButtonHeight);
   Help->SetHint(T("Handleiding openen (F1)"));
+  FHelpCaption = Help->Caption();
   Help->FitWidth(8);
   Help->setObjectName("FBtnHelp");
   struct TIconBtn { const char* Name; const char* Glyph; const char* Hint; TNotifyEvent Click; };
@@ -220,30 +244,48 @@ void TMainForm::BuildToolbar() {
 void TMainForm::LayoutToolRight() {
   auto* Right = FToolbar->findChild<TPanel*>("FToolRight");
   auto* Help = Right->findChild<TFlatButton*>("FBtnHelp");
-  int R = 11 + Help->width();
-  Help->move(-R, ButtonTop);
-  std::vector<QWidget*> Order = {Help};
-  R += 11;
-  for (const char* Name : {"FBtnSettings", "FBtnAddressBook", "FBtnAccounts"}) {
-    auto* B = Right->findChild<TFlatButton*>(Name);
-    R += 42;
-    B->move(-R, ButtonTop);
-    Order.push_back(B);
-  }
-  R += 10;
-  // Captions go from the rightmost buttons first until the search box has a usable width.
+  // Width of the right-hand buttons with the help button captioned or not.
+  auto RightButtons = [&](bool HelpCaption) {
+    Help->SetCaption(HelpCaption ? FHelpCaption : QString());
+    Help->FitWidth(8);
+    return 11 + Help->width() + 11 + 3 * 42 + 10;
+  };
+  // Captions go from the rightmost buttons first until the search box has a usable width; when even
+  // glyphs alone leave too little, the help button drops its caption and the search box narrows, and
+  // only a box narrower still takes the caption of "new message".
+  auto NewCaption = [&](bool On) {
+    FBtnNew->SetCaption(On ? FToolItems.front().second : QString());
+    FBtnNew->FitWidth(0);
+  };
+  NewCaption(true);
+  int R = RightButtons(true);
   int Captioned = int(FToolItems.size());
   int LeftEnd = LayoutToolLeft(Captioned);
-  while (Captioned > 0 && FToolbar->width() - LeftEnd - R - 8 < MinSearchWidth)
-    LeftEnd = LayoutToolLeft(--Captioned);
-  const int Room = FToolbar->width() - LeftEnd - R - 8;
-  const int SearchW = std::clamp(Room, MinSearchWidth, 400);
-  R += SearchW;
-  FSearch->setGeometry(-R, 12, SearchW, ToolbarHeight - 24);
+  auto Room = [&] { return FToolbar->width() - LeftEnd - R - 8; };
+  while (Captioned > 0 && Room() < MinSearchWidth) LeftEnd = LayoutToolLeft(--Captioned);
+  if (Room() < MinSearchWidth) R = RightButtons(false);
+  if (Room() < NarrowSearchWidth) {
+    NewCaption(false);
+    LeftEnd = LayoutToolLeft(0);
+  }
+  const int SearchW = std::clamp(Room(), LeastSearchWidth, 400);
+
+  int X = 11 + Help->width();
+  Help->move(-X, ButtonTop);
+  std::vector<QWidget*> Order = {Help};
+  X += 11;
+  for (const char* Name : {"FBtnSettings", "FBtnAddressBook", "FBtnAccounts"}) {
+    auto* B = Right->findChild<TFlatButton*>(Name);
+    X += 42;
+    B->move(-X, ButtonTop);
+    Order.push_back(B);
+  }
+  X += 10 + SearchW;
+  FSearch->setGeometry(-X, 12, SearchW, ToolbarHeight - 24);
   Order.push_back(FSearch);
-  Right->resize(R, ToolbarHeight);
-  for (QWidget* W : Order) W->move(W->x() + R, W->y());
-  FSearch->Relayout();
+  Right->resize(X, ToolbarHeight);
+  for (QWidget* W : Order) W->move(W->x() + X, W->y());
+  FitScopeButton();
 }
 
 // On a narrow window the buttons from index Captioned on show their glyphs only; hints keep the names.
@@ -269,10 +311,10 @@ int TMainForm::LayoutToolLeft(int Captioned) {
 void TMainForm::UpdateScopeCaption() {
   const auto Items = FScopeMenu->actions();
   for (QAction* A : Items) A->setChecked(Tag(A) == int(FScope));
-  FScopeBtn->SetCaption(NoAmp(Items[int(FScope)]->text()));
-  FScopeBtn->FitWidth(0);
-  FSearch->Relayout();
+  FitScopeButton();
 }
+
+void TMainForm::FitScopeButton() { FitSearchScope(*FSearch, *FScopeBtn, NoAmp(FScopeMenu->actions()[int(FScope)]->text())); }
 
 void TMainForm::BuildSidebar() {
   FSidebar = NewPanel(FSplit1, alNone, 0, TAG_SIDEBAR);
@@ -434,12 +476,12 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   LP.setColor(QPalette::Base, ToQColor(C.ListBack));
   LP.setColor(QPalette::Text, ToQColor(C.Text));
   FList->setPalette(LP);
-  for (QSplitter* S : {FSplit1, FSplit2})
-    S->setStyleSheet(QString("QSplitter::handle { background: %1; }").arg(ToQColor(C.Border).name()));
   QPalette TP = FTree->palette();
   TP.setColor(QPalette::Base, ToQColor(C.Sidebar));
   TP.setColor(QPalette::Window, ToQColor(C.Sidebar));
   FTree->setPalette(TP);
+  for (QSplitter* S : {FSplit1, FSplit2})
+    for (int I = 0; I < S->count(); ++I) S->handle(I)->update();
   FTree->Delegate()->RowHeight = TreeRowHeight();
   FTree->doItemsLayout();
   DarkScrollBars(FTree);

@@ -219,10 +219,12 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   CV.setFont(ListFont(0, false));
   const int Lh = CV.fontMetrics().height() + 3;
-  int X = L + 14;
+  // Without an avatar the text would start right against the unread dot: it keeps a small gap.
+  const bool Avatar = Settings->ShowAvatars && Full;
+  int X = L + (Avatar ? 14 : 20);
   const int Y = T + 8;
 
-  if (Settings->ShowAvatars && Full) {
+  if (Avatar) {
     DrawAvatar(CV, Edges(X, Y + 2, X + 38, Y + 40), QStr(Initials(M.FromName, M.FromAddr)),
                AvatarColor(LowerAscii(M.FromAddr)));
     X += 50;
@@ -240,7 +242,7 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
     CV.setFont(ListFont(-3, true));
     Nw = CV.fontMetrics().horizontalAdvance(New) + 12;
     FillRound(CV, Edges(Dx - Nw - 8, Y + 1, Dx - 8, Y + Lh - 1), 10, C.Accent, clNone);
-    CV.setPen(Qt::white);
+    CV.setPen(ToQColor(TextOnFill(C.Accent)));  // white, but dark on a light accent (Kobalt's yellow)
     DrawTextIn(CV, Edges(Dx - Nw - 8, Y, Dx - 8, Y + Lh), New, taCenter, false, true);
     Nw += 8;
   }
@@ -284,6 +286,13 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   CV.setPen(ToQColor(Blend(C.ListBack, C.Border, 60)));
   CV.drawLine(L + 12, B - 1, R - 12, B - 1);
+
+  // A light theme's selection is about as pale as an unread row's tint: the frame tells them apart.
+  if (S.Selected) {
+    CV.setPen(ToQColor(C.Accent2));
+    CV.setBrush(Qt::NoBrush);
+    CV.drawRect(Edges(L, T, R - 1, B - 1));
+  }
 }
 
 TMsgCardDelegate::TMsgCardDelegate(TMessageList& Owner) : QStyledItemDelegate(&Owner), FOwner(Owner) {}
@@ -439,11 +448,26 @@ QString TMessageList::ScopeCaption(TSearchScope S) const {
 void TMessageList::UpdateScopeCaption() {
   if (FW.ScopeMenu)
     for (QAction* A : FW.ScopeMenu->actions()) A->setChecked(Tag(A) == int(FScope));
-  if (FW.ScopeBtn) {
+  if (FW.ScopeBtn && FW.Search)
+    FitSearchScope(*FW.Search, *FW.ScopeBtn, ScopeCaption(FScope));
+  else if (FW.ScopeBtn) {
     FW.ScopeBtn->SetCaption(ScopeCaption(FScope));
     FW.ScopeBtn->FitWidth(8);
   }
-  if (FW.Search) FW.Search->Relayout();
+}
+
+// The prompt goes before the scope's caption: on a narrow search box the scope button shows its arrow
+// only (the menu checks the scope, and the count line names it during a search).
+void FitSearchScope(TInputBox& Box, TFlatButton& Btn, const QString& Caption) {
+  Btn.SetCaption(Caption);
+  Btn.FitWidth(8);
+  Box.Relayout();
+  const QString Prompt = Box.Placeholder().section(QStringLiteral("  "), 0, 0);
+  if (Box.Edit()->width() - 8 < Box.Edit()->fontMetrics().horizontalAdvance(Prompt)) {
+    Btn.SetCaption(QString());
+    Btn.FitWidth(8);
+    Box.Relayout();
+  }
 }
 
 void TMessageList::ApplyDensity() {

@@ -94,6 +94,10 @@ QString CardWho(const TMsgSummary& M, TFolderKind Kind);
 // "NIEUW" for an unread message the synchronisation flagged new or less than a day old.
 bool ShowsNewBadge(const TMsgSummary& M, TDateTime Now);
 
+// The scope button inside the search box: Caption, or its arrow alone when the caption would leave
+// the box too narrow for its prompt.
+void FitSearchScope(TInputBox& Box, TFlatButton& Btn, const QString& Caption);
+
 class TMessageList;
 
 class TMsgCardDelegate : public QStyledItemDelegate {

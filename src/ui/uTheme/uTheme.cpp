@@ -441,7 +441,8 @@ void DrawAvatar(QPainter& CV, const QRect& R, const QString& Txt, TColor Col) {
   QFont F = CV.font();
   F.setBold(true);
   CV.setFont(F);
-  CV.setPen(Qt::white);
+  // White initials, except on a fill as light as a yellow account colour, where white cannot be read.
+  CV.setPen(ToQColor(Brightness(Col) > 185 ? TextOnFill(Col) : clWhite));
   const QFontMetrics FM(F);
   const int TW = FM.horizontalAdvance(Txt), TH = FM.height();
   TextOut(CV, R.left() + (R.width() - TW) / 2, R.top() + (R.height() - TH) / 2, Txt);

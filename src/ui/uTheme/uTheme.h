@@ -309,7 +309,8 @@ public:
   // Convenience: the edit's text, placeholder and accessible name.
   QString Text() const;
   void SetText(const TUiText& S);
-  void SetPlaceholder(const TUiText& S);
+  void SetPlaceholder(const TUiText& S);  // "Prompt  (hint)": the hint goes when the box is narrow
+  QString Placeholder() const { return FPlaceholder; }
 
   void ApplyColors();
   void Relayout();
@@ -321,9 +322,36 @@ protected:
   bool eventFilter(QObject* O, QEvent* E) override;
 
 private:
+  void FitPlaceholder();
   QLineEdit* FEdit = nullptr;
   QWidget* FRight = nullptr;
   QString FLeftGlyph;
+  QString FPlaceholder;  // as set; the edit shows it without its hint when narrow
+};
+
+// A thin scroll bar laid over the right edge of Area's viewport, shown only while there is something
+// to scroll. Area's own bar is switched off, so the viewport keeps its whole width: rows that draw to
+// the viewport's right edge (pills, counts) are not pushed left or cut when the content grows.
+class TOverlayScrollBar : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int BarWidth = 7, EdgeGap = 3;  // inside the 10 px a row keeps free at its right
+  explicit TOverlayScrollBar(class QAbstractScrollArea* Area);
+  QRect ThumbRect() const;
+  void Sync();  // place and show or hide after the area changed
+
+protected:
+  void paintEvent(QPaintEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseMoveEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void wheelEvent(QWheelEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
+
+private:
+  class QScrollBar* Bar() const;
+  class QAbstractScrollArea* FArea;
+  int FDragOffset = -1;  // pointer's distance below the thumb's top while dragging; -1 = no drag
 };
 
 // ---- Menus ------------------------------------------------------------------------------------
@@ -386,5 +414,5 @@ void ApplyTheme(QWidget* Root);
 void ThemeForm(QWidget* F);
 // On a dark theme: a dark window frame in Colors.Toolbar (where the desktop offers one).
 void DarkTitleBar(QWidget* F);
-// On a dark theme: C's scroll bars in the theme's dark colours.
+// On a dark theme: C's scroll bars in the theme's dark colours; on a light one, their own colours again.
 void DarkScrollBars(QWidget* C);

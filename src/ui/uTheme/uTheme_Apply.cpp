@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -103,6 +104,9 @@ void DarkTitleBar(QWidget* F) {
 }
 
 void DarkScrollBars(QWidget* C) {
-  if (!C || ThemeIsLight()) return;
-  WinDarkScrollBars(C);
+  if (!C) return;
+  if (!ThemeIsLight()) return WinDarkScrollBars(C);
+  // Back from a dark theme: the bars follow their parent's palette again.
+  for (QScrollBar* B : C->findChildren<QScrollBar*>())
+    if (B->testAttribute(Qt::WA_SetPalette)) B->setPalette(QPalette());
 }

@@ -1,10 +1,14 @@
 // uTheme_Controls.cpp — the flat button, the combo, the switch and the framed edit.
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "uTheme.h"
 #include "uTheme_Internal.h"
@@ -497,7 +501,8 @@ QString TInputBox::Text() const { return FEdit->text(); }
 void TInputBox::SetText(const TUiText& S) { FEdit->setText(S); }
 
 void TInputBox::SetPlaceholder(const TUiText& S) {
-  FEdit->setPlaceholderText(S);
+  FPlaceholder = S;
+  FitPlaceholder();
   if (FEdit->accessibleName().isEmpty() || FEdit->accessibleName() == accessibleName()) {
     FEdit->setAccessibleName(S);
     setAccessibleName(S);
@@ -543,6 +548,17 @@ void TInputBox::Relayout() {
   const int Left = FLeftGlyph.isEmpty() ? 10 : 32;
   const int EH = FEdit->sizeHint().height();
   FEdit->setGeometry(Left, (height() - EH) / 2, std::max(0, width() - Left - 8 - RightW), EH);
+  FitPlaceholder();
+}
+
+// A prompt whose tail after two blanks is a hint ("Search…  (Ctrl+E)") drops the hint when the box is
+// too narrow for both, rather than cutting the hint in half.
+void TInputBox::FitPlaceholder() {
+  QString Shown = FPlaceholder;
+  const int Room = FEdit->width() - 8;  // the line edit's own text margins
+  const int Cut = FPlaceholder.indexOf(QStringLiteral("  "));
+  if (Cut > 0 && FEdit->fontMetrics().horizontalAdvance(FPlaceholder) > Room) Shown = FPlaceholder.left(Cut);
+  if (FEdit->placeholderText() != Shown) FEdit->setPlaceholderText(Shown);
 }
 
 void TInputBox::resizeEvent(QResizeEvent* E) {
@@ -570,4 +586,77 @@ void TInputBox::PaintTo(QPainter& CV) {
 void TInputBox::paintEvent(QPaintEvent*) {
   QPainter CV(this);
   PaintTo(CV);
+}
+
+// ---- TOverlayScrollBar --------------------------------------------------------------------------
+
+TOverlayScrollBar::TOverlayScrollBar(QAbstractScrollArea* Area) : QWidget(Area), FArea(Area) {
+  Area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Area->installEventFilter(this);
+  setAttribute(Qt::WA_Hover);  // the thumb darkens under the pointer
+  connect(Bar(), &QScrollBar::rangeChanged, this, &TOverlayScrollBar::Sync);
+  connect(Bar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+  Sync();
+}
+
+QScrollBar* TOverlayScrollBar::Bar() const { return FArea->verticalScrollBar(); }
+
+void TOverlayScrollBar::Sync() {
+  const QRect VP = FArea->viewport()->geometry();
+  setGeometry(VP.right() + 1 - BarWidth - EdgeGap, VP.top(), BarWidth, VP.height());
+  setVisible(Bar()->maximum() > Bar()->minimum());
+  raise();
+  update();
+}
+
+QRect TOverlayScrollBar::ThumbRect() const {
+  const QScrollBar* B = Bar();
+  const int Span = B->maximum() - B->minimum();
+  if (Span <= 0 || height() <= 0) return QRect();
+  const int Page = std::max(1, B->pageStep());
+  const int H = std::max(24, int(int64_t(height()) * Page / (Span + Page)));
+  const int Y = int(int64_t(height() - H) * (B->value() - B->minimum()) / Span);
+  return QRect(0, Y, width(), std::min(H, height()));
+}
+
+void TOverlayScrollBar::paintEvent(QPaintEvent*) {
+  QPainter CV(this);
+  const TThemeColors& C = KitColors();
+  const TColor Back = ParentBackColor(FArea->viewport());
+  const bool Active = FDragOffset >= 0 || underMouse();
+  FillRound(CV, ThumbRect(), BarWidth, Blend(Back, C.SubText, Active ? 70 : 45), clNone);
+}
+
+void TOverlayScrollBar::mousePressEvent(QMouseEvent* E) {
+  if (E->button() != Qt::LeftButton) return;
+  const QRect T = ThumbRect();
+  const int Y = E->position().toPoint().y();
+  if (T.contains(0, Y)) {
+    FDragOffset = Y - T.top();
+  } else {
+    Bar()->triggerAction(Y < T.top() ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+  }
+  update();
+}
+
+void TOverlayScrollBar::mouseMoveEvent(QMouseEvent* E) {
+  if (FDragOffset < 0) return;
+  const QRect T = ThumbRect();
+  const int Free = height() - T.height();
+  if (Free <= 0) return;
+  QScrollBar* B = Bar();
+  const int Top = std::clamp(E->position().toPoint().y() - FDragOffset, 0, Free);
+  B->setValue(B->minimum() + int(int64_t(Top) * (B->maximum() - B->minimum()) / Free));
+}
+
+void TOverlayScrollBar::mouseReleaseEvent(QMouseEvent*) {
+  FDragOffset = -1;
+  update();
+}
+
+void TOverlayScrollBar::wheelEvent(QWheelEvent* E) { QCoreApplication::sendEvent(Bar(), E); }
+
+bool TOverlayScrollBar::eventFilter(QObject* O, QEvent* E) {
+  if (O == FArea && (E->type() == QEvent::Resize || E->type() == QEvent::Show)) Sync();
+  return QWidget::eventFilter(O, E);
 }
