@@ -5,7 +5,10 @@
 // Maildir; then times listing, searching in each scope, the deep search, the raw fallback, the search
 // indexer's batches, and notmuch indexing and searching the Maildir. Prints figures and ratios.
 //
-//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch]
+//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch]
+//
+// --reuse-notmuch keeps the Maildir and notmuch's database that an earlier run with --keep left in
+// PATH (the generator makes the same messages for the same count), so notmuch new is not run again.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -349,15 +352,16 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int Count = 100000;
   std::string Dir;
-  bool Keep = false, Notmuch = true;
+  bool Keep = false, Notmuch = true, Reuse = false;
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
     if (A == "--count" && I + 1 < argc) Count = std::atoi(argv[++I]);
     else if (A == "--dir" && I + 1 < argc) Dir = argv[++I];
     else if (A == "--keep") Keep = true;
     else if (A == "--no-notmuch") Notmuch = false;
+    else if (A == "--reuse-notmuch") Reuse = true;
     else {
-      std::fprintf(stderr, "usage: store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch]\n");
+      std::fprintf(stderr, "usage: store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch]\n");
       return 2;
     }
   }
@@ -371,7 +375,8 @@ int main(int argc, char** argv) {
   fs::remove(DbFile);
   fs::remove(DbFile.string() + "-wal");
   fs::remove(DbFile.string() + "-shm");
-  fs::remove_all(MailDir);
+  Reuse = Reuse && fs::exists(MailDir / ".notmuch");
+  if (!Reuse) fs::remove_all(MailDir);
 
   // The large inbox holds Count messages; three smaller folders (a tenth more in all) give the
   // account and store scopes something beyond it.
@@ -422,7 +427,7 @@ int main(int argc, char** argv) {
     InsertMs += MsSince(T);
     const fs::path File = MailDir / ("acct" + std::to_string(Plan[F].Account)) / Plan[F].Path / "cur" /
                           (std::to_string(N) + ".bench:2," + (G.M.Summary.IsRead ? "S" : ""));
-    std::ofstream(File, std::ios::binary).write(G.Raw.data(), (std::streamsize)G.Raw.size());
+    if (!Reuse) std::ofstream(File, std::ios::binary).write(G.Raw.data(), (std::streamsize)G.Raw.size());
     if (N % 20000 == 0) std::printf("  %d stored\n", N), std::fflush(stdout);
   }
   std::printf("\nmessages            %d (%llu attachments), raw %.1f MB, mean %.1f KB\n", Total,
@@ -444,8 +449,13 @@ int main(int argc, char** argv) {
   DB.Commit();
   DB.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   const uint64_t DbBytes = fs::file_size(DbFile) + TreeSize(TMailDB::PackDir(DbFile));  // with the raw bytes
-  std::printf("index size          %.1f MB\n",
-              Mb((uint64_t)DB.Scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'msg_fts%'", {}, 0)));
+  std::printf("index size          %.1f MB (terms %.1f MB)\n",
+              Mb((uint64_t)DB.Scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'msg_fts%' OR name LIKE "
+                                     "'msg_terms%' OR name LIKE 'sqlite_autoindex_msg_terms%'",
+                                     {}, 0)),
+              Mb((uint64_t)DB.Scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'msg_terms%' OR name LIKE "
+                                     "'sqlite_autoindex_msg_terms%'",
+                                     {}, 0)));
   std::printf("store size          %.1f MB (%.2f x raw; database and pack files)\n", Mb(DbBytes),
               (double)DbBytes / RawBytes);
 
@@ -525,25 +535,32 @@ int main(int argc, char** argv) {
   std::printf("open                empty %.2f ms, %d messages %.2f ms: +%.2f ms\n", OpenEmpty, Total, OpenFull,
               OpenFull - OpenEmpty);
 
-  // ---- search indexer ----
+  // ---- the idle indexer's ticks (BuildSearchIndex(25) every 250 ms on the interface thread) ----
   const int IndexMessages = std::min(Total, 10000);
+  auto Ticks = [&](const char* What) {
+    std::vector<double> Times;
+    for (int Messages = 0; Messages < IndexMessages;) {
+      const auto T = TClock::now();
+      const int32_t N = DB.BuildSearchIndex(25);
+      if (N == 0) break;
+      Times.push_back(MsSince(T));
+      Messages += N;
+    }
+    std::sort(Times.begin(), Times.end());
+    double Sum = 0;
+    for (double B : Times) Sum += B;
+    if (!Times.empty())
+      std::printf("indexer ticks       %s: %zu ticks, mean %.2f ms, median %.2f, p95 %.2f, max %.2f\n", What,
+                  Times.size(), Sum / Times.size(), Times[Times.size() / 2], Times[Times.size() * 95 / 100],
+                  Times.back());
+  };
   DB.Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages ORDER BY id DESC LIMIT :p0)",
           {IndexMessages});
   DB.Commit();
   DB.FIndexCursor = 0;
-  std::vector<double> Batches;
-  for (;;) {
-    const auto T = TClock::now();
-    if (DB.BuildSearchIndex(25) == 0) break;
-    Batches.push_back(MsSince(T));
-  }
-  std::sort(Batches.begin(), Batches.end());
-  double BatchSum = 0;
-  for (double B : Batches) BatchSum += B;
-  if (!Batches.empty())
-    std::printf("BuildSearchIndex    %zu batches of 25: mean %.2f ms, median %.2f, p95 %.2f, max %.2f\n",
-                Batches.size(), BatchSum / Batches.size(), Batches[Batches.size() / 2],
-                Batches[Batches.size() * 95 / 100], Batches.back());
+  Ticks("search rows of 10 000 messages");
+  DB.RebuildTextIndex();  // as a store whose word index is to be built
+  Ticks("word index of 10 000 messages");
 
   struct rusage Self {};
   getrusage(RUSAGE_SELF, &Self);
@@ -560,7 +577,8 @@ int main(int argc, char** argv) {
                              "[new]\ntags=inbox;\nignore=\n[search]\nexclude_tags=\n"
                              "[maildir]\nsynchronize_flags=false\n";
     const std::vector<std::string> Env = {"NOTMUCH_CONFIG=" + Config.string()};
-    NmNew = RunChild({"notmuch", "new", "--quiet"}, Env);
+    if (Reuse) NmNew.Exit = 0;
+    else NmNew = RunChild({"notmuch", "new", "--quiet"}, Env);
     HaveNotmuch = NmNew.Exit == 0;
     if (!HaveNotmuch) std::printf("\nnotmuch new failed (exit %d); is notmuch installed?\n", NmNew.Exit);
     for (size_t I = 0; HaveNotmuch && I < Cases.size(); ++I) {
@@ -589,14 +607,18 @@ int main(int argc, char** argv) {
   }
   if (HaveNotmuch) {
     const uint64_t NmDb = TreeSize(MailDir / ".notmuch");
-    std::printf("\nnotmuch new         %.0f msg/s (%.1f s), peak %.1f MB resident\n", Total / (NmNew.Ms / 1000),
-                NmNew.Ms / 1000, NmNew.MaxRssKb / 1024.0);
-    std::printf("insert ratio        ours %.0f msg/s / notmuch %.0f msg/s = %.2f\n", Total / (InsertMs / 1000),
-                Total / (NmNew.Ms / 1000), NmNew.Ms / InsertMs);
+    if (Reuse) {
+      std::printf("\nnotmuch new         not run (the database of an earlier run)\n");
+    } else {
+      std::printf("\nnotmuch new         %.0f msg/s (%.1f s), peak %.1f MB resident\n", Total / (NmNew.Ms / 1000),
+                  NmNew.Ms / 1000, NmNew.MaxRssKb / 1024.0);
+      std::printf("insert ratio        ours %.0f msg/s / notmuch %.0f msg/s = %.2f\n", Total / (InsertMs / 1000),
+                  Total / (NmNew.Ms / 1000), NmNew.Ms / InsertMs);
+      std::printf("peak memory ratio   ours %.1f MB / notmuch new %.1f MB = %.2f\n", Self.ru_maxrss / 1024.0,
+                  NmNew.MaxRssKb / 1024.0, (double)Self.ru_maxrss / NmNew.MaxRssKb);
+    }
     std::printf("size                ours %.1f MB (whole messages) / notmuch index %.1f MB + maildir %.1f MB\n",
                 Mb(DbBytes), Mb(NmDb), Mb(RawBytes));
-    std::printf("peak memory ratio   ours %.1f MB / notmuch new %.1f MB = %.2f\n", Self.ru_maxrss / 1024.0,
-                NmNew.MaxRssKb / 1024.0, (double)Self.ru_maxrss / NmNew.MaxRssKb);
     std::printf("(notmuch times include starting its process; its search matches stemmed terms, ours substrings)\n");
   }
 

@@ -44,13 +44,12 @@ int Index(const TCliArgs& Args) {
   if (Unpacked > 0) std::fprintf(stderr, "\n");
   const int64_t Total = DB.TextBacklogCount();
   int64_t Done = 0;
-  while (DB.BuildSearchIndex(500) > 0) {
-  }
   for (int32_t N; (N = DB.BuildTextIndex(1000)) > 0;) {
     Done += N;
     std::fprintf(stderr, "\r%lld / %lld", (long long)std::min(Done, Total), (long long)Total);
   }
-  while (DB.ReclaimAttachmentCopies(100) > 0) {
+  // Missing search rows (which reindex their messages), then the attachment copies.
+  while (DB.BuildSearchIndex(500) > 0) {
   }
   while (DB.CompactPacks(64 << 20) > 0) {
   }

@@ -504,6 +504,7 @@ TEST_F(MessagesTest, SearchIndexIsBuiltInBatchesAboveTheCursor) {
   DB.Exec("DELETE FROM msg_search WHERE message_id<>:p0", {IDs[1]});
   DB.Commit();
   EXPECT_EQ(List(Inbox, "indexword3"), V{});
+  DB.FIndexTickBudget = std::chrono::hours(1);  // counts, not the clock, end these calls
 
   EXPECT_EQ(DB.BuildSearchIndex(0), 0);
   EXPECT_EQ(DB.BuildSearchIndex(-1), 0);

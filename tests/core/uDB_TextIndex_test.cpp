@@ -60,16 +60,22 @@ std::vector<TQueryCase> Spread(const std::vector<std::string>& Words, const std:
 }
 
 // Up to Count pieces of Texts, 1 to 9 bytes long, cut at character starts; some in upper case.
-std::vector<std::string> Pieces(const std::vector<std::string>& Texts, size_t Count, std::mt19937& R) {
+// Phrases: 4 to 24 bytes with a space inside, in double quotes.
+std::vector<std::string> Pieces(const std::vector<std::string>& Texts, size_t Count, std::mt19937& R,
+                                bool Phrases = false) {
   std::vector<std::string> Out;
   for (size_t Try = 0; Out.size() < Count && Try < Count * 20; ++Try) {
     const std::string& T = Texts[R() % Texts.size()];
     if (T.size() < 2) continue;
-    size_t B = R() % T.size(), E = B + 1 + R() % 9;
+    size_t B = R() % T.size(), E = B + (Phrases ? 4 + R() % 21 : 1 + R() % 9);
     while (B > 0 && ((unsigned char)T[B] & 0xc0) == 0x80) --B;
     while (E < T.size() && ((unsigned char)T[E] & 0xc0) == 0x80) ++E;
     std::string P = T.substr(B, E - B);
-    if (P.find_first_of(" \r\n\t\"") != std::string::npos || P.empty()) continue;
+    if (P.empty() || P.find_first_of(Phrases ? "\r\n\t\"" : " \r\n\t\"") != std::string::npos) continue;
+    if (Phrases) {
+      if (P.find(' ') == std::string::npos || P.front() == ' ' || P.back() == ' ') continue;
+      P = "\"" + P + "\"";
+    }
     if (R() % 4 == 0)
       for (char& C : P) C = (char)std::toupper((unsigned char)C);
     Out.push_back(P);
@@ -85,7 +91,28 @@ const std::vector<std::string> FixedWords = {
     "ab",           "ab invoice",     "q",              "report.pdf",       "PDF",            ".csv",
     "zzzznothing",  "rare",           "offer bonus",    "\"a b\"",          "Ann",            "example.com",
     "<b>",          "href",           "ünïcödé",        "日本語",           "本語",           "語",
-    "okapi",        "walrus",         "x-code",         "zebra",            "one two three four five six seven eight nine"};
+    "okapi",        "walrus",         "x-code",         "zebra",            "one two three four five six seven eight nine",
+    "hdrword",      "qpword=3D",      "=3D",            "fname.bin",        "zzzztail",       "caf\xe9",
+    "\xe9t\xe9",     "\xa9",           "x-run:",         "yyyyyyyy",         "yyy zzzztail",   "parts hdrword"};
+
+// A message whose text part carries Plain and whose attachment carries Hidden, sent in base64.
+std::string MultipartRaw(const std::string& Plain, const std::string& Hidden) {
+  static const char* const B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string E;
+  for (size_t I = 0; I < Hidden.size(); I += 3) {
+    uint32_t V = (uint8_t)Hidden[I] << 16;
+    if (I + 1 < Hidden.size()) V |= (uint8_t)Hidden[I + 1] << 8;
+    if (I + 2 < Hidden.size()) V |= (uint8_t)Hidden[I + 2];
+    E += B64[V >> 18];
+    E += B64[(V >> 12) & 63];
+    E += I + 1 < Hidden.size() ? B64[(V >> 6) & 63] : '=';
+    E += I + 2 < Hidden.size() ? B64[V & 63] : '=';
+  }
+  return "Subject: parts\r\nX-Marker: hdrword\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+         "--b1\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         Plain + " qpword=3D\r\n--b1\r\nContent-Type: application/octet-stream; name=\"fname.bin\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" + E + "\r\n--b1--\r\n";
+}
 
 class TextIndexTest : public ::testing::Test {
 protected:
@@ -140,8 +167,17 @@ protected:
       if (R() % 6 == 0) M.Attachments.push_back({0, "report.pdf", "application/pdf", "", "%PDF " + Words(3)});
       if (R() % 8 == 0)
         M.Attachments.push_back({0, "fwd.eml", "message/rfc822", "", "Subject: " + Words(2) + "\r\n\r\n" + Words(6)});
-      const std::string Raw = "Subject: =?utf-8?q?" + Words(1) + "?=\r\nX-Code: " + Words(1) + "\r\n\r\n" +
-                              M.BodyText + (R() % 5 ? "" : " zzzz" + Words(1));
+      std::string Raw = "Subject: =?utf-8?q?" + Words(1) + "?=\r\nX-Code: " + Words(1) + "\r\n\r\n" +
+                        M.BodyText + (R() % 5 ? "" : " zzzz" + Words(1));
+      if (N % 7 == 3) Raw = MultipartRaw(Words(4), Words(3));
+      if (N % 7 == 5) Raw += " caf\xe9 " + Words(1) + " \xe9t\xe9\xa9\xa9 \xc3";  // Latin-1 and stray bytes
+      if (N % 11 == 4) {  // runs longer than one term
+        std::string Run = Words(40);
+        std::erase(Run, ' ');
+        Raw += "\r\nX-Run: " + Run + "\r\n";
+        M.BodyText += " " + Run;
+      }
+      if (N % 97 == 1) Raw += "\r\n" + std::string(300000 + R() % 20, 'y') + " " + Words(2) + " zzzztail";
       DB.InsertMessage(M, R() % 10 ? Raw : std::string());
       for (const std::string* T : std::initializer_list<const std::string*>{&M.Summary.Subject, &M.Summary.FromAddr, &M.BodyText, &M.BodyHtml, &Raw})
         Texts.push_back(*T);
@@ -154,6 +190,7 @@ protected:
     std::vector<std::string> Words = FixedWords;
     for (const auto& P : Pieces(Texts, 120, R)) Words.push_back(P);
     for (int I = 0; I < 30; ++I) Words.push_back(Words[R() % Words.size()] + " " + Words[R() % Words.size()]);
+    for (const auto& P : Pieces(Texts, 40, R, true)) Words.push_back(P);
     return Spread(Words, Folders, 1);
   }
 };
@@ -202,6 +239,86 @@ TEST_F(TextIndexTest, HalfBuiltIndexAnswersAsTheScan) {
   }
   EXPECT_EQ(DB.TextBacklogCount(), 0);
   ExpectSameAnswers(DB, C, "built");
+}
+
+// Raw searches read headers and parts as sent, except the bodies of base64 parts: those hold an
+// encoding, whose decoded text the body and attachment fields hold.
+TEST_F(TextIndexTest, RawSearchesSkipBase64Bodies) {
+  DB.Exec("INSERT INTO accounts(name, email, enabled) VALUES('a', 'me@example.org', 1)");
+  const int32_t F = Folder(1, "INBOX", fkInbox);
+  TMsgFull M;
+  M.Summary.AccountID = 1;
+  M.Summary.FolderID = F;
+  M.Summary.Subject = "parts";
+  M.BodyText = "plainword";
+  M.Attachments.push_back({0, "fname.bin", "application/octet-stream", "", "secretdecoded"});
+  const std::string Raw = MultipartRaw("plainword", "secretdecoded");
+  ASSERT_NE(Raw.find("c2VjcmV0ZGVjb2RlZA=="), std::string::npos);
+  const int32_t ID = DB.InsertMessage(M, Raw);
+  struct TCase {
+    std::string Words;
+    bool Deep, Found;
+  };
+  const std::vector<TCase> Cases = {
+      {"c2VjcmV0ZGVj", true, false},  // inside the base64 body
+      {"c2VjcmV0ZGVj", false, false},
+      {"secretdecoded", true, false},  // a binary attachment's bytes are not text
+      {"hdrword", false, true},        // a header, through the raw fallback
+      {"hdrword", true, true},
+      {"qpword=3D", false, true},      // a quoted-printable part as sent
+      {"base64", true, true},          // the part's header stays
+      {"fname.bin", false, true},
+      {"plainword hdrword", true, true},
+  };
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    for (const auto& C : Cases) {
+      for (bool Index : {false, true}) {
+        DB.FUseTextIndex = Index;
+        const auto Found = Ids(DB.GetMessageList(F, C.Words, lfAll, ssFolder, 1, C.Deep));
+        EXPECT_EQ(Found, C.Found ? std::vector<int32_t>{ID} : std::vector<int32_t>{})
+            << C.Words << (C.Deep ? " deep" : "") << (Index ? " index" : " scan") << " pass " << Pass;
+      }
+    }
+    while (DB.BuildTextIndex(10) > 0) {
+    }
+  }
+}
+
+// Each call of the idle indexer stops at its time budget: with none, after its first step.
+TEST_F(TextIndexTest, IndexerTickStopsAtItsBudget) {
+  Generate(30);
+  DB.FIndexTickBudget = std::chrono::milliseconds(0);
+  EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // two messages into the word index
+  EXPECT_EQ(DB.TextBacklogCount(), 28);
+  DB.Exec("DELETE FROM msg_search WHERE message_id IN (5, 6, 7)");
+  DB.FIndexCursor = 0;
+  EXPECT_EQ(DB.BuildSearchIndex(25), 1);  // one search row
+  EXPECT_EQ(DB.FIndexCursor, 5);
+  DB.FIndexTickBudget = std::chrono::hours(1);
+  EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // the other two search rows, then the word index's backlog
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  ExpectSameAnswers(DB, Cases(), "after ticks");
+}
+
+// A store of the trigram-index layout drops that index and builds the word index in its place.
+TEST_F(TextIndexTest, TrigramIndexIsReplaced) {
+  Generate(60);
+  while (DB.BuildTextIndex(100) > 0) {
+  }
+  const auto C = Cases();
+  DB.Exec("DROP TABLE msg_fts");
+  DB.Exec("CREATE VIRTUAL TABLE msg_fts USING fts5(subject, from_name, from_addr, to_list, cc_list, bcc_list, "
+          "reply_to, snippet, body_text, body_html, txt, filenames, content='', tokenize='trigram case_sensitive 1')");
+  DB.Exec("PRAGMA user_version=1");
+  DB.Commit();
+  TMailDB Old(DB.FileName());
+  EXPECT_EQ(Old.TextBacklogCount(), 60);
+  EXPECT_EQ(Old.Scalar("SELECT count(*) FROM sqlite_master WHERE name='msg_fts' AND sql LIKE '%trigram%'", {}, -1), 0);
+  ExpectSameAnswers(Old, C, "trigram layout, not indexed");
+  while (Old.BuildTextIndex(25) > 0) {
+  }
+  EXPECT_EQ(Old.TextBacklogCount(), 0);
+  ExpectSameAnswers(Old, C, "word index built");
 }
 
 // An old store (no index, no version) opens, answers as before, and is indexed in the background.
@@ -275,6 +392,7 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
   std::mt19937 R(11);
   std::vector<std::string> Words = FixedWords;
   for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);
+  for (const auto& P : Pieces(Texts, 80, R, true)) Words.push_back(P);
   const auto C = Spread(Words, {Inbox, Other}, 1);
   EXPECT_GT(ExpectSameAnswers(DB, C, "corpus"), (int)C.size() / 3);
 }

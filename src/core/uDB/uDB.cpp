@@ -134,6 +134,7 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new 
     // A rolled-back transaction deleted nothing: the raw bytes it had given up stay.
     sqlite3_rollback_hook(FConn, [](void* DB) { static_cast<TMailDB*>(DB)->FDeadRaw.clear(); }, this);
     RegisterRawFunction();
+    RegisterSearchFunctions();
     ExecDirect("BEGIN");
     CreateSchema();
     StartBackgroundCheckpoints();
@@ -224,6 +225,7 @@ void TMailDB::CreateSchema() {
   // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
   // before it builds in the background (BuildSearchIndex).
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");
+  DropOldTextIndex();
   ExecDirect(TextIndexSchema);
   // Where raw message bytes live when they are not in messages.raw (uDB_Packs.cpp).
   for (const char* const* Step = PackSchema; *Step; ++Step) ExecDirect(*Step);

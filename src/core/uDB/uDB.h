@@ -1,10 +1,13 @@
 // uDB.h — the local mail store: one SQLite database file with one long-lived transaction.
 //
 // Layout beyond the plain tables:
-// - Search: msg_fts, a contentless FTS5 trigram index over the searched fields (subject, addresses,
-//   snippet, both bodies, search text, attachment names), folded to lower case for ASCII only, so a
-//   word of three or more characters matches exactly what LIKE '%word%' matched. Shorter words, the
-//   deep search's raw bytes and the raw fallback still scan. New messages are indexed in batches by
+// - Search: msg_fts, a contentless FTS5 word index (terms with their positions) over the
+//   searched fields (subject, addresses, snippet, both bodies, search text, attachment names), the
+//   raw message and the text attachments, folded as LIKE compares (ASCII case only); msg_terms and
+//   its trigram index msg_terms_fts find the terms that contain a piece of a search word. A word of
+//   three or more characters without separators is answered exactly; other words get the rows with
+//   their pieces as consecutive terms, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
+//   leave out the bodies of base64 parts. New messages are indexed in batches by
 //   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
 //   how far the index is complete).
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
@@ -23,11 +26,13 @@
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -242,8 +247,9 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // Fills missing search rows above FIndexCursor, at most MaxCount; 0 when none are left. Also takes
-  // a batch of new messages into the text index (BuildTextIndex).
+  // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor,
+  // at most MaxCount, and returns their number; without any, takes a batch of new messages into the
+  // word index, or else drops a few old attachment copies, and returns how many. 0: nothing is left.
   int32_t BuildSearchIndex(int32_t MaxCount);
   // Indexes up to MaxCount messages above the text index's cursor; 0 when the backlog is empty.
   int32_t BuildTextIndex(int32_t MaxCount);
@@ -317,6 +323,7 @@ public:
   int32_t IdleWork(int32_t MaxCount);
 
   int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+  std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
   int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
 
@@ -349,6 +356,20 @@ private:
   // Every message up to the cursor is indexed; above it, only those with an index row.
   int64_t TextIndexCursor();
   bool TextBacklog();
+  void DropOldTextIndex();
+  // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
+  void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  void FlushStagedText();
+  int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
+  void ForEachTextRow(const std::string& Condition, const TArgs& Args,
+                      const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
+  // The index's expression for one search word, Exact when its rows need no check with LIKE;
+  // false when the index cannot narrow the word down.
+  bool WordMatch(const std::string& Word, std::string& Expr, bool& Exact);
+  enum TTextColumns { tcFields, tcDeep, tcRawFallback };
+  static std::string TextMatch(const std::string& Expr, TTextColumns Columns);
+  // search_raw(), with which SQL reads raw messages as searches do, and the index's staging table.
+  void RegisterSearchFunctions();
   [[noreturn]] void Fail(const std::string& What);
 
   // ---- raw bytes in pack files (uDB_Packs.cpp) ----
@@ -377,6 +398,12 @@ private:
   int FScopeDepth = 0;
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
+  struct TTermHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  using TTermSet = std::unordered_set<std::string, TTermHash, std::equal_to<>>;
+  TTermSet FStagedTerms;  // terms of the staged rows, for msg_terms
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
   std::unique_ptr<TPackFiles, TPackFilesEnd> FPacks;
   std::vector<TRawPlace> FDeadRaw;  // raw bytes of messages deleted in the open transaction

@@ -1,5 +1,6 @@
 // uDB_Search.cpp — the message list with its smart views, filters and search, and the search text per message.
 #include <algorithm>
+#include <chrono>
 
 #include "uDB.h"
 #include "uDB_Text.h"
@@ -9,14 +10,22 @@ namespace {
 constexpr size_t MaxWords = 8;
 constexpr size_t MaxListRows = 5000;  // the LIMIT below
 constexpr size_t RawFallbackBytes = 300000;
-// Each indexer tick takes this many times its count of messages into the text index (about 1 ms a
-// message, on the interface thread; a batch writes one index segment, however many it holds).
+// Each indexer tick takes up to this many times its count of messages into the word index (about
+// 0.3 ms a message, on the interface thread; a tick writes one index segment, however many it holds).
 constexpr int32_t TextIndexBatchFactor = 2;
 
 const char* const ListColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
     "m.size, m.is_read, m.is_flagged, m.is_answered, m.is_forwarded, m.label, m.priority, m.has_attach, "
     "m.snippet, m.is_new FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+
+// The same, reading the messages only by id.
+const std::string ListColumnsByID = [] {
+  std::string S = ListColumns;
+  const std::string From = "FROM messages m ";
+  return S.replace(S.find(From), From.size(), From + "NOT INDEXED ");
+}();
+constexpr size_t FewIndexRows = 2000;
 
 const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
                                        "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
@@ -67,7 +76,7 @@ std::string FieldCondition(const std::string& P) {
 }
 
 std::string DeepCondition(const std::string& P) {
-  return " OR CAST(msg_raw(m.id) AS TEXT)" + Like(P) +
+  return " OR search_raw(msg_raw(m.id))" + Like(P) +
          " OR EXISTS(SELECT 1 FROM attachments a2 WHERE a2.message_id=m.id"
          " AND (a2.mime LIKE 'text/%' OR a2.mime LIKE 'message/%') AND CAST(a2.data AS TEXT)" +
          Like(P) + ")";
@@ -77,22 +86,9 @@ std::string WordCondition(const std::string& P, bool Deep) {
   return " AND (" + FieldCondition(P) + (Deep ? DeepCondition(P) : std::string()) + ")";
 }
 
-// The index holds trigrams: shorter words need the scan. Control characters never occur in a word
-// typed into the search field; they would let a match run across two attachment names.
-bool IndexableWord(const std::string& Word) {
-  size_t Chars = 0;
-  for (unsigned char C : Word) {
-    if (C < 0x20 || C == 0x7f) return false;
-    if ((C & 0xc0) != 0x80) ++Chars;
-  }
-  return Chars >= 3;
-}
-
-// The word as one phrase of the index's query language, folded as the index is.
-std::string MatchPhrase(const std::string& Word) {
-  std::string P = "\"";
-  for (char C : LowerAscii(Word)) P += C == '"' ? std::string("\"\"") : std::string(1, C);
-  return P + "\"";
+// The raw fallback: the word in the first RawFallbackBytes of the raw message.
+std::string RawCondition(const std::string& P) {
+  return " AND search_raw(msg_raw(m.id, " + std::to_string(RawFallbackBytes) + "))" + Like(P);
 }
 
 std::string BaseCondition(TSearchScope Scope, int32_t FolderID) {
@@ -140,27 +136,12 @@ struct TSearchArgs {
   }
 };
 
-// The conditions on the words with the text index answering the words in Indexed; Unindexed (empty
-// when the index is complete) picks the messages it does not cover yet, which are searched as before.
-std::string IndexedConditions(const std::vector<std::string>& Words, const std::vector<bool>& Indexed, bool Deep,
-                              const std::string& Unindexed, TSearchArgs& A) {
-  std::string Match, Rest;
-  for (size_t I = 0; I < Words.size(); ++I) {
-    if (!Indexed[I]) {
-      Rest += WordCondition(TSearchArgs::Word(I), Deep);
-    } else if (Deep) {
-      // Deep: a word in some field (the index) or in the raw bytes or a text attachment (the rows).
-      std::string Any = A.InIndex(MatchPhrase(Words[I]));
-      if (!Unindexed.empty())
-        Any += " OR (" + Unindexed + " AND (" + FieldCondition(TSearchArgs::Word(I)) + "))";
-      Rest += " AND (" + Any + DeepCondition(TSearchArgs::Word(I)) + ")";
-    } else {
-      if (!Match.empty()) Match += ' ';
-      Match += MatchPhrase(Words[I]);
-    }
-  }
-  return Match.empty() ? Rest : " AND " + A.InIndex(Match) + Rest;
-}
+// What the word index makes of one search word.
+struct TWordPlan {
+  bool Indexed = false;  // Expr narrows the rows down
+  bool Exact = false;    // and needs no check with LIKE
+  std::string Expr;
+};
 
 // Ids alone come from the folder index without a table read; the read state would cost one a row.
 const char* const IdColumns = "SELECT m.id FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
@@ -229,72 +210,81 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
     for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
     return R;
   };
-  auto ScanConditions = [&](bool WithDeep) {
-    std::string C;
-    for (size_t I = 0; I < Words.size(); ++I) C += WordCondition(TSearchArgs::Word(I), WithDeep);
-    return C;
+
+  std::vector<TWordPlan> Plans(Words.size());
+  bool UseIndex = false;
+  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I)
+    UseIndex |= Plans[I].Indexed = WordMatch(Words[I], Plans[I].Expr, Plans[I].Exact);
+
+  // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it,
+  // Extra what the scan adds once. The index gives the rows of its words; the words it does not
+  // answer exactly are tested on those rows as the scan tests them, and the messages it does not
+  // hold yet are scanned.
+  auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns,
+                  const std::string& Extra) {
+    std::string Scan;
+    for (size_t I = 0; I < Words.size(); ++I) Scan += Condition(TSearchArgs::Word(I));
+    if (!UseIndex) return Run(ListColumns + Where + Extra + Scan + Limit);
+    std::string Match, Check;
+    for (size_t I = 0; I < Words.size(); ++I) {
+      if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
+      if (!Plans[I].Exact) Check += Condition(TSearchArgs::Word(I));
+    }
+    // Few rows from the index: read them by id and sort them. Many: let the folder's date order
+    // lead, which stops at the row limit.
+    const bool Few = Scalar("SELECT count(*) FROM (SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 LIMIT :p1)",
+                            {Match, (int64_t)FewIndexRows + 1}, 0) <= (int64_t)FewIndexRows;
+    const std::string SQL = (Few ? ListColumnsByID : ListColumns) + Where + " AND " + A.InIndex(Match) + Check;
+    if (!TextBacklog()) return Run(SQL + Limit);
+    const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
+    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Extra + Scan + CompoundLimit);
   };
 
-  std::vector<bool> Indexed(Words.size(), false);  // the words the text index can answer
-  bool UseIndex = false;
-  for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I) UseIndex |= Indexed[I] = IndexableWord(Words[I]);
-
-  TMsgSummaryArray R;
-  if (!UseIndex) {
-    R = Run(ListColumns + Where + ScanConditions(Deep) + Limit);
-  } else {
-    const bool Backlog = TextBacklog();
-    const std::string Unindexed =
-        Backlog ? "(m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed) + ")" : std::string();
-    std::string SQL = ListColumns + Where + IndexedConditions(Words, Indexed, Deep, Unindexed, A);
-    if (Deep) {
-      R = Run(SQL + Limit);
-    } else {
-      if (Backlog) SQL += std::string(" UNION ALL ") + ListColumns + Where + " AND " + Unindexed + ScanConditions(false);
-      R = Run(SQL + CompoundLimit);
-    }
-  }
+  TMsgSummaryArray R =
+      Find([&](const std::string& P) { return WordCondition(P, Deep); }, Deep ? tcDeep : tcFields, "");
   if (!R.empty() || Words.empty() || Deep) return R;
-
   // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
-  std::string RawConditions;
-  for (size_t I = 0; I < Words.size(); ++I)
-    RawConditions += " AND CAST(msg_raw(m.id, " + std::to_string(RawFallbackBytes) + ") AS TEXT) LIKE " +
-                     TSearchArgs::Word(I) + " ESCAPE '\\'";
-  return Run(ListColumns + Where + RawConditions + Limit);
+  return Find(RawCondition, tcRawFallback, "");
 }
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
-  std::vector<int32_t> IDs;
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
+  // One call is one tick of the interface thread's idle timer: it stops taking messages once
+  // FIndexTickBudget has passed (after the first), whatever MaxCount allows.
+  const auto Deadline = std::chrono::steady_clock::now() + FIndexTickBudget;
+  std::vector<int32_t> IDs;
   for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
                      "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
                      {FIndexCursor, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
-    BuildTextIndex(MaxCount * TextIndexBatchFactor);
-    ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
-    return 0;
+    // Search rows are complete: the tick goes to the word index's backlog, then to old attachment copies.
+    if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, true)) return N;
+    return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
   }
+  // One message at a time until the deadline: its search row is written while the word index
+  // takes it out and back in (the ids are numbers of our own).
+  constexpr size_t Step = 1;
+  size_t Done = 0;
   TWriteScope Scope(*this);
-  // Those the text index holds leave it while their search row is written, and come back, in one
-  // step each for the whole batch (the ids are numbers of our own).
-  std::string Batch = "m.id IN (";
-  for (size_t I = 0; I < IDs.size(); ++I) {
-    if (I) Batch += ',';
-    Batch += std::to_string(IDs[I]);
+  while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
+    const size_t End = std::min(IDs.size(), Done + Step);
+    std::string Batch = "m.id IN (";
+    for (size_t I = Done; I < End; ++I) Batch += (I > Done ? "," : "") + std::to_string(IDs[I]);
+    Batch += ')';
+    StageText(Batch + " AND " + TextIndexed, {}, true);
+    for (size_t I = Done; I < End; ++I) {
+      TMsgFull M;
+      WriteSearchRow(IDs[I], GetMessage(IDs[I], M, true) ? MakeSearchText(M) : std::string());
+    }
+    StageText(Batch, {}, false);
+    FlushStagedText();
+    Done = End;
   }
-  Batch += ')';
-  UnindexText(Batch, {});
-  for (int32_t ID : IDs) {
-    TMsgFull M;
-    WriteSearchRow(ID, GetMessage(ID, M, true) ? MakeSearchText(M) : std::string());
-    FIndexCursor = ID;
-  }
-  IndexText(Batch, {});
   Scope.Release();
+  FIndexCursor = IDs[Done - 1];
   Commit();
-  BuildTextIndex(MaxCount * TextIndexBatchFactor);
-  return (int32_t)IDs.size();
+  BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, false);
+  return (int32_t)Done;
 }

@@ -1,58 +1,259 @@
-// uDB_TextIndex.cpp — the trigram index over the searched fields of every message.
+// uDB_TextIndex.cpp — the word index over every message's searched text.
 //
-// msg_fts is a contentless FTS5 table (rowid = messages.id) with one column per searched field,
-// filled with the fields' text folded to lower case for ASCII letters only (SQLite's lower()), and
-// tokenized case-sensitively into trigrams. A quoted phrase of three or more characters then
-// matches exactly the rows whose field contains it as LIKE '%word%' does: same substrings, same
-// case folding, no field boundary crossed. Attachment names share one column, one name a line.
+// msg_fts is a contentless FTS5 table (rowid = messages.id, 'ascii' tokenizer) with a column per searched field, the raw message
+// (without its base64 bodies) and the text attachments; every value goes in folded (uDB_SearchFold.h).
+// msg_terms holds every term ever indexed, and msg_terms_fts its trigrams, so the terms that contain
+// a piece of a search word are found without reading the index's terms one by one. A word without
+// separators is answered exactly by the rows holding one of its terms; any other word gets the rows
+// holding its pieces as consecutive terms (or at least each of them), which the search then checks
+// with LIKE as the scan does.
 //
-// Being contentless, a row leaves the index with its original values: they are read back from the
-// message's rows just before those go. New messages, like those of a store from before the index
-// or rows written behind the store's back, form a backlog above the persisted cursor that
-// BuildTextIndex takes in by batches (one index segment per batch, not per message), and that
-// searches scan meanwhile.
+// Being contentless, a row leaves the index with its original values: they are made again from the
+// message just before it goes. New messages, like those of a store from before the index or rows
+// written behind the store's back, form a backlog above the persisted cursor that BuildTextIndex
+// takes in by batches, and that searches scan meanwhile.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 #include "uDB.h"
+#include "uDB_SearchFold.h"
 
 namespace {
 
-const char* const SourceColumns =
-    "m.id, lower(m.subject), lower(m.from_name), lower(m.from_addr), lower(m.to_list), lower(m.cc_list), "
-    "lower(m.bcc_list), lower(m.reply_to), lower(m.snippet), lower(m.body_text), lower(m.body_html), "
-    "lower(s.txt), (SELECT group_concat(n, char(10)) FROM (SELECT lower(a.filename) n FROM attachments a "
-    "WHERE a.message_id=m.id ORDER BY a.id))";
+using namespace SearchFold;
+
+constexpr size_t RawHeadBytes = 300000;  // what the raw fallback reads of a message
+// A piece found in more terms than this narrows too little to be worth a query of them all.
+constexpr size_t MaxTermsPerPiece = 3000;
+// A phrase is looked up once for each term its first piece can end; beyond this many, piece by piece.
+constexpr size_t MaxPhraseStarts = 32;
+
+// Marks the rows whose rawhead column holds the start of a longer raw message; 0xff never occurs in
+// folded text, so no search word can name it.
+const char* const LongRawMark = "\xff" "long";
+const char* const NoTerm = "\"\xff\"";  // an expression no row matches
+
+const char* const FieldColumns =
+    "subject from_name from_addr to_list cc_list bcc_list reply_to snippet body_text body_html txt filenames";
 
 const char* const IndexColumns =
     "subject, from_name, from_addr, to_list, cc_list, bcc_list, reply_to, snippet, body_text, body_html, txt, "
-    "filenames";
+    "filenames, raw, rawhead, attdata";
+constexpr int ColumnCount = 15;
 
-std::string SourceSelect(const std::string& Condition) {
-  return std::string("SELECT ") + SourceColumns +
-         " FROM messages m LEFT JOIN msg_search s ON s.message_id=m.id WHERE " + Condition;
-}
+const char* const SourceSelect =
+    "SELECT m.id, m.subject, m.from_name, m.from_addr, m.to_list, m.cc_list, m.bcc_list, m.reply_to, m.snippet, "
+    "m.body_text, m.body_html, s.txt FROM messages m LEFT JOIN msg_search s ON s.message_id=m.id WHERE ";
+constexpr int SourceFields = 11;  // the text columns of SourceSelect after the id
 
 const char* const CursorKey = "text_index_cursor";
+
+std::string Quoted(std::string_view Term) { return "\"" + std::string(Term) + "\""; }
 
 }  // namespace
 
 const char* const TMailDB::TextIndexSchema =
     "CREATE VIRTUAL TABLE IF NOT EXISTS msg_fts USING fts5(subject, from_name, from_addr, to_list, cc_list, "
-    "bcc_list, reply_to, snippet, body_text, body_html, txt, filenames, content='', "
+    "bcc_list, reply_to, snippet, body_text, body_html, txt, filenames, raw, rawhead, attdata, content='', "
+    "tokenize='ascii');"
+    "CREATE TABLE IF NOT EXISTS msg_terms(id INTEGER PRIMARY KEY, term TEXT NOT NULL UNIQUE);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS msg_terms_fts USING fts5(term, content='', "
     "tokenize='trigram case_sensitive 1')";
 
 const char* const TMailDB::TextIndexed = "EXISTS(SELECT 1 FROM msg_fts_docsize d WHERE d.id=m.id)";
 
+void TMailDB::DropOldTextIndex() {
+  // The trigram index of the layout before: the word index is built anew in its place.
+  if (Scalar("SELECT count(*) FROM sqlite_master WHERE name='msg_fts' AND sql LIKE '%trigram%'", {}, 0) == 0) return;
+  ExecDirect("DROP TABLE msg_fts");
+  Exec("DELETE FROM store_state WHERE key=:p0", {CursorKey});
+  FTextCursor = -1;
+}
+
+// The index's values for each message matching Condition, in the columns' order.
+void TMailDB::ForEachTextRow(const std::string& Condition, const TArgs& Args,
+                             const std::function<void(int64_t, std::vector<std::string>&)>& Fn) {
+  std::vector<int64_t> IDs;
+  std::vector<std::vector<std::string>> Rows;
+  for (auto Q = Open(SourceSelect + Condition, Args); !Q->Eof(); Q->Next()) {
+    IDs.push_back(Q->AsInt(0));
+    std::vector<std::string> Cols(ColumnCount);
+    for (int I = 0; I < SourceFields; ++I) Cols[I] = IndexForm(Folded(Q->AsText(I + 1)));
+    Rows.push_back(std::move(Cols));
+  }
+  for (size_t R = 0; R < IDs.size(); ++R) {
+    std::vector<std::string>& Cols = Rows[R];
+    std::string Names, Texts;
+    for (auto Q = Open("SELECT filename, CASE WHEN mime LIKE 'text/%' OR mime LIKE 'message/%' THEN "
+                       "CAST(data AS TEXT) END FROM attachments WHERE message_id=:p0 ORDER BY id",
+                       {IDs[R]});
+         !Q->Eof(); Q->Next()) {
+      if (!Q->IsNull(0)) AppendFolded(Names.append(Names.empty() ? "" : "\n"), Q->AsText(0));
+      if (!Q->IsNull(1)) AppendFolded(Texts.append(Texts.empty() ? "" : "\n"), Q->AsText(1));
+    }
+    Cols[11] = IndexForm(Names);
+    Cols[14] = IndexForm(Texts);
+    const std::string Raw = GetRaw((int32_t)IDs[R]);
+    Cols[12] = IndexForm(Folded(RawSearchText(Raw)));
+    if (Raw.size() > RawHeadBytes)
+      Cols[13] = std::string(LongRawMark) + " " +
+                 IndexForm(Folded(RawSearchText(std::string_view(Raw).substr(0, RawHeadBytes))));
+    Fn(IDs[R], Cols);
+  }
+}
+
+void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool Delete) {
+  std::string SQL = "INSERT INTO temp.text_stage(cmd, id";
+  for (int I = 0; I < ColumnCount; ++I) SQL += ", c" + std::to_string(I);
+  SQL += ") VALUES(:p0";
+  for (int I = 0; I <= ColumnCount; ++I) SQL += ", :p" + std::to_string(I + 1);
+  SQL += ")";
+  ForEachTextRow(Condition, Args, [&](int64_t ID, std::vector<std::string>& Cols) {
+    if (!Delete)
+      for (int I = 0; I < ColumnCount; ++I)
+        ForEachTerm(Cols[I], [&](std::string_view T) {
+          if ((unsigned char)T[0] != 0xff && FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+        });
+    TArgs Values{Delete ? TParam("delete") : TParam(), ID};
+    for (auto& C : Cols) Values.emplace_back(std::move(C));
+    Exec(SQL, Values);
+  });
+}
+
+// Everything staged goes into the index in one statement each: FTS5 writes what a statement added
+// as a segment of its own when the next one begins, so one statement a message would make one
+// segment a message.
+void TMailDB::FlushStagedText() {
+  std::string Cols;
+  for (int I = 0; I < ColumnCount; ++I) Cols += ", c" + std::to_string(I);
+  Exec(std::string("INSERT INTO msg_fts(msg_fts, rowid, ") + IndexColumns + ") SELECT cmd, id" + Cols +
+       " FROM temp.text_stage ORDER BY seq");
+  Exec("DELETE FROM temp.text_stage");
+  TTermSet Terms;
+  Terms.swap(FStagedTerms);
+  if (Terms.empty()) return;
+  const int64_t Before = Scalar("SELECT coalesce(max(id), 0) FROM msg_terms", {}, 0);
+  for (const std::string& T : Terms) Exec("INSERT OR IGNORE INTO msg_terms(term) VALUES(:p0)", {T});
+  Exec("INSERT INTO msg_terms_fts(rowid, term) SELECT id, term FROM msg_terms WHERE id>:p0", {Before});
+}
+
 void TMailDB::IndexText(const std::string& Condition, const TArgs& Args) {
-  Exec(std::string("INSERT INTO msg_fts(rowid, ") + IndexColumns + ") " +
-           SourceSelect("(" + Condition + ") AND NOT " + TextIndexed),
-       Args);
+  StageText("(" + Condition + ") AND NOT " + std::string(TextIndexed), Args, false);
+  FlushStagedText();
 }
 
 void TMailDB::UnindexText(const std::string& Condition, const TArgs& Args) {
-  Exec(std::string("INSERT INTO msg_fts(msg_fts, rowid, ") + IndexColumns + ") SELECT 'delete', * FROM (" +
-           SourceSelect("(" + Condition + ") AND " + TextIndexed) + ")",
-       Args);
+  StageText("(" + Condition + ") AND " + std::string(TextIndexed), Args, true);
+  FlushStagedText();
+}
+
+namespace {
+
+// A run of word bytes of a folded search word, and what the text around it tells of the term it
+// lies in: Left, something before it (so a term starts with it); Right, something after it (a term
+// ends with it); both, a whole term.
+struct TPiece {
+  std::string_view Text;
+  bool Left = false, Right = false;
+  bool Usable = false;
+  std::vector<std::string> Terms;  // without Left: the terms that contain it (end with it, if Right)
+  bool Contained() const { return !Left; }
+};
+
+std::vector<TPiece> SplitPieces(std::string_view F) {
+  std::vector<TPiece> R;
+  for (size_t I = 0; I < F.size();) {
+    while (I < F.size() && !IsWordByte((unsigned char)F[I])) ++I;
+    const size_t B = I;
+    while (I < F.size() && IsWordByte((unsigned char)F[I])) ++I;
+    if (I > B) R.push_back({F.substr(B, I - B), B > 0, I < F.size()});
+  }
+  return R;
+}
+
+std::string AnyOf(const std::vector<std::string>& Terms) {
+  std::string E;
+  for (const std::string& T : Terms) E += (E.empty() ? "" : " OR ") + Quoted(T);
+  return E.empty() ? std::string(NoTerm) : E;
+}
+
+std::string PieceExpr(const TPiece& P) {
+  if (P.Contained()) return AnyOf(P.Terms);
+  return Quoted(P.Text) + (P.Right ? "" : " *");
+}
+
+}  // namespace
+
+bool TMailDB::WordMatch(const std::string& Word, std::string& Expr, bool& Exact) {
+  Expr.clear();
+  Exact = false;
+  std::string F;
+  if (!AppendFolded(F, Word)) return false;  // LIKE would end the pattern at the NUL
+  std::vector<TPiece> Pieces = SplitPieces(F);
+  for (TPiece& P : Pieces) {
+    if (P.Left && P.Right) {
+      P.Usable = P.Text.size() <= MaxTermBytes;  // a whole term
+    } else if (CharCount(P.Text) < 3 || P.Text.size() > WindowStep) {
+      // too short to look up by trigrams, or too long to lie whole in one term
+    } else if (P.Left) {
+      P.Usable = true;  // the start of a term
+    } else {
+      for (auto Q = Open("SELECT t.term FROM msg_terms t WHERE t.id IN (SELECT rowid FROM msg_terms_fts "
+                         "WHERE msg_terms_fts MATCH :p0) LIMIT :p1",
+                         {Quoted(P.Text), (int64_t)MaxTermsPerPiece + 1});
+           !Q->Eof(); Q->Next()) {
+        std::string T = Q->AsText(0);
+        const size_t At = T.size() < P.Text.size() ? std::string::npos
+                          : P.Right                ? T.size() - P.Text.size()
+                                                   : T.find(P.Text);
+        if (At != std::string::npos && T.compare(At, P.Text.size(), P.Text) == 0) P.Terms.push_back(std::move(T));
+      }
+      P.Usable = P.Terms.size() <= MaxTermsPerPiece;
+    }
+  }
+  if (Pieces.size() == 1) {
+    if (!Pieces[0].Usable) return false;
+    Expr = PieceExpr(Pieces[0]);
+    Exact = !Pieces[0].Left && !Pieces[0].Right;
+    return true;
+  }
+  // Usable pieces one after the other are consecutive terms: a phrase, one for each term the first
+  // can end. Otherwise every usable piece somewhere.
+  size_t First = 0, Last = Pieces.size();
+  while (First < Pieces.size() && !Pieces[First].Usable) ++First;
+  while (Last > First && !Pieces[Last - 1].Usable) --Last;
+  if (First == Last) return false;
+  const bool Chain = Last - First >= 2 &&
+                     std::all_of(Pieces.begin() + First, Pieces.begin() + Last, [](const TPiece& P) { return P.Usable; }) &&
+                     (!Pieces[First].Contained() || Pieces[First].Terms.size() <= MaxPhraseStarts);
+  if (Chain) {
+    std::string Tail;
+    for (size_t I = First + 1; I < Last; ++I) Tail += " " + std::string(Pieces[I].Text);
+    const std::string Star = Pieces[Last - 1].Right ? "" : " *";
+    std::vector<std::string> Starts;
+    if (Pieces[First].Contained()) Starts = Pieces[First].Terms;
+    else Starts.emplace_back(Pieces[First].Text);
+    for (const std::string& S : Starts) Expr += (Expr.empty() ? "" : " OR ") + Quoted(S + Tail) + Star;
+    if (Expr.empty()) Expr = NoTerm;
+    return true;
+  }
+  for (const TPiece& P : Pieces)
+    if (P.Usable) Expr += (Expr.empty() ? "(" : " AND (") + PieceExpr(P) + ")";
+  return true;
+}
+
+std::string TMailDB::TextMatch(const std::string& Expr, TTextColumns Columns) {
+  switch (Columns) {
+    case tcFields: return "{" + std::string(FieldColumns) + "} : (" + Expr + ")";
+    case tcDeep: return "{" + std::string(FieldColumns) + " raw attdata} : (" + Expr + ")";
+    default:
+      // The raw fallback reads the first RawHeadBytes: all of a shorter message, the head of a longer one.
+      return "(({raw} : (" + Expr + ")) NOT ({rawhead} : " + Quoted(LongRawMark) + ")) OR ({rawhead} : (" + Expr +
+             "))";
+  }
 }
 
 int64_t TMailDB::TextIndexCursor() {
@@ -77,23 +278,40 @@ int64_t TMailDB::TextBacklogCount() {
 }
 
 int32_t TMailDB::BuildTextIndex(int32_t MaxCount) {
-  if (MaxCount <= 0) return 0;
-  const int64_t From = TextIndexCursor();
+  return BuildTextIndexUntil(MaxCount, std::chrono::steady_clock::time_point::max(), true);
+}
+
+int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline,
+                                     bool AtLeastOne) {
   // A message without its search row yet is indexed without it; writing the row later reindexes it.
-  int64_t Last = 0;
+  // Past the deadline no further step starts (an untimed call takes one step for all); the steps
+  // go into one transaction.
+  const bool Timed = Deadline != std::chrono::steady_clock::time_point::max();
+  const int32_t Step = Timed ? 2 : MaxCount;
   int32_t Done = 0;
-  {
-    auto Q = Open("SELECT count(*), max(id) FROM (SELECT id FROM messages WHERE id>:p0 ORDER BY id LIMIT :p1)",
-                  {From, MaxCount});
-    Done = (int32_t)Q->AsInt(0);
-    Last = Q->AsInt(1);
+  int64_t Cursor = TextIndexCursor();
+  std::optional<TWriteScope> Scope;
+  while (Done < MaxCount && ((Done == 0 && AtLeastOne) || std::chrono::steady_clock::now() < Deadline)) {
+    const int64_t From = Cursor;
+    int64_t Last = 0;
+    int32_t N = 0;
+    {
+      auto Q = Open("SELECT count(*), max(id) FROM (SELECT id FROM messages WHERE id>:p0 ORDER BY id LIMIT :p1)",
+                    {From, std::min(Step, MaxCount - Done)});
+      N = (int32_t)Q->AsInt(0);
+      Last = Q->AsInt(1);
+    }
+    if (N == 0) break;
+    if (!Scope) Scope.emplace(*this);
+    StageText("m.id>:p0 AND m.id<=:p1 AND NOT " + std::string(TextIndexed), {From, Last}, false);
+    FlushStagedText();
+    Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
+    Cursor = Last;
+    Done += N;
   }
-  if (Done == 0) return 0;
-  TWriteScope Scope(*this);
-  IndexText("m.id>:p0 AND m.id<=:p1", {From, Last});
-  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
-  Scope.Release();
-  FTextCursor = Last;
+  if (!Scope) return 0;
+  Scope->Release();
+  FTextCursor = Cursor;
   Commit();
   return Done;
 }
@@ -101,8 +319,36 @@ int32_t TMailDB::BuildTextIndex(int32_t MaxCount) {
 void TMailDB::RebuildTextIndex() {
   TWriteScope Scope(*this);
   Exec("INSERT INTO msg_fts(msg_fts) VALUES('delete-all')");
+  Exec("INSERT INTO msg_terms_fts(msg_terms_fts) VALUES('delete-all')");
+  Exec("DELETE FROM msg_terms");
   Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, 0)", {CursorKey});
   FTextCursor = -1;
   Scope.Release();
   Commit();
+}
+
+namespace {
+
+// search_raw(X [, N]): RawSearchText of X's bytes (of its first N bytes), as the scan reads raw messages.
+void SearchRawFunction(sqlite3_context* Ctx, int Argc, sqlite3_value** Argv) {
+  if (sqlite3_value_type(Argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const char* P = (const char*)sqlite3_value_blob(Argv[0]);
+  size_t N = (size_t)sqlite3_value_bytes(Argv[0]);
+  if (Argc > 1) N = std::min(N, (size_t)std::max<sqlite3_int64>(0, sqlite3_value_int64(Argv[1])));
+  const std::string T = RawSearchText(std::string_view(P ? P : "", P ? N : 0));
+  sqlite3_result_text64(Ctx, T.data(), T.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
+
+void TMailDB::RegisterSearchFunctions() {
+  if (sqlite3_create_function_v2(FConn, "search_raw", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 SearchRawFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+    Fail("search_raw");
+  std::string Cols;
+  for (int I = 0; I < ColumnCount; ++I) Cols += ", c" + std::to_string(I);
+  ExecDirect(("CREATE TEMP TABLE text_stage(seq INTEGER PRIMARY KEY, cmd TEXT, id INTEGER" + Cols + ")").c_str());
 }
