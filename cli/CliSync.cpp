@@ -1,4 +1,5 @@
 // cli/CliSync.cpp — sync: one synchronisation run without a window, with the stored settings.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,7 +18,7 @@ int Usage(const std::string& Error) {
 int Sync(const TCliArgs& Args) {
   TCliOptions O;
   std::string Error;
-  if (!ParseCliOptions(Args, {"--mode", "--account", "--path"}, {}, O, Error)) return Usage(Error);
+  if (!ParseCliOptions(Args, {"--mode", "--account", "--path", "--commit-ms"}, {}, O, Error)) return Usage(Error);
   if (O.Positional.size() != 1) return Usage("give one database file");
   const std::string ModeName = O.Get("--mode", "all");
   TSyncMode Mode = smAll;
@@ -28,6 +29,9 @@ int Sync(const TCliArgs& Args) {
   if (O.Has("--account") && !ParseCliInt(O.Get("--account"), 1, INT32_MAX, AccountId))
     return Usage("--account is an account id");
   if (Mode == smFolder && (!AccountId || !O.Has("--path"))) return Usage("--mode folder needs --account and --path");
+  int32_t CommitMs = -1;
+  if (O.Has("--commit-ms") && !ParseCliInt(O.Get("--commit-ms"), 0, 3600000, CommitMs))
+    return Usage("--commit-ms is a number of milliseconds");
 
   TCliStore Store(O.Positional[0]);
   const TAppSettings& Loaded = Store.Loaded();
@@ -41,6 +45,7 @@ int Sync(const TCliArgs& Args) {
   TSyncThread T(Accounts, Loaded.MaxFirstSync, Loaded.SyncFlags, Loaded.TimeoutSec);
   T.FreeOnTerminate = false;
   T.SetMode(Mode, AccountId, O.Get("--path"));
+  if (CommitMs >= 0) T.SetCommitWindowTime(std::chrono::milliseconds(CommitMs));
   std::string Final;
   bool Done = false;
   T.OnStatus = [&](const std::string& Text, int32_t Progress) {
@@ -66,6 +71,6 @@ int Sync(const TCliArgs& Args) {
   return T.Errors().empty() ? 0 : 1;
 }
 
-TCliRegistration Register({"sync", "sync DB [--mode quick|all|folder] [--account ID] [--path PATH]", Sync});
+TCliRegistration Register({"sync", "sync DB [--mode quick|all|folder] [--account ID] [--path PATH] [--commit-ms MS]", Sync});
 
 }  // namespace

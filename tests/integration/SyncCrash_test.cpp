@@ -115,6 +115,11 @@ TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
   int WholeMs = (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T0).count();
   ASSERT_EQ(Check("a whole run"), Count);
 
+  // The small run commits in short windows so it commits several times before it ends; the full
+  // size keeps the default window.
+  const std::vector<std::string> KilledArgs =
+      getenv("TOVAN_CRASH_MESSAGES") ? std::vector<std::string>{"sync", Db}
+                                     : std::vector<std::string>{"sync", Db, "--commit-ms", "20"};
   int Partial = 0;  // kills that fell between two stored messages
   for (int Run = 0; Run < 20 && !HasFailure(); ++Run) {
     const std::string When = "run " + std::to_string(Run) + " (seed " + std::to_string(Seed) + ")";
@@ -124,7 +129,7 @@ TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
     // Killed once or twice before the end, then left to finish.
     for (int Kill = 0; Kill < 1 + Run % 2; ++Kill) {
       const int KillAfterMs = 20 + (int)(R() % std::max(1, WholeMs));
-      RunProgram(Cli, {"sync", Db}, Env, KillAfterMs);
+      RunProgram(Cli, KilledArgs, Env, KillAfterMs);
       const int64_t Stored = Check(When + ", killed after " + std::to_string(KillAfterMs) + " ms");
       EXPECT_LE(Stored, Count);
       Partial += Stored > 0 && Stored < Count;

@@ -1,6 +1,7 @@
 // uMailNet.h — mail transport: IMAP session commands, folder synchronisation and POP3 retrieval
 // on a worker thread.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -156,6 +157,8 @@ public:
   TSyncThread(const TAccountArray& Accounts, int32_t MaxFirst, bool SyncFlags, int32_t Timeout);
   ~TSyncThread() override;
   void SetMode(TSyncMode Mode, int32_t OnlyAccountId, const std::string& OnlyPath);
+  // How long stored IMAP messages may wait for their commit (1 s unless set); call before Start.
+  void SetCommitWindowTime(std::chrono::milliseconds T) { FCommitWindowTime = T; }
 
   TSyncMode Mode() const { return FMode; }
   const std::string& OnlyPath() const { return FOnlyPath; }
@@ -204,7 +207,8 @@ private:
   template <class TQueue>
   void StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, std::exception_ptr& Error);
   // Len messages, numbered from FirstN of Count, stored in one hand-over with their status lines;
-  // after every 20th the commit window closes and OnFolderDone runs. Returns their sync.log lines.
+  // after every 20th OnFolderDone runs, and the commit window closes once it has been open for
+  // the commit window time. Returns their sync.log lines.
   std::vector<std::string> StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown);
   // User-interface thread: F adopted or stored with its server flags; the line for sync.log.
   std::string DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown);
@@ -266,9 +270,13 @@ private:
   int64_t FUidValidity = -1;
   std::string FStoredUidValidity;
   std::vector<std::pair<std::string, uint32_t>> FRekey;  // Message-ID -> UID after a rebuild
-  // Messages stored from IMAP become durable together at each OnFolderDone rather than one by
-  // one: the store's commit is its costliest step. Opened and closed on the user-interface thread.
+  // Messages stored from IMAP become durable together, at the end of a folder or of the first run
+  // after the window has been open for FCommitWindowTime, rather than one by one: each commit
+  // rewrites the pages its rows share with the commit before. A crash loses at most that window,
+  // which the next run fetches again. Opened and closed on the user-interface thread.
   std::unique_ptr<TWriteScope> FCommitWindow;
+  std::chrono::steady_clock::time_point FCommitWindowOpened;
+  std::chrono::milliseconds FCommitWindowTime{1000};
   std::vector<std::string> FPopSeen;  // POP3: unique ids already retrieved, kept past local deletion
   std::unordered_set<std::string> FSendersAdded;  // "name\naddress" of received mail added to the contacts
 };

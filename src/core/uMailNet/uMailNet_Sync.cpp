@@ -401,7 +401,7 @@ constexpr size_t FetchesInFlight = 8;
 // hands over.
 constexpr size_t ParseThreads = 4;
 // Messages stored in one hand-over to the user-interface thread, and the run after which the
-// window hears of them (OnFolderDone) and they are committed.
+// window hears of them (OnFolderDone).
 constexpr size_t StoreRunLength = 20;
 
 }  // namespace
@@ -687,7 +687,8 @@ std::vector<std::string> TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, siz
                  static_cast<int32_t>(N * 100 / Count));
       if (Run[K].Present) Log.push_back(DoStoreFetched(Run[K], MaxKnown));
       if (N % StoreRunLength == 0) {
-        CloseCommitWindow();
+        if (FCommitWindow && std::chrono::steady_clock::now() - FCommitWindowOpened >= FCommitWindowTime)
+          CloseCommitWindow();
         if (OnFolderDone) OnFolderDone(this);
       }
     }
@@ -797,7 +798,10 @@ void TSyncThread::DoAdopt(const TMsgFull& M) {
 }
 
 void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched) {
-  if (!FCommitWindow && FAcc.InProto == ipIMAP) FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
+  if (!FCommitWindow && FAcc.InProto == ipIMAP) {
+    FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
+    FCommitWindowOpened = std::chrono::steady_clock::now();
+  }
   if (Fetched) MailDB->InsertMessage(M, Raw, Fetched->Prep);
   else MailDB->InsertMessage(M, Raw);
   if (!CollectContactsOn()) return;
