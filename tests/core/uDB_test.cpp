@@ -213,6 +213,28 @@ TEST_F(StoreTest, FailingWriteLeavesNoHalfDoneChangeAfterNextCommit) {
   EXPECT_EQ(DB.GetSetting("outer", ""), "1");
 }
 
+TEST_F(StoreTest, ScopeWhoseUndoRecordPassesSixtyFourMiBCommitsAndUndoes) {
+  // A large folder's deletion rewrites that much in one savepoint; SQLite must keep its undo record
+  // wherever it fits (an in-memory record of more than 128 KiB once failed here as "disk full").
+  TMailDB DB(File);
+  DB.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70) "
+          "INSERT INTO settings(key, value) SELECT 'big' || i, zeroblob(1048576) FROM n");
+  DB.Commit();
+  const std::string Rewrite = "UPDATE settings SET value=randomblob(1048576) WHERE key LIKE 'big%'";
+  {
+    TWriteScope Undone(DB);
+    DB.Exec(Rewrite);
+  }
+  EXPECT_EQ(DB.Scalar("SELECT count(*) FROM settings WHERE value=zeroblob(1048576)", {}, -1), 70);
+  {
+    TWriteScope Kept(DB);
+    ASSERT_NO_THROW(DB.Exec(Rewrite));
+    Kept.Release();
+  }
+  DB.Commit();
+  EXPECT_EQ(DB.Scalar("SELECT count(*) FROM settings WHERE value=zeroblob(1048576)", {}, -1), 0);
+}
+
 TEST_F(StoreTest, FileThatIsNotADatabaseIsRefusedAndLeftUntouched) {
   const std::string Junk = "This is a plain text file, not SQLite.\n";
   WriteFile(File, Junk);

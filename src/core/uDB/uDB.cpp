@@ -15,17 +15,6 @@ TMailDB* MailDB = nullptr;
 namespace {
 
 constexpr size_t MaxIdleStatements = 256;
-// The undo record of an open savepoint (each write operation and the synchronisation's commit
-// window are one) stays in memory up to this size instead of going to a temporary file after
-// 64 KiB: a file would be written, and deleted unread, at nearly every commit.
-constexpr int SubJournalInMemory = 64 << 20;
-
-// Must run before SQLite's first connection in the process; false when it came too late.
-bool KeepSubJournalsInMemory() {
-  static const bool Done = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, SubJournalInMemory) == SQLITE_OK;
-  return Done;
-}
-
 const char* const SchemaAccounts =
     "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, display_name TEXT, "
     "email TEXT, reply_to TEXT, organization TEXT, color INTEGER, in_proto INTEGER, in_host TEXT, in_port INTEGER, "
@@ -119,7 +108,6 @@ std::string TQuery::AsBlob(int Col) const {
 // ---- TMailDB ----
 
 TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new TPackFiles(PackDir(FileName))) {
-  const bool SubJournalsInMemory = KeepSubJournalsInMemory();
   CreatePrivateFile(FileName);
   const int Rc = sqlite3_open_v2(FileName.c_str(), &FConn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   try {
@@ -130,7 +118,6 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new 
     sqlite3_extended_result_codes(FConn, 1);
     ExecDirect("PRAGMA journal_mode=WAL");
     ExecDirect("PRAGMA synchronous=NORMAL");
-    if (!SubJournalsInMemory) ExecDirect("PRAGMA temp_store=MEMORY");  // SQLite was started by someone else
     // A rolled-back transaction deleted nothing: the raw bytes it had given up stay.
     sqlite3_rollback_hook(FConn, [](void* DB) { static_cast<TMailDB*>(DB)->FDeadRaw.clear(); }, this);
     RegisterRawFunction();

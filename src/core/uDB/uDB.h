@@ -21,7 +21,6 @@
 //   first flushes the appended bytes; bytes past a committed end and files without a row are
 //   leftovers of a transaction that never committed, dropped at the next open. Deleted messages'
 //   bytes are erased after their commit; CompactPacks reclaims files of dead bytes.
-// - The undo record of a savepoint stays in memory (up to 64 MiB), not in a temporary file.
 // - Checkpoints of the write-ahead log run on a background connection, not inside a COMMIT.
 // - PRAGMA user_version holds the layout's version: a current store opens without the creation
 //   and whole-table cleanup steps.
