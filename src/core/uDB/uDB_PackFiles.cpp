@@ -18,6 +18,9 @@
 namespace {
 
 const char* const PackSuffix = ".pack";
+// Appended bytes are handed to the disk in steps of this size, so the flush before a commit finds
+// most of them written instead of writing a whole commit window's mail at once.
+constexpr int64_t WriteBackStep = 1 << 20;
 
 [[noreturn]] void PackFail(const std::string& What, const std::string& Path, int Err) {
   throw EDatabaseError(What + " " + Path + ": " + std::strerror(Err), 0);
@@ -73,6 +76,7 @@ void TPackFiles::Create(int64_t Pack) {
 
 void TPackFiles::Write(int64_t Pack, int64_t Pos, const char* P, size_t N) {
   const int F = Fd(Pack);
+  const int64_t Start = Pos;
   FDirty.insert(Pack);
   while (N > 0) {
     const ssize_t W = ::pwrite(F, P, N, Pos);
@@ -82,6 +86,15 @@ void TPackFiles::Write(int64_t Pack, int64_t Pos, const char* P, size_t N) {
     Pos += W;
     N -= (size_t)W;
   }
+  StartWriteBack(Pack, F, Start, Pos);
+}
+
+void TPackFiles::StartWriteBack(int64_t Pack, int F, int64_t Start, int64_t End) {
+  int64_t& From = FUnsubmitted.try_emplace(Pack, Start).first->second;
+  if (Start < From) From = Start;
+  if (End - From < WriteBackStep) return;
+  ::sync_file_range(F, From, End - From, SYNC_FILE_RANGE_WRITE);  // a hint: the flush still decides
+  From = End;
 }
 
 void TPackFiles::Read(int64_t Pack, int64_t Pos, char* P, size_t N) {
@@ -100,6 +113,7 @@ void TPackFiles::Read(int64_t Pack, int64_t Pos, char* P, size_t N) {
 void TPackFiles::Flush() {
   for (auto It = FDirty.begin(); It != FDirty.end();) {
     if (::fdatasync(Fd(*It)) != 0) PackFail("cannot flush", Path(*It), errno);
+    FUnsubmitted.erase(*It);
     It = FDirty.erase(It);
   }
   if (FDirDirty) {
@@ -138,6 +152,7 @@ void TPackFiles::Remove(int64_t Pack) {
     FFds.erase(It);
   }
   FDirty.erase(Pack);
+  FUnsubmitted.erase(Pack);
   if (::unlink(Path(Pack).c_str()) == 0) FDirDirty = true;
 }
 

@@ -35,10 +35,13 @@ public:
 
 private:
   int Fd(int64_t Pack);
+  void StartWriteBack(int64_t Pack, int F, int64_t Start, int64_t End);
 
   std::string FDir;
   std::map<int64_t, int> FFds;
   std::set<int64_t> FDirty;
+  // Per file, the start of the appended bytes whose write-back has not been started yet.
+  std::map<int64_t, int64_t> FUnsubmitted;
   bool FDirDirty = false;
 };
 
