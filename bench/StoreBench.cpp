@@ -538,6 +538,9 @@ int main(int argc, char** argv) {
   // ---- the idle indexer's ticks (BuildSearchIndex(25) every 250 ms on the interface thread) ----
   const int IndexMessages = std::min(Total, 10000);
   auto Ticks = [&](const char* What) {
+    // What the steps before wrote (gigabytes at this size) is flushed first, so its write-back does
+    // not land inside the ticks.
+    ::sync();
     std::vector<double> Times;
     for (int Messages = 0; Messages < IndexMessages;) {
       const auto T = TClock::now();
