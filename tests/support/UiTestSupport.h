@@ -18,6 +18,13 @@
 #include "uDB.h"
 #include "uSettings.h"
 
+// The named preset as the current theme.
+inline void UseTheme(const char* Name) {
+  if (!Settings) Settings = new TAppSettings();
+  Settings->ThemeName = Name;
+  Settings->Colors = ThemePreset(Name);
+}
+
 // MailDB and Settings for one test: a fresh store in a temporary folder, every setting at its default.
 class TUiStore {
 public:

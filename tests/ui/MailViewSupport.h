@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/webview/WebView.h"
 #include "uMailView.h"
 #include "uSettings.h"
@@ -117,8 +118,3 @@ struct TOutsideRecorder {
   }
 };
 
-inline void UseTheme(const char* Name) {
-  if (!Settings) Settings = new TAppSettings();
-  Settings->ThemeName = Name;
-  Settings->Colors = ThemePreset(Name);
-}

@@ -39,8 +39,7 @@ TEST(DialogShots, AccountsAndAddressBookInTwoLanguagesAndThemes) {
   for (int32_t L : {LANG_FR, LANG_DE}) {
     CurLangIdx = L;
     for (const char* Theme : {"Nachtblauw", "Licht"}) {
-      Settings->ThemeName = Theme;
-      Settings->Colors = ThemePreset(Theme);
+      UseTheme(Theme);
       const std::string Tail = std::string("-") + LangCodes[L] + "-" + (std::string(Theme) == "Licht" ? "light" : "dark");
       {
         TAccountsForm F;

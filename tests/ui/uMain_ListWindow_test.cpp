@@ -136,8 +136,7 @@ TEST_F(ListWindowTest, PicturesInEachDensityThemeAndLanguage) {
   for (int32_t Lang : {LANG_NL, LANG_EN, LANG_DE, LANG_FR}) {
     TLangGuard L(Lang);
     for (const char* Theme : {"Nachtblauw", "Licht"}) {
-      Settings->ThemeName = Theme;
-      Settings->Colors = ThemePreset(Theme);
+      UseTheme(Theme);
       for (TListDensity D : {ldCompact, ldNormal, ldComfortable}) {
         Settings->Density = D;
         TMainForm F;
@@ -169,16 +168,14 @@ TEST_F(ListWindowTest, PicturesAfterAThemeSwitchOfTheSearchTextsAndTheMenus) {
   for (int32_t Lang : {LANG_FR, LANG_DE}) {
     TLangGuard L(Lang);
     const std::string Code = LangCodes[Lang];
-    Settings->ThemeName = "Nachtblauw";
-    Settings->Colors = ThemePreset("Nachtblauw");
+    UseTheme("Nachtblauw");
     TMainForm F;
     F.resize(1280, 800);
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     auto* List = F.findChild<TMsgListView*>("FList");
     QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(List->Controller->Model().index(1)).center());
-    Settings->ThemeName = "Licht";
-    Settings->Colors = ThemePreset("Licht");
+    UseTheme("Licht");
     F.ApplyAllTheme();
     Shot(F, "switched-to-light-" + Code);
     auto* Search = F.findChild<TInputBox*>("FSearch");

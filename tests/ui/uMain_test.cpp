@@ -493,8 +493,7 @@ TEST(MainWindow, ApplyAllThemeFollowsANewThemeAndDensityInPlace) {
   TMailView* View = F.View();
   for (const char* Theme : {"Licht", "Nachtblauw"}) {
     for (TListDensity D : {ldCompact, ldComfortable}) {
-      Settings->ThemeName = Theme;
-      Settings->Colors = ThemePreset(Theme);
+      UseTheme(Theme);
       Settings->SideDensity = D;
       F.ApplyAllTheme();
       EXPECT_EQ(F.Tree()->Delegate()->RowHeight, TreeRowHeight(Settings->FontSize, F.logicalDpiY(), D));
@@ -628,15 +627,13 @@ TEST(MainWindow, NarrowWindowsKeepTheSearchBoxOffTheButtons) {
 TEST(MainWindow, ASwitchFromDarkToLightRecoloursEveryPane) {
   TreeStore T;
   T.AddAccount("Werk");
-  Settings->ThemeName = "Nachtblauw";
-  Settings->Colors = ThemePreset("Nachtblauw");
+  UseTheme("Nachtblauw");
   TMainForm F;
   F.resize(1280, 800);
   F.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   for (const char* Theme : {"Licht", "Nachtblauw", "Licht"}) {
-    Settings->ThemeName = Theme;
-    Settings->Colors = ThemePreset(Theme);
+    UseTheme(Theme);
     F.ApplyAllTheme();
     QApplication::processEvents();
     const QImage Img = F.grab().toImage();

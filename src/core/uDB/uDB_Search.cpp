@@ -216,15 +216,13 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I)
     UseIndex |= Plans[I].Indexed = WordMatch(Words[I], Plans[I].Expr, Plans[I].Exact);
 
-  // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it,
-  // Extra what the scan adds once. The index gives the rows of its words; the words it does not
-  // answer exactly are tested on those rows as the scan tests them, and the messages it does not
-  // hold yet are scanned.
-  auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns,
-                  const std::string& Extra) {
+  // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it.
+  // The index gives the rows of its words; the words it does not answer exactly are tested on those
+  // rows as the scan tests them, and the messages it does not hold yet are scanned.
+  auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns) {
     std::string Scan;
     for (size_t I = 0; I < Words.size(); ++I) Scan += Condition(TSearchArgs::Word(I));
-    if (!UseIndex) return Run(ListColumns + Where + Extra + Scan + Limit);
+    if (!UseIndex) return Run(ListColumns + Where + Scan + Limit);
     std::string Match, Check;
     for (size_t I = 0; I < Words.size(); ++I) {
       if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
@@ -237,14 +235,14 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
     const std::string SQL = (Few ? ListColumnsByID : ListColumns) + Where + " AND " + A.InIndex(Match) + Check;
     if (!TextBacklog()) return Run(SQL + Limit);
     const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
-    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Extra + Scan + CompoundLimit);
+    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Scan + CompoundLimit);
   };
 
   TMsgSummaryArray R =
-      Find([&](const std::string& P) { return WordCondition(P, Deep); }, Deep ? tcDeep : tcFields, "");
+      Find([&](const std::string& P) { return WordCondition(P, Deep); }, Deep ? tcDeep : tcFields);
   if (!R.empty() || Words.empty() || Deep) return R;
   // Text that exists only in encoded parts of the message: look in the start of the raw bytes.
-  return Find(RawCondition, tcRawFallback, "");
+  return Find(RawCondition, tcRawFallback);
 }
 
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {

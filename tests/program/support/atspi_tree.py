@@ -1,7 +1,24 @@
-"""What the AT-SPI scripts share: finding the program on the accessibility bus and walking its tree."""
+"""What the AT-SPI scripts share: starting the program on its own accessibility bus, finding it
+there and walking its tree."""
+import contextlib
+import subprocess
 import time
 
 import pyatspi
+
+
+@contextlib.contextmanager
+def running_on_bus(argv, env, stderr):
+    """The program started from argv on a fresh accessibility bus; both stop when the block ends."""
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    time.sleep(1)
+    app_proc = subprocess.Popen(argv, env=env, stderr=stderr)
+    try:
+        yield app_proc
+    finally:
+        app_proc.terminate()
+        app_proc.wait(10)
+        bus.terminate()
 
 
 def find_app(names, seconds=15):

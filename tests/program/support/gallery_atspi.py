@@ -9,16 +9,13 @@ import time
 
 import pyatspi
 
-from atspi_tree import find_app, nodes
+from atspi_tree import find_app, nodes, running_on_bus
 
 
 def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    time.sleep(1)
-    app_proc = subprocess.Popen([sys.argv[1], "--gallery", "--lang", "nl", "--theme", "Nachtblauw"], env=env,
-                                stderr=subprocess.DEVNULL)
-    try:
+    argv = [sys.argv[1], "--gallery", "--lang", "nl", "--theme", "Nachtblauw"]
+    with running_on_bus(argv, env, subprocess.DEVNULL):
         app = find_app((os.path.basename(sys.argv[1]),))
         if app is None:
             print("the gallery did not appear on the accessibility bus")
@@ -45,10 +42,6 @@ def main():
             return 1
         print("ok")
         return 0
-    finally:
-        app_proc.terminate()
-        app_proc.wait(10)
-        bus.terminate()
 
 
 if __name__ == "__main__":

@@ -4,22 +4,18 @@ sees: the toolbar's buttons by name, the folders in the tree, and a button whose
 yet saying so in the status line. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
 HOME and the XDG folders pointing at the store: main_atspi.py PATH-TO-TOVANMAIL"""
 import os
-import subprocess
 import sys
 import time
 
 import pyatspi
 
-from atspi_tree import find_app, nodes
+from atspi_tree import find_app, nodes, running_on_bus
 
 
 def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", TOVANMAIL_NO_WEBVIEW="1")
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    time.sleep(1)
     err = open(os.path.join(os.environ.get("HOME", "/tmp"), "main_atspi.err"), "w+")
-    app_proc = subprocess.Popen([sys.argv[1]], env=env, stderr=err)
-    try:
+    with running_on_bus([sys.argv[1]], env, err) as app_proc:
         app = find_app((os.path.basename(sys.argv[1]), "TovanMailPro"), 20)
         if app is None:
             err.seek(0)
@@ -48,10 +44,6 @@ def main():
             time.sleep(0.2)
         print("the status line did not say that a new message is not available yet")
         return 1
-    finally:
-        app_proc.terminate()
-        app_proc.wait(10)
-        bus.terminate()
 
 
 if __name__ == "__main__":
