@@ -186,6 +186,34 @@ TEST(MailView, TheLabelPillKeepsItsNameReadable) {
   EXPECT_EQ(Whites(3), 0) << "yellow: no white name";
 }
 
+// On a narrow pane the header still shows the subject, keeps the date inside the pane and the
+// label off the avatar.
+TEST(MailView, ANarrowHeaderKeepsSubjectDateAndBadgesApart) {
+  UseTheme("Nachtblauw");
+  TMailView V;
+  V.show();
+  TMsgFull M = HtmlMessage("<p>x</p>", "Offerte");
+  M.Summary.LabelIdx = 1;
+  M.Summary.IsFlagged = true;
+  const QColor Back = ToQColor(Settings->Colors.Background), Label = ToQColor(LabelColor(1));
+  for (int W : {140, 260, 420, 900}) {
+    V.resize(W, 600);
+    V.ShowMessage(M, 0);
+    QApplication::processEvents();
+    const QImage Img = V.findChild<QWidget*>("MailHeader")->grab().toImage();
+    auto Count = [&](QRect R, auto Test) {
+      int N = 0;
+      for (int Y = R.top(); Y <= R.bottom(); ++Y)
+        for (int X = R.left(); X <= R.right(); ++X) N += Test(Img.pixelColor(X, Y));
+      return N;
+    };
+    EXPECT_EQ(Count(QRect(5, 10, 16, 36), [&](QColor P) { return P != Back; }), 0) << W << ": text left of the margin";
+    EXPECT_GT(Count(QRect(22, 10, W / 3, 36), [&](QColor P) { return P.lightness() > 200; }), 20)
+        << W << ": the subject is drawn";
+    EXPECT_EQ(Count(QRect(0, 50, 120, 30), [&](QColor P) { return P == Label; }), 0) << W << ": label on the avatar";
+  }
+}
+
 TEST(MailView, StripListsRealAttachmentsOnly) {
   TMailView V;
   V.resize(700, 600);

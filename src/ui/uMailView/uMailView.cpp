@@ -24,6 +24,8 @@ QString T(const char* Dutch) { return QString::fromStdString(TR(Dutch)); }  // f
 TThemeColors& Colors() { return Settings->Colors; }
 
 constexpr int HeaderHeight = 118;
+// Below this width the header gives its date only the room it needs instead of a fixed column.
+constexpr int NarrowHeaderWidth = 400;
 constexpr int ActionsHeight = 46;
 constexpr int BannerHeight = 36;
 constexpr int WvPollMs = 150;
@@ -230,17 +232,22 @@ void TMailView::PaintHeader(QPainter& CV) {
   const int FS = Settings->FontSize;
   CV.fillRect(QRect(0, 0, 4, H), ToQColor(FAccColor));
 
+  // A narrow pane gives the date only the room it needs (the short form when the long one would
+  // take more than a third) and keeps the badges off the avatar and the sender's first letters.
+  const bool Narrow = W < NarrowHeaderWidth;
+  CV.setFont(UiFont(Settings->FontName, FS));
+  QString Date = QStr(FriendlyDate(S.Date, true));
+  if (Narrow && CV.fontMetrics().horizontalAdvance(Date) > W / 3) Date = QStr(FriendlyDate(S.Date, false));
+  const int DateLeft = Narrow ? std::max(W / 2, W - 18 - CV.fontMetrics().horizontalAdvance(Date)) : W - 190;
+  CV.setPen(ToQColor(C.SubText));
+  DrawTextIn(CV, QRect(QPoint(DateLeft, 14), QPoint(W - 18, 40)), Date, taRightJustify, true, true);
+
   QFont F = UiFont(Settings->FontName, FS + 6);
   F.setBold(true);
   CV.setFont(F);
   CV.setPen(ToQColor(C.Text));
-  DrawTextIn(CV, QRect(QPoint(22, 10), QPoint(W - 190, 46)), S.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(S.Subject),
-             taLeftJustify, true, true);
-
-  CV.setFont(UiFont(Settings->FontName, FS));
-  CV.setPen(ToQColor(C.SubText));
-  DrawTextIn(CV, QRect(QPoint(W - 190, 14), QPoint(W - 18, 40)), QStr(FriendlyDate(S.Date, true)), taRightJustify, true,
-             true);
+  DrawTextIn(CV, QRect(QPoint(22, 10), QPoint(DateLeft - (Narrow ? 8 : 0), 46)),
+             S.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(S.Subject), taLeftJustify, true, true);
 
   CV.setFont(UiFont(Settings->FontName, FS + 2));
   DrawAvatar(CV, QRect(QPoint(22, 54), QPoint(66, 98)), QStr(Initials(S.FromName, S.FromAddr)),
@@ -253,10 +260,12 @@ void TMailView::PaintHeader(QPainter& CV) {
   const QString Name = QStr(S.FromName.empty() ? S.FromAddr : S.FromName);
   // Badges first, so the sender line knows where it must stop.
   int X = W - 20;
+  const int BadgesLeft = 80 + 40;  // what the sender keeps at least
   QFont BF = UiFont(Settings->FontName, FS);
   BF.setBold(true);
   CV.setFont(BF);
-  if (S.LabelIdx > 0 && S.LabelIdx < LabelCount) {
+  if (S.LabelIdx > 0 && S.LabelIdx < LabelCount &&
+      X - CV.fontMetrics().horizontalAdvance(T(LabelNames[S.LabelIdx])) - 22 >= BadgesLeft) {
     const QString LN = T(LabelNames[S.LabelIdx]);
     const int PW = CV.fontMetrics().horizontalAdvance(LN) + 22;
     FillRound(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), 22, LabelColor(S.LabelIdx), clNone);
@@ -264,19 +273,19 @@ void TMailView::PaintHeader(QPainter& CV) {
     DrawTextIn(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), LN, taCenter, false, true);
     X -= PW + 8;
   }
-  if (S.IsFlagged) {
+  if (S.IsFlagged && X - 22 >= BadgesLeft) {
     CV.setFont(GlyphFont(FS + 1));
     CV.setPen(ToQColor(C.Danger));
     DrawTextIn(CV, QRect(QPoint(X - 22, 54), QPoint(X, 76)), "⚑", taCenter, false, true);
     X -= 28;
   }
-  if (S.Priority == 1) {
+  if (S.Priority == 1 && X - 90 >= BadgesLeft) {
     CV.setFont(BF);
     CV.setPen(ToQColor(C.Accent));
     DrawTextIn(CV, QRect(QPoint(X - 90, 54), QPoint(X, 76)), QStr(TR("! Hoog")), taRightJustify, false, true);
     X -= 96;
   }
-  const int SenderRight = std::min(W - 200, X);
+  const int SenderRight = Narrow ? X : std::min(W - 200, X);
   CV.setFont(F);
   CV.setPen(ToQColor(C.Text));
   DrawTextIn(CV, QRect(QPoint(80, 54), QPoint(SenderRight, 76)), Name, taLeftJustify, true, true);
