@@ -43,7 +43,7 @@ protected:
   void Type(const char* Name, const std::string& S) { Box(Name)->Edit()->setText(QString::fromStdString(S)); }
   void Choose(const char* Name, int Index) {
     QObject Entry;
-    SetTag(&Entry, Index);
+    SetItemId(&Entry, Index);
     Form->findChild<TFlatCombo*>(Name)->ItemClick(&Entry);
   }
   void Click(const char* Name) { QTest::mouseClick(Form->findChild<TFlatButton*>(Name), Qt::LeftButton); }

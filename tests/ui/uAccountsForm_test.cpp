@@ -41,7 +41,7 @@ protected:
   void Type(const char* Name, const std::string& S) { Box(Name)->Edit()->setText(QString::fromStdString(S)); }
   void Choose(const char* Name, int Index) {
     QObject Entry;  // the menu entry the user clicks carries its index
-    SetTag(&Entry, Index);
+    SetItemId(&Entry, Index);
     Get<TFlatCombo>(Name)->ItemClick(&Entry);
   }
   void LeaveEmailField() {

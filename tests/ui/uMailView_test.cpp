@@ -77,7 +77,7 @@ TEST(MailView, StatesActionsAndFlags) {
   auto Buttons = V.findChild<QWidget*>("MailActions")->findChildren<TFlatButton*>();
   auto ByTag = [&](int T) -> TFlatButton* {
     for (auto* B : Buttons)
-      if (Tag(B) == T) return B;
+      if (ItemId(B) == T) return B;
     return nullptr;
   };
   ASSERT_NE(ByTag(vaRead), nullptr);
@@ -134,7 +134,7 @@ TEST(MailView, ANarrowPaneDropsActionCaptionsInsteadOfCuttingTheRow) {
     auto Buttons = Row->findChildren<TFlatButton*>();
     auto ByTag = [&](int T) -> TFlatButton* {
       for (auto* B : Buttons)
-        if (Tag(B) == T) return B;
+        if (ItemId(B) == T) return B;
       return nullptr;
     };
     TFlatButton* Reply = ByTag(vaReply);

@@ -48,7 +48,7 @@ protected:
     W.EmptyLbl = new QLabel(Host.get());
     W.CountLbl = new QLabel(Host.get());
     for (int I = 0; I < 4; ++I) W.FilterBtns[I] = NewButton(Host.get(), "tab", "", fbTab, nullptr, 0, 0, 0, 30);
-    for (int I = 0; I < 4; ++I) SetTag(W.FilterBtns[I], I);
+    for (int I = 0; I < 4; ++I) SetItemId(W.FilterBtns[I], I);
     W.Search = new TInputBox(Host.get());
     W.ScopeBtn = new TFlatButton(Host.get());
     W.ScopeMenu = new QMenu(Host.get());
@@ -264,7 +264,7 @@ TEST_F(ListTest, ScopeIsStoredAndTheFolderIsShownInResultsBeyondIt) {
   CurFolder = Inbox;
   QAction* All = nullptr;
   for (QAction* A : W.ScopeMenu->actions())
-    if (Tag(A) == ssAll) All = A;
+    if (ItemId(A) == ssAll) All = A;
   ASSERT_NE(All, nullptr);
   All->trigger();
   EXPECT_EQ(DB.GetSetting("search.scope", ""), "2");

@@ -328,7 +328,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   for (QMenu* M : F.Menus()) {
     if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;  // work already
     for (QAction* A : M->actions()) {
-      if (A->isSeparator() || (M->objectName() == "FFolderMenu" && Tag(A) == 4)) continue;  // 4: accounts dialog
+      if (A->isSeparator() || (M->objectName() == "FFolderMenu" && ItemId(A) == 4)) continue;  // 4: accounts dialog
       F.OpenMailtoLink("x");
       A->trigger();
       EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << A->text().toStdString();

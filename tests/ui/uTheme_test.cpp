@@ -346,7 +346,7 @@ TEST(FlatCombo, OpensItsListAnywhereAndAChoiceFiresOnChange) {
   ASSERT_EQ(Items.size(), 3);
   EXPECT_TRUE(Items[1]->isChecked());
   EXPECT_FALSE(Items[0]->isChecked());
-  EXPECT_EQ(Tag(Items[2]), 2);
+  EXPECT_EQ(ItemId(Items[2]), 2);
   EXPECT_EQ(Drops, 0) << "a combo does not ask OnDropDown";
   Items[1]->trigger();  // the current entry again
   Items[2]->trigger();
@@ -457,11 +457,11 @@ TEST(InputBox, FrameTurnsAccent2WithFocusAndLaysOutTheEdit) {
 TEST(ApplyTheme, ColoursChildrenByKindAndTagAndLeavesTag99Alone) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
-  TPanel* Side = NewPanel(&Form, alLeft, 200, TAG_SIDEBAR);
-  QLabel* Sub = NewLabel(Side, "3 ongelezen", 10, 10, TAG_SUBTEXT);
-  TPanel* Keep = NewPanel(&Form, alClient, 0, TAG_KEEP);
+  TPanel* Side = NewPanel(&Form, alLeft, 200, crSidebar);
+  QLabel* Sub = NewLabel(Side, "3 ongelezen", 10, 10, crSubtext);
+  TPanel* Keep = NewPanel(&Form, alClient, 0, crKeep);
   SetControlColor(Keep, RGB(1, 2, 3));
-  QLabel* Own = NewLabel(Keep, "eigen", 10, 10, TAG_BG);
+  QLabel* Own = NewLabel(Keep, "eigen", 10, 10, crBackground);
   QPalette P = Own->palette();
   P.setColor(QPalette::WindowText, QColor(9, 8, 7));
   Own->setPalette(P);
@@ -484,11 +484,11 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
   Form.resize(800, 600);
-  TPanel* Top = NewPanel(&Form, alTop, 40, TAG_TOOLBAR);
-  TPanel* Bottom = NewPanel(&Form, alBottom, 24, TAG_BG);
-  TPanel* Left = NewPanel(&Form, alLeft, 250, TAG_SIDEBAR);
-  TPanel* Top2 = NewPanel(&Form, alTop, 30, TAG_BG);
-  TPanel* Client = NewPanel(&Form, alClient, 0, TAG_LIST);
+  TPanel* Top = NewPanel(&Form, alTop, 40, crToolbar);
+  TPanel* Bottom = NewPanel(&Form, alBottom, 24, crBackground);
+  TPanel* Left = NewPanel(&Form, alLeft, 250, crSidebar);
+  TPanel* Top2 = NewPanel(&Form, alTop, 30, crBackground);
+  TPanel* Client = NewPanel(&Form, alClient, 0, crList);
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   EXPECT_EQ(Top->geometry(), QRect(0, 0, 800, 40));
@@ -496,7 +496,7 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   EXPECT_EQ(Bottom->geometry(), QRect(0, 576, 800, 24));
   EXPECT_EQ(Left->geometry(), QRect(0, 70, 250, 506));
   EXPECT_EQ(Client->geometry(), QRect(250, 70, 550, 506));
-  EXPECT_EQ(Tag(Left), TAG_SIDEBAR);
+  EXPECT_EQ(Role(Left), crSidebar);
   EXPECT_EQ(ControlColor(Top), Settings->Colors.Toolbar);
   Top2->hide();
   QTRY_COMPARE(Left->geometry(), QRect(0, 40, 250, 536));
@@ -508,8 +508,8 @@ TEST(Docking, PanelsTakeTheirSidesInOrderAndTheClientTheRest) {
   QMainWindow Main;  // a main window docks into its central widget, beside its status bar
   Main.resize(600, 400);
   Main.statusBar()->showMessage("klaar");
-  TPanel* Bar = NewPanel(&Main, alTop, 40, TAG_TOOLBAR);
-  TPanel* Rest = NewPanel(&Main, alClient, 0, TAG_LIST);
+  TPanel* Bar = NewPanel(&Main, alTop, 40, crToolbar);
+  TPanel* Rest = NewPanel(&Main, alClient, 0, crList);
   Main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
   EXPECT_EQ(Bar->parentWidget(), Main.centralWidget());
@@ -572,8 +572,10 @@ TEST(MenuPainter, CheckMarkLabelDotAndSubMenuArrow) {
   TThemeGuard G("Licht");
   const TThemeColors& C = Settings->Colors;
   QMenu Menu;
-  QAction* A = NewMenuItem(&Menu, "Rood", nullptr, 1001);
-  QAction* None = NewMenuItem(&Menu, "Geen label", nullptr, 1000);
+  QAction* A = NewMenuItem(&Menu, "Rood", nullptr);
+  SetLabelIndex(A, 1);
+  QAction* None = NewMenuItem(&Menu, "Geen label", nullptr);
+  SetLabelIndex(None, 0);
   QMenu Sub("Verplaatsen");
   QAction* Parent = Menu.addMenu(&Sub);
   auto Draw = [](QAction* X, TOwnerDrawState S) {
@@ -585,7 +587,7 @@ TEST(MenuPainter, CheckMarkLabelDotAndSubMenuArrow) {
   const QImage Checked = Draw(A, odChecked);
   EXPECT_TRUE(HasColor(Checked.copy(6, 0, 22, 30), Q(C.Accent), 40)) << "✓ in Accent";
   EXPECT_EQ(Checked.pixelColor(36, 15), Q(LabelColor(1))) << "filled label dot";
-  EXPECT_EQ(Draw(None, 0).pixelColor(36, 15), Q(C.Toolbar)) << "Tag 1000: an empty circle";
+  EXPECT_EQ(Draw(None, 0).pixelColor(36, 15), Q(C.Toolbar)) << "label 0: an empty circle";
   EXPECT_TRUE(HasColor(Draw(None, 0).copy(30, 9, 12, 12), Q(C.SubText), 40));
   EXPECT_TRUE(HasColor(Draw(Parent, 0).copy(180, 0, 16, 30), Q(C.SubText), 40)) << "›";
   QAction* Off = NewMenuItem(&Menu, "Uit", nullptr, 0);
@@ -655,14 +657,13 @@ TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   EXPECT_FALSE(Switch.Checked());
 }
 
-TEST(Theme, TagColoursAndLightnessFollowThePreset) {
+TEST(Theme, RoleColoursAndLightnessFollowThePreset) {
   TThemeGuard G("Nachtblauw");
   EXPECT_FALSE(ThemeIsLight());
-  EXPECT_EQ(TagColor(TAG_TOOLBAR), Settings->Colors.Toolbar);
-  EXPECT_EQ(TagColor(TAG_SUBTEXT), Settings->Colors.Background) << "text roles give a panel Background";
-  EXPECT_EQ(TagColor(42), Settings->Colors.Background);
-  EXPECT_EQ(TagTextColor(TAG_ACCENT), Settings->Colors.Accent);
-  EXPECT_EQ(TagTextColor(TAG_SIDEBAR), Settings->Colors.Text);
+  EXPECT_EQ(RoleColor(crToolbar), Settings->Colors.Toolbar);
+  EXPECT_EQ(RoleColor(crSubtext), Settings->Colors.Background) << "text roles give a panel Background";
+  EXPECT_EQ(RoleTextColor(crAccent), Settings->Colors.Accent);
+  EXPECT_EQ(RoleTextColor(crSidebar), Settings->Colors.Text);
   G.Use("Licht");
   EXPECT_TRUE(ThemeIsLight());
   QWidget W;

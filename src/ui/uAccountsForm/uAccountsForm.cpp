@@ -100,8 +100,8 @@ TAccountsForm::~TAccountsForm() = default;
 
 void TAccountsForm::BuildUI() {
   BuildSidebar();
-  TPanel* Right = NewPanel(this, alClient, 0, TAG_BG);
-  TPanel* TabBar = NewPanel(Right, alTop, TabBarH, TAG_BG);
+  TPanel* Right = NewPanel(this, alClient, 0, crBackground);
+  TPanel* TabBar = NewPanel(Right, alTop, TabBarH, crBackground);
   static const char* const Glyphs[5] = {"👤", "📥", "📤", "🖊", "📁"};
   static const char* const Captions[5] = {"Algemeen", "Inkomend", "Uitgaand", "Handtekening", "Mappen"};
   int X = 16;
@@ -110,13 +110,13 @@ void TAccountsForm::BuildUI() {
                          0, 40);
     FTabs[I]->FitWidth(8);
     FTabs[I]->setObjectName(QString("FTab%1").arg(I));
-    SetTag(FTabs[I], I);
+    SetItemId(FTabs[I], I);
     X += FTabs[I]->width() + 4;
   }
   BuildBottomBar(Right);
-  FPageArea = NewPanel(Right, alClient, 0, TAG_BG);
+  FPageArea = NewPanel(Right, alClient, 0, crBackground);
   for (int I = 0; I < 5; ++I) {
-    FPages[I] = NewPanel(FPageArea, alClient, 0, TAG_BG);
+    FPages[I] = NewPanel(FPageArea, alClient, 0, crBackground);
     FPages[I]->setObjectName(QString("FPage%1").arg(I));
   }
   BuildGeneralPage(FPages[0]);
@@ -127,9 +127,9 @@ void TAccountsForm::BuildUI() {
 }
 
 void TAccountsForm::BuildSidebar() {
-  TPanel* Side = NewPanel(this, alLeft, SidebarW, TAG_SIDEBAR);
-  QLabel* Title = NewTitleLabel(Side, TR("Accounts"), 20, 18, TAG_SIDEBAR, 5);
-  QLabel* Sub = NewLabel(Side, TR("Al je e-mailadressen op één plek"), 20, 18 + Title->height() + 4, TAG_SUBTEXT);
+  TPanel* Side = NewPanel(this, alLeft, SidebarW, crSidebar);
+  QLabel* Title = NewTitleLabel(Side, TR("Accounts"), 20, 18, crSidebar, 5);
+  QLabel* Sub = NewLabel(Side, TR("Al je e-mailadressen op één plek"), 20, 18 + Title->height() + 4, crSubtext);
   Sub->setFixedWidth(SidebarW - 32);
   Sub->setWordWrap(true);
   Sub->adjustSize();
@@ -155,7 +155,7 @@ void TAccountsForm::BuildSidebar() {
 }
 
 void TAccountsForm::BuildBottomBar(QWidget* Right) {
-  TPanel* Bar = NewPanel(Right, alBottom, BottomBarH, TAG_BG);
+  TPanel* Bar = NewPanel(Right, alBottom, BottomBarH, crBackground);
   const int W = FormW - SidebarW;
   FBtnTest = NewButton(Bar, TR("Verbinding testen"), "⚡", fbNormal, [this](QObject*) { TestClick(); }, 16, 16, 0, 36);
   FBtnTest->FitWidth(8);
@@ -169,7 +169,7 @@ void TAccountsForm::BuildBottomBar(QWidget* Right) {
   FBtnSave->move(Close->x() - 8 - FBtnSave->width(), 16);
   FBtnSave->setObjectName("FBtnSave");
   const int LblX = FBtnTest->geometry().right() + 12;
-  FTestLbl = NewLabel(Bar, "", LblX, 6, TAG_KEEP);
+  FTestLbl = NewLabel(Bar, "", LblX, 6, crKeep);
   FTestLbl->setObjectName("FTestLbl");
   FTestLbl->setGeometry(LblX, 6, FBtnSave->x() - 12 - LblX, BottomBarH - 12);
   FTestLbl->setWordWrap(true);
@@ -177,7 +177,7 @@ void TAccountsForm::BuildBottomBar(QWidget* Right) {
 }
 
 TInputBox* TAccountsForm::Field(QWidget* Page, const std::string& Caption, int Y, const char* Name, int Width) {
-  QLabel* L = NewLabel(Page, Caption, LabelX, Y, TAG_BG);
+  QLabel* L = NewLabel(Page, Caption, LabelX, Y, crBackground);
   L->setGeometry(LabelX, Y, BoxX - LabelX - 8, RowH);
   L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   auto* B = new TInputBox(Page);
@@ -190,7 +190,7 @@ TInputBox* TAccountsForm::Field(QWidget* Page, const std::string& Caption, int Y
 
 TFlatCombo* TAccountsForm::Combo(QWidget* Page, const std::string& Caption, int Y, const QStringList& Items,
                                  const char* Name) {
-  QLabel* L = NewLabel(Page, Caption, LabelX, Y, TAG_BG);
+  QLabel* L = NewLabel(Page, Caption, LabelX, Y, crBackground);
   L->setGeometry(LabelX, Y, BoxX - LabelX - 8, RowH);
   L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   auto* C = new TFlatCombo(Page);
@@ -211,7 +211,7 @@ TToggleSwitch* TAccountsForm::Switch(QWidget* Page, const std::string& Caption, 
 }
 
 QLabel* TAccountsForm::Note(QWidget* Page, const std::string& Text, int Y, int Height) {
-  QLabel* L = NewLabel(Page, Text, LabelX, Y, TAG_SUBTEXT);
+  QLabel* L = NewLabel(Page, Text, LabelX, Y, crSubtext);
   L->setGeometry(LabelX, Y, 620, Height);
   L->setWordWrap(true);
   return L;
@@ -229,7 +229,7 @@ void TAccountsForm::BuildGeneralPage(QWidget* P) {
   FEdReplyTo = Field(P, TR("Antwoordadres"), 192, "FEdReplyTo");
   FEdOrg = Field(P, TR("Organisatie"), 236, "FEdOrg");
 
-  QLabel* L = NewLabel(P, TR("Accountkleur"), LabelX, 280, TAG_BG);
+  QLabel* L = NewLabel(P, TR("Accountkleur"), LabelX, 280, crBackground);
   L->setGeometry(LabelX, 280, BoxX - LabelX - 8, RowH);
   L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   FBtnColor = NewButton(P, "", "", fbSwatch, [this](QObject*) { ColorClick(); }, BoxX, 280, 64, RowH);
@@ -295,7 +295,7 @@ void TAccountsForm::BuildSignaturePage(QWidget* P) {
   Clear->FitWidth(8);
   Clear->setObjectName("FBtnSigImgClear");
   const int LblX = Clear->geometry().right() + 14;
-  FSigImgLbl = NewLabel(P, "", LblX, 222, TAG_SUBTEXT);
+  FSigImgLbl = NewLabel(P, "", LblX, 222, crSubtext);
   FSigImgLbl->setGeometry(LblX, 222, LabelX + 620 - LblX, RowH);
   FSigImgLbl->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   FSigImgLbl->setObjectName("FSigImgLbl");
@@ -322,7 +322,7 @@ void TAccountsForm::ShowTab(int I) {
   }
 }
 
-void TAccountsForm::TabClick(QObject* Sender) { ShowTab(Tag(Sender)); }
+void TAccountsForm::TabClick(QObject* Sender) { ShowTab(ItemId(Sender)); }
 
 void TAccountsForm::FillList() {
   FLoading = true;

@@ -141,9 +141,9 @@ TAddressBookForm::TAddressBookForm(QWidget* Owner, bool PickMode) : QDialog(Owne
 TAddressBookForm::~TAddressBookForm() = default;
 
 void TAddressBookForm::BuildTop() {
-  TPanel* Top = NewPanel(this, alTop, BandH, TAG_BG);
-  QLabel* Title = NewTitleLabel(Top, TR("📇  Adresboek"), 20, 12, TAG_BG, 5);
-  FCountLbl = NewLabel(Top, "", 20, Title->geometry().bottom() + 2, TAG_SUBTEXT);
+  TPanel* Top = NewPanel(this, alTop, BandH, crBackground);
+  QLabel* Title = NewTitleLabel(Top, TR("📇  Adresboek"), 20, 12, crBackground, 5);
+  FCountLbl = NewLabel(Top, "", 20, Title->geometry().bottom() + 2, crSubtext);
   FCountLbl->setObjectName("FCountLbl");
   FCountLbl->setFixedWidth(400);
   FSearch = new TInputBox(Top);
@@ -187,10 +187,10 @@ void TAddressBookForm::BuildTop() {
 }
 
 void TAddressBookForm::BuildBottom() {
-  TPanel* Bottom = NewPanel(this, alBottom, BandH, TAG_BG);
+  TPanel* Bottom = NewPanel(this, alBottom, BandH, crBackground);
   if (FPickMode) {
     QLabel* L = NewLabel(Bottom, TR("Selecteer één of meer contacten (Ctrl/Shift+klik) en voeg ze toe aan:"), 20, 12,
-                         TAG_SUBTEXT);
+                         crSubtext);
     L->setFixedWidth(FormW - 40);
     int X = 20;
     const char* const Caps[3] = {"Aan", "CC", "BCC"};
@@ -198,7 +198,7 @@ void TAddressBookForm::BuildBottom() {
       TFlatButton* B = NewButton(Bottom, TR(Caps[I]), "→", fbNormal, [this, I](QObject*) { AddToClick(I + 1); }, X,
                                  38, 0, 34);
       B->FitWidth(12);
-      SetTag(B, I + 1);
+      SetItemId(B, I + 1);
       B->setObjectName(QString("FBtnAddTo%1").arg(I + 1));
       X = B->geometry().right() + 8;
     }
@@ -211,13 +211,13 @@ void TAddressBookForm::BuildBottom() {
     Cancel->FitWidth(16);
     Cancel->move(Ok->x() - 8 - Cancel->width(), 38);
     Cancel->setObjectName("FBtnCancel");
-    FPickLbl = NewLabel(Bottom, "", 20, 80, TAG_ACCENT2);
+    FPickLbl = NewLabel(Bottom, "", 20, 80, crAccent2);
     FPickLbl->setObjectName("FPickLbl");
     FPickLbl->setFixedWidth(FormW - 40);
   } else {
     QLabel* L = NewLabel(Bottom,
                          TR("Dubbelklik om te bewerken. Adressen worden automatisch bewaard bij versturen en ontvangen."),
-                         20, 0, TAG_SUBTEXT);
+                         20, 0, crSubtext);
     TFlatButton* Close = NewButton(Bottom, TR("Sluiten"), "", fbNormal, [this](QObject*) { CancelClick(); }, 0, 39, 0,
                                    34);
     Close->FitWidth(16);

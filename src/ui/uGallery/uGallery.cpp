@@ -54,7 +54,7 @@ protected:
 };
 
 QLabel* Heading(QWidget* Page, const std::string& Text, int Y) {
-  QLabel* L = NewLabel(Page, Text, Margin, Y, TAG_BG);
+  QLabel* L = NewLabel(Page, Text, Margin, Y, crBackground);
   QFont F = L->font();
   F.setBold(true);
   F.setPointSize(F.pointSize() > 0 ? F.pointSize() + 3 : 13);
@@ -83,7 +83,11 @@ std::vector<TKindSample> KindSamples() {
 QMenu* LabelMenu(QWidget* Owner) {
   auto* M = new QMenu(Owner);
   const char* Names[] = {"Geen", "Rood", "Oranje", "Geel", "Groen", "Blauw", "Paars"};
-  for (int I = 0; I < 7; ++I) M->addAction(NewMenuItem(M, TR(Names[I]), nullptr, 1000 + I));
+  for (int I = 0; I < 7; ++I) {
+    QAction* A = NewMenuItem(M, TR(Names[I]), nullptr, I);
+    SetLabelIndex(A, I);
+    M->addAction(A);
+  }
   return M;
 }
 
@@ -95,8 +99,8 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   resize(1200, 1000);
   ThemeForm(this);  // the font first: the factories below measure with it
 
-  TPanel* Bar = NewPanel(this, alTop, 56, TAG_TOOLBAR);
-  NewLabel(Bar, TR("Thema"), Margin, 19, TAG_SUBTEXT);
+  TPanel* Bar = NewPanel(this, alTop, 56, crToolbar);
+  NewLabel(Bar, TR("Thema"), Margin, 19, crSubtext);
   FTheme = new TFlatCombo(Bar);
   FTheme->setObjectName("ThemeChooser");
   FTheme->SetHint(TR("Thema"));
@@ -115,14 +119,14 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
     ThemeForm(this);
   };
   Round->show();
-  NewPanel(this, alTop, 1, TAG_BORDER);
+  NewPanel(this, alTop, 1, crBorder);
 
   FScroll = new QScrollArea(this);
   FScroll->setFrameShape(QFrame::NoFrame);
-  SetTag(FScroll, TAG_BG);
+  SetRole(FScroll, crBackground);
   SetAlign(FScroll, alClient);
   auto* Page = new TPanel();
-  SetTag(Page, TAG_BG);
+  SetRole(Page, crBackground);
   FScroll->setWidget(Page);  // first, so the page has the window's font while it is filled
   int Y = 20;
   Y = AddButtons(Page, Y);
@@ -151,12 +155,12 @@ int TGalleryForm::AddButtons(QWidget* Page, int Y) {
   Heading(Page, TR("Knoppen"), Y);
   Y += 36;
   const char* States[ssCount] = {"Normaal", "Muis erop", "Ingedrukt", "Actief", "Uitgeschakeld"};
-  for (int S = 0; S < ssCount; ++S) NewLabel(Page, TR(States[S]), Margin + KindColW + S * ColW, Y, TAG_SUBTEXT);
+  for (int S = 0; S < ssCount; ++S) NewLabel(Page, TR(States[S]), Margin + KindColW + S * ColW, Y, crSubtext);
   Y += 26;
   const TColor Swatches[ssCount] = {RGB(239, 83, 80), RGB(255, 152, 0), RGB(102, 187, 106), RGB(66, 165, 245),
                                     RGB(171, 71, 188)};
   for (const TKindSample& K : KindSamples()) {
-    NewLabel(Page, K.Name, Margin, Y + 9, TAG_SUBTEXT);
+    NewLabel(Page, K.Name, Margin, Y + 9, crSubtext);
     for (int S = 0; S < ssCount; ++S) {
       auto* B = new TStillButton(Page, TShownState(S));
       B->SetCaption(K.Caption);
@@ -302,9 +306,11 @@ int TGalleryForm::AddMenus(QWidget* Page, int Y) {
   Print->setEnabled(false);
   Menu->addAction(Print);
   Menu->addSeparator();
-  Menu->addAction(NewMenuItem(Menu, TR("Geen"), nullptr, 1000));
-  Menu->addAction(NewMenuItem(Menu, TR("Rood"), nullptr, 1001));
-  Menu->addAction(NewMenuItem(Menu, TR("Blauw"), nullptr, 1005));
+  for (auto [Name, Label] : {std::pair{"Geen", 0}, {"Rood", 1}, {"Blauw", 5}}) {
+    QAction* A = NewMenuItem(Menu, TR(Name), nullptr, Label);
+    SetLabelIndex(A, Label);
+    Menu->addAction(A);
+  }
   QMenu* Move = Menu->addMenu(QStr(TR("Verplaatsen")));
   Move->addAction(QStr(TR("Prullenbak")));
   QAction* Selected = Reply;
@@ -358,9 +364,9 @@ int TGalleryForm::AddRoles(QWidget* Page, int Y) {
   Heading(Page, TR("Labels en panelen"), Y);
   Y += 40;
   struct {
-    int Tag;
+    TColorRole Tag;
     const char* Name;
-  } Labels[] = {{TAG_BG, "TAG_BG"}, {TAG_SUBTEXT, "TAG_SUBTEXT"}, {TAG_ACCENT2, "TAG_ACCENT2"}, {TAG_ACCENT, "TAG_ACCENT"}};
+  } Labels[] = {{crBackground, "crBackground"}, {crSubtext, "crSubtext"}, {crAccent2, "crAccent2"}, {crAccent, "crAccent"}};
   int X = Margin;
   for (const auto& L : Labels) {
     NewLabel(Page, std::string(L.Name) + " · " + TR("Ongelezen"), X, Y, L.Tag);
@@ -368,22 +374,22 @@ int TGalleryForm::AddRoles(QWidget* Page, int Y) {
   }
   Y += 32;
   struct {
-    int Tag;
+    TColorRole Tag;
     const char* Name;
-  } Panels[] = {{TAG_BG, "TAG_BG"},       {TAG_SIDEBAR, "TAG_SIDEBAR"}, {TAG_TOOLBAR, "TAG_TOOLBAR"},
-                {TAG_LIST, "TAG_LIST"},   {TAG_INPUT, "TAG_INPUT"},     {TAG_BORDER, "TAG_BORDER"}};
+  } Panels[] = {{crBackground, "crBackground"},       {crSidebar, "crSidebar"}, {crToolbar, "crToolbar"},
+                {crList, "crList"},   {crInput, "crInput"},     {crBorder, "crBorder"}};
   X = Margin;
   for (const auto& P : Panels) {
     TPanel* Panel = NewPanel(Page, alNone, 0, P.Tag);
     Panel->setGeometry(X, Y, 126, 56);
-    NewLabel(Panel, P.Name, 10, 8, TAG_BG);
-    NewLabel(Panel, TR("Ongelezen"), 10, 30, TAG_SUBTEXT);
+    NewLabel(Panel, P.Name, 10, 8, crBackground);
+    NewLabel(Panel, TR("Ongelezen"), 10, 30, crSubtext);
     X += 136;
   }
-  TPanel* Keep = NewPanel(Page, alNone, 0, TAG_KEEP);
+  TPanel* Keep = NewPanel(Page, alNone, 0, crKeep);
   SetControlColor(Keep, RGB(250, 250, 252));
   Keep->setGeometry(X, Y, 126, 56);
-  QLabel* KeepLabel = NewLabel(Keep, "TAG_KEEP", 10, 8, TAG_KEEP);
+  QLabel* KeepLabel = NewLabel(Keep, "crKeep", 10, 8, crKeep);
   QPalette Pal = KeepLabel->palette();
   Pal.setColor(QPalette::WindowText, QColor(30, 30, 36));
   KeepLabel->setPalette(Pal);

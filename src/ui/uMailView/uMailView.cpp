@@ -55,7 +55,7 @@ const TActionDef ActionDefs[] = {
 
 TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
   if (!Settings) Settings = new TAppSettings();  // a stand-alone viewer without a store
-  SetTag(this, TAG_BG);
+  SetRole(this, crBackground);
   SetControlColor(this, Colors().Background);
 
   FEmpty = new TPaintBox(this);
@@ -69,17 +69,17 @@ TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
   FHeader->OnPaint = [this](TPaintBox*, QPainter& CV) { PaintHeader(CV); };
   FHeader->hide();
 
-  FActions = NewPanel(this, alTop, ActionsHeight, TAG_BG);
+  FActions = NewPanel(this, alTop, ActionsHeight, crBackground);
   FActions->setObjectName("MailActions");
   FActions->hide();
   BuildActions();
   BuildBanner();
 
-  FAttach = NewPanel(this, alTop, 46, TAG_BG);
+  FAttach = NewPanel(this, alTop, 46, crBackground);
   FAttach->setObjectName("MailAttachments");
   FAttach->hide();
 
-  FBody = NewPanel(this, alClient, 0, TAG_BG);
+  FBody = NewPanel(this, alClient, 0, crBackground);
   FBody->setObjectName("MailBody");
   auto* L = new QVBoxLayout(FBody);
   L->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +116,7 @@ TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
 
   FLinkTip = new QLabel(FBody);
   FLinkTip->setObjectName("LinkStatus");
-  SetTag(FLinkTip, TAG_KEEP);
+  SetRole(FLinkTip, crKeep);
   FLinkTip->setMargin(4);
   FLinkTip->hide();
   connect(FHtmlPanel, &QTextBrowser::highlighted, this, [this](const QUrl& U) { ShowLinkTip(U.toString()); });
@@ -145,7 +145,7 @@ void TMailView::BuildActions() {
     TFlatButton* B = NewButton(FActions, *D.Caption ? T(D.Caption) : QString(), D.Glyph, fbGhost,
                                [this](QObject* S) { ActClick(S); }, X, 6, 0, 32);
     B->SetHint(T(D.Hint));
-    SetTag(B, D.Action);
+    SetItemId(B, D.Action);
     if (D.Action == vaRead) FBtnRead = B;
     if (D.Action == vaFlag) FBtnFlag = B;
     if (D.Action == vaDelete) B->SetGlyphColor(Colors().Danger);
@@ -169,7 +169,7 @@ void TMailView::BuildActions() {
 
   FBtnEdit = NewButton(FActions, QStr(TR("Concept bewerken")), "✏", fbAccent, [this](QObject* S) { ActClick(S); }, 0, 6, 0, 32);
   FBtnEdit->FitWidth(14);
-  SetTag(FBtnEdit, vaEditDraft);
+  SetItemId(FBtnEdit, vaEditDraft);
   FBtnEdit->SetHint(QStr(TR("Dit concept openen om verder te schrijven (of dubbelklik op het concept)")));
   FBtnEdit->hide();
 
@@ -183,10 +183,10 @@ void TMailView::BuildActions() {
 }
 
 void TMailView::BuildBanner() {
-  FBanner = NewPanel(this, alTop, BannerHeight, TAG_KEEP);
+  FBanner = NewPanel(this, alTop, BannerHeight, crKeep);
   FBanner->setObjectName("RemoteBanner");
-  FBannerLbl = NewLabel(FBanner, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), 14, 9, TAG_BG);
-  SetTag(FBannerLbl, TAG_KEEP);
+  FBannerLbl = NewLabel(FBanner, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), 14, 9, crBackground);
+  SetRole(FBannerLbl, crKeep);
   FBannerBtn = NewButton(FBanner, QStr(TR("Afbeeldingen tonen")), "", fbLink, [this](QObject*) { ShowImagesClick(); }, 0, 2, 0, 32);
   FBannerBtn->setObjectName("ShowImages");
   FBanner->hide();
@@ -308,7 +308,7 @@ void TMailView::PaintHeader(QPainter& CV) {
 // ---- actions ----
 
 void TMailView::ActClick(QObject* Sender) {
-  if (OnAction) OnAction(this, static_cast<TViewAction>(Tag(Sender)), std::string());
+  if (OnAction) OnAction(this, static_cast<TViewAction>(ItemId(Sender)), std::string());
 }
 
 void TMailView::PopupBelow(QMenu* M, QWidget* Button) {

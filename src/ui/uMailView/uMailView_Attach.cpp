@@ -128,7 +128,7 @@ void TMailView::BuildAttachments() {
     B->SetCaption(Q(CleanFileName(A.FileName) + "  ·  " + HumanSize(int64_t(A.Data.size()))));
     B->setFixedHeight(34);
     B->SetDropDown(true);
-    SetTag(B, int(I));
+    SetItemId(B, int(I));
     B->OnClick = [this, I](QObject*) { OpenAttachmentIndex(int(I)); };
     B->OnDropDown = [this, I, B](QObject*) { AttachMenu(int(I), B); };
     B->FitWidth(0);
@@ -165,7 +165,7 @@ void TMailView::AttachMenu(int I, QWidget* Button) {
   if (!FAttachMenu) FAttachMenu = new QMenu(this);
   FAttachMenu->clear();
   auto Add = [this](const std::string& Cap, int ATag) {
-    FAttachMenu->addAction(NewMenuItem(FAttachMenu, Q(Cap), [this](QObject* S) { AttachMenuClick(Tag(S)); }, ATag));
+    FAttachMenu->addAction(NewMenuItem(FAttachMenu, Q(Cap), [this](QObject* S) { AttachMenuClick(ItemId(S)); }, ATag));
   };
   Add(TR("Openen"), I);
   Add(TR("Opslaan als…"), I + TagSaveAs);

@@ -89,20 +89,20 @@ std::string TranslateHtmlBody(const std::string& H, int LangIdx, std::string& Er
 void TMailView::BuildTransMenu() {
   FMenuTrans->clear();
   for (int I = 0; I < TRANS_LANG_COUNT; ++I) {
-    QAction* A = NewMenuItem(FMenuTrans, Q(TR("Vertalen naar ") + LangName(I)), [this](QObject* S) { TransMenuClick(Tag(S)); }, I);
+    QAction* A = NewMenuItem(FMenuTrans, Q(TR("Vertalen naar ") + LangName(I)), [this](QObject* S) { TransMenuClick(ItemId(S)); }, I);
     A->setCheckable(true);
     FMenuTrans->addAction(A);
   }
   FMenuTrans->addSeparator();
-  FMenuTrans->addAction(NewMenuItem(FMenuTrans, Q(TR("Origineel tonen")), [this](QObject* S) { TransMenuClick(Tag(S)); },
+  FMenuTrans->addAction(NewMenuItem(FMenuTrans, Q(TR("Origineel tonen")), [this](QObject* S) { TransMenuClick(ItemId(S)); },
                                     TagRestore));
 }
 
 void TMailView::TransMenuPopup() {
   for (QAction* A : FMenuTrans->actions()) {
     if (A->isSeparator()) continue;
-    if (Tag(A) == TagRestore) A->setEnabled(FTranslated);
-    else A->setChecked(Tag(A) == ReadLangIdx());
+    if (ItemId(A) == TagRestore) A->setEnabled(FTranslated);
+    else A->setChecked(ItemId(A) == ReadLangIdx());
   }
 }
 

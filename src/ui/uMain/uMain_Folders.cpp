@@ -3,7 +3,7 @@
 #include "uMain.h"
 
 void TMainForm::ActFolderMenu(QObject* Sender) {
-  if (Tag(Sender) == 4)
+  if (ItemId(Sender) == 4)
     ActAccounts();
   else
     NotAvailableItem(Sender);

@@ -73,11 +73,11 @@ protected:
 
 void TMainForm::BuildUI() {
   BuildToolbar();
-  FStatus = NewPanel(this, alBottom, 28, TAG_TOOLBAR);
+  FStatus = NewPanel(this, alBottom, 28, crToolbar);
   FStatus->setObjectName("FStatus");
-  FStatusLbl = NewLabel(FStatus, T("Klaar"), 14, 6, TAG_SUBTEXT);
+  FStatusLbl = NewLabel(FStatus, T("Klaar"), 14, 6, crSubtext);
   FStatusLbl->setObjectName("FStatusLbl");
-  FStatusRight = NewLabel(FStatus, "", 0, 6, TAG_SUBTEXT);
+  FStatusRight = NewLabel(FStatus, "", 0, 6, crSubtext);
   FStatusRight->setObjectName("FStatusRight");
   SetPadding(FStatus, 0, 6, 16, 0);
   SetAlign(FStatusRight, alRight);
@@ -137,17 +137,17 @@ TFlatButton* TMainForm::ToolButton(const char* Cap, const char* Glyph, TFlatKind
 }
 
 void TMainForm::ToolDivider(int& X) {
-  TPanel* D = NewPanel(FToolbar, alNone, 0, TAG_BORDER);
+  TPanel* D = NewPanel(FToolbar, alNone, 0, crBorder);
   D->setGeometry(X + 4, 18, 1, 24);
   X += 12;
   FToolItems.push_back({D, QString()});
 }
 
 void TMainForm::BuildToolbar() {
-  FToolbar = NewPanel(this, alTop, ToolbarHeight, TAG_TOOLBAR);
+  FToolbar = NewPanel(this, alTop, ToolbarHeight, crToolbar);
   FToolbar->setObjectName("FToolbar");
-  NewPanel(this, alTop, 1, TAG_BORDER);
-  FBrand = NewLabel(FToolbar, T("✉  Tovan Mail"), 20, 15, TAG_ACCENT);
+  NewPanel(this, alTop, 1, crBorder);
+  FBrand = NewLabel(FToolbar, T("✉  Tovan Mail"), 20, 15, crAccent);
   FBrand->setObjectName("FBrand");
 
   int X = 220;
@@ -180,8 +180,9 @@ void TMainForm::BuildToolbar() {
   FBtnFlag = ToolButton("Vlag", "⚑", fbGhost, [this](QObject*) { ActToggleFlag(); }, "Markeren met vlag (Ins)", X);
   FLabelMenu = NewMenu("FLabelMenu");
   std::vector<std::pair<int, const char*>> Labels;
-  for (int I = 0; I < LabelCount; ++I) Labels.push_back({1000 + I, LabelNames[I]});
+  for (int I = 0; I < LabelCount; ++I) Labels.push_back({I, LabelNames[I]});
   AddItems(FLabelMenu, Labels, [this](QObject* S) { ActLabelClick(S); });
+  for (QAction* A : FLabelMenu->actions()) SetLabelIndex(A, ItemId(A));
   FMoveMenu = NewMenu("FMoveMenu");
   for (auto [Btn, Cap, Glyph, Hint, Menu] :
        {std::tuple{&FBtnLabel, "Label", "◆", "Kleurlabel toekennen", FLabelMenu},
@@ -201,7 +202,7 @@ void TMainForm::BuildToolbar() {
   FBtnMove->setObjectName("FBtnMove");
 
   // Right-hand side, from the right edge: help, settings, address book, accounts, search.
-  TPanel* Right = NewPanel(FToolbar, alRight, 0, TAG_TOOLBAR);
+  TPanel* Right = NewPanel(FToolbar, alRight, 0, crToolbar);
   Right->setObjectName("FToolRight");
   TFlatButton* Help = NewButton(Right, T("Help"), "?", fbGhost, [this](QObject*) { ActHelp(); }, 0, ButtonTop, 0,
                                 ButtonHeight);
@@ -310,17 +311,17 @@ int TMainForm::LayoutToolLeft(int Captioned) {
 
 void TMainForm::UpdateScopeCaption() {
   const auto Items = FScopeMenu->actions();
-  for (QAction* A : Items) A->setChecked(Tag(A) == int(FScope));
+  for (QAction* A : Items) A->setChecked(ItemId(A) == int(FScope));
   FitScopeButton();
 }
 
 void TMainForm::FitScopeButton() { FitSearchScope(*FSearch, *FScopeBtn, NoAmp(FScopeMenu->actions()[int(FScope)]->text())); }
 
 void TMainForm::BuildSidebar() {
-  FSidebar = NewPanel(FSplit1, alNone, 0, TAG_SIDEBAR);
+  FSidebar = NewPanel(FSplit1, alNone, 0, crSidebar);
   FSidebar->setObjectName("FSidebar");
   FSplit1->addWidget(FSidebar);
-  FSideBottom = NewPanel(FSidebar, alBottom, 108, TAG_SIDEBAR);
+  FSideBottom = NewPanel(FSidebar, alBottom, 108, crSidebar);
   FSideBottom->setObjectName("FSideBottom");
   struct TLinkBtn { int Y; const char* Glyph; const char* Cap; const char* Hint; TNotifyEvent Click; };
   const TLinkBtn Links[] = {
@@ -347,33 +348,33 @@ void TMainForm::BuildSidebar() {
 }
 
 void TMainForm::BuildList() {
-  FListPanel = NewPanel(FSplit2, alNone, 0, TAG_LIST);
+  FListPanel = NewPanel(FSplit2, alNone, 0, crList);
   FListPanel->setObjectName("FListPanel");
   FSplit2->addWidget(FListPanel);
-  FListHead = NewPanel(FListPanel, alTop, 96, TAG_LIST);
+  FListHead = NewPanel(FListPanel, alTop, 96, crList);
   FListHead->setObjectName("FListHead");
-  FTitle = NewLabel(FListHead, T("Postvak IN"), 18, 12, TAG_BG);
+  FTitle = NewLabel(FListHead, T("Postvak IN"), 18, 12, crBackground);
   FTitle->setObjectName("FTitle");
-  FCountLbl = NewLabel(FListHead, "", 18, 42, TAG_SUBTEXT);
+  FCountLbl = NewLabel(FListHead, "", 18, 42, crSubtext);
   FCountLbl->setObjectName("FCountLbl");
   const char* Tabs[] = {"Alle", "Ongelezen", "Gemarkeerd", "Bijlagen"};
   int X = 12;
   for (int I = 0; I < 4; ++I) {
     FFilterBtns[size_t(I)] = NewButton(FListHead, T(Tabs[I]), "", fbTab, [this](QObject* S) { FilterClick(S); }, X,
                                        62, 0, 32);
-    SetTag(FFilterBtns[size_t(I)], I);
+    SetItemId(FFilterBtns[size_t(I)], I);
     X += FFilterBtns[size_t(I)]->width() + 2;
   }
   FFilterBtns[0]->SetDown(true);
-  NewPanel(FListPanel, alTop, 1, TAG_BORDER);
+  NewPanel(FListPanel, alTop, 1, crBorder);
   FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
   FList->setFrameShape(QFrame::NoFrame);
   FList->setUniformItemSizes(true);
   FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  SetTag(FList, TAG_KEEP);
+  SetRole(FList, crKeep);
   SetAlign(FList, alClient);
-  FEmptyLbl = NewLabel(FListPanel, T("Geen berichten in deze weergave"), 0, 160, TAG_SUBTEXT);
+  FEmptyLbl = NewLabel(FListPanel, T("Geen berichten in deze weergave"), 0, 160, crSubtext);
   FEmptyLbl->setObjectName("FEmptyLbl");
   FEmptyLbl->AutoSize = false;
   FEmptyLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -324,7 +324,7 @@ TMsgListView::TMsgListView(QWidget* Parent) : QListView(Parent) {
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLayoutMode(QListView::SinglePass);
-  SetTag(this, TAG_KEEP);
+  SetRole(this, crKeep);
 }
 
 void TMsgListView::StartRowDrag() {
@@ -447,7 +447,7 @@ QString TMessageList::ScopeCaption(TSearchScope S) const {
 
 void TMessageList::UpdateScopeCaption() {
   if (FW.ScopeMenu)
-    for (QAction* A : FW.ScopeMenu->actions()) A->setChecked(Tag(A) == int(FScope));
+    for (QAction* A : FW.ScopeMenu->actions()) A->setChecked(ItemId(A) == int(FScope));
   if (FW.ScopeBtn && FW.Search)
     FitSearchScope(*FW.Search, *FW.ScopeBtn, ScopeCaption(FScope));
   else if (FW.ScopeBtn) {
@@ -816,7 +816,7 @@ void TMessageList::ListDblClick() {
 void TMessageList::FilterClick(QObject* Sender) {
   for (TFlatButton* B : FW.FilterBtns)
     if (B) B->SetDown(B == Sender);
-  FFilter = TListFilter(std::clamp(Tag(Sender), 0, 3));
+  FFilter = TListFilter(std::clamp(ItemId(Sender), 0, 3));
   RefreshList(false);
 }
 
@@ -846,7 +846,7 @@ bool TMessageList::SearchKeyDown(int Key) {
 }
 
 void TMessageList::ScopeClick(QObject* Sender) {
-  FScope = TSearchScope(std::clamp(Tag(Sender), 0, 2));
+  FScope = TSearchScope(std::clamp(ItemId(Sender), 0, 2));
   MailDB->SetSetting("search.scope", std::to_string(int(FScope)));
   UpdateScopeCaption();
   if (Searching()) RefreshList(false);

@@ -307,7 +307,7 @@ void TMainForm::TrayClick() { BringMainForward(); }
 
 void TMainForm::ActSync() { FSyncCtl->ActSync(); }
 
-void TMainForm::SyncMenuClick(QObject* Sender) { FSyncCtl->SyncMenuClick(Tag(Sender)); }
+void TMainForm::SyncMenuClick(QObject* Sender) { FSyncCtl->SyncMenuClick(ItemId(Sender)); }
 
 void TMainForm::StartFolderSync(int32_t FolderId, bool Manual) { FSyncCtl->StartFolderSync(FolderId, Manual); }
 

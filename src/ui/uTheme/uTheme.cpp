@@ -18,7 +18,9 @@
 
 namespace {
 
-const char* const TagProp = "tvTag";
+const char* const RoleProp = "tvRole";
+const char* const ItemProp = "tvItem";
+const char* const LabelProp = "tvLabel";
 const char* const ColorProp = "tvColor";
 const char* const AlignProp = "tvAlign";
 
@@ -66,9 +68,25 @@ void TextOut(QPainter& CV, int X, int Y, const QString& S) {
 
 // ---- Tags and colours ---------------------------------------------------------------------------
 
-int Tag(const QObject* O) { return O ? O->property(TagProp).toInt() : 0; }
-void SetTag(QObject* O, int ATag) {
-  if (O) O->setProperty(TagProp, ATag);
+TColorRole Role(const QWidget* W) { return W ? TColorRole(W->property(RoleProp).toInt()) : crBackground; }
+void SetRole(QWidget* W, TColorRole R) {
+  if (W) W->setProperty(RoleProp, int(R));
+}
+
+int ItemId(const QObject* O) {
+  const QVariant V = O ? O->property(ItemProp) : QVariant();
+  return V.isValid() ? V.toInt() : -1;
+}
+void SetItemId(QObject* O, int Id) {
+  if (O) O->setProperty(ItemProp, Id);
+}
+
+int LabelIndex(const QAction* A) {
+  const QVariant V = A ? A->property(LabelProp) : QVariant();
+  return V.isValid() ? V.toInt() : -1;
+}
+void SetLabelIndex(QAction* A, int Label) {
+  if (A) A->setProperty(LabelProp, Label);
 }
 
 TColor ControlColor(const QWidget* W) {
@@ -100,24 +118,24 @@ TColor ParentBackColor(const QWidget* W) {
   return KitColors().Background;
 }
 
-TColor TagColor(int T) {
+TColor RoleColor(TColorRole R) {
   const TThemeColors& C = KitColors();
-  switch (T) {
-    case TAG_SIDEBAR: return C.Sidebar;
-    case TAG_TOOLBAR: return C.Toolbar;
-    case TAG_LIST: return C.ListBack;
-    case TAG_INPUT: return C.InputBack;
-    case TAG_BORDER: return C.Border;
+  switch (R) {
+    case crSidebar: return C.Sidebar;
+    case crToolbar: return C.Toolbar;
+    case crList: return C.ListBack;
+    case crInput: return C.InputBack;
+    case crBorder: return C.Border;
     default: return C.Background;
   }
 }
 
-TColor TagTextColor(int T) {
+TColor RoleTextColor(TColorRole R) {
   const TThemeColors& C = KitColors();
-  switch (T) {
-    case TAG_SUBTEXT: return C.SubText;
-    case TAG_ACCENT2: return C.Accent2;
-    case TAG_ACCENT: return C.Accent;
+  switch (R) {
+    case crSubtext: return C.SubText;
+    case crAccent2: return C.Accent2;
+    case crAccent: return C.Accent;
     default: return C.Text;
   }
 }
@@ -483,10 +501,10 @@ void DrawFocusRing(QPainter& CV, const QRect& R, int Radius) {
 
 // ---- Factories ----------------------------------------------------------------------------------
 
-TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag) {
+TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, TColorRole ARole) {
   auto* P = new TPanel(AAlign == alNone ? AParent : DockHost(AParent));
-  SetTag(P, ATag);
-  SetControlColor(P, TagColor(ATag));
+  SetRole(P, ARole);
+  SetControlColor(P, RoleColor(ARole));
   QPalette Pal = P->palette();
   Pal.setColor(QPalette::WindowText, ToQColor(KitColors().Text));
   P->setPalette(Pal);
@@ -513,13 +531,13 @@ void TLabel::changeEvent(QEvent* E) {
   if (E->type() == QEvent::FontChange && AutoSize) adjustSize();
 }
 
-TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole) {
   auto* L = new TLabel(AParent);
   L->setText(Cap);
-  SetTag(L, ATag);
+  SetRole(L, ARole);
   L->setAutoFillBackground(false);
   QPalette Pal = L->palette();
-  Pal.setColor(QPalette::WindowText, ToQColor(TagTextColor(ATag)));
+  Pal.setColor(QPalette::WindowText, ToQColor(RoleTextColor(ARole)));
   L->setPalette(Pal);
   L->adjustSize();
   L->move(X, Y);
@@ -527,8 +545,8 @@ TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag) {
   return L;
 }
 
-TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag, int SizeUp) {
-  TLabel* L = NewLabel(AParent, Cap, X, Y, ATag);
+TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole, int SizeUp) {
+  TLabel* L = NewLabel(AParent, Cap, X, Y, ARole);
   QFont F = UiFont(KitSettings().FontName, KitSettings().FontSize + SizeUp);
   F.setBold(true);
   L->setFont(F);
@@ -553,9 +571,9 @@ TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGly
   return B;
 }
 
-QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int ATag) {
+QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int AId) {
   auto* A = new QAction(Cap, AOwner);
-  SetTag(A, ATag);
+  if (AId >= 0) SetItemId(A, AId);
   if (AOnClick) QObject::connect(A, &QAction::triggered, A, [A, F = std::move(AOnClick)] { F(A); });
   return A;
 }

@@ -49,21 +49,32 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // ---- Tags, colours and docking of plain widgets ------------------------------------------------
 
-// Colour roles carried in a panel's, scroll box's or label's Tag.
-constexpr int TAG_BG = 0;
-constexpr int TAG_SIDEBAR = 1;
-constexpr int TAG_TOOLBAR = 2;
-constexpr int TAG_LIST = 3;
-constexpr int TAG_INPUT = 4;
-constexpr int TAG_BORDER = 5;
-constexpr int TAG_SUBTEXT = 10;
-constexpr int TAG_ACCENT2 = 11;
-constexpr int TAG_ACCENT = 12;
-constexpr int TAG_KEEP = 99;  // ApplyTheme leaves the control and everything inside it alone
+// The colour role of a panel, scroll box or label: which theme colour it fills with (panels) or
+// writes in (labels); ApplyTheme and the factories read it.
+enum TColorRole : int32_t {
+  crBackground,  // panel Background, label Text
+  crSidebar,     // panel Sidebar, label Text
+  crToolbar,     // panel Toolbar, label Text
+  crList,        // panel ListBack, label Text
+  crInput,       // panel InputBack, label Text
+  crBorder,      // panel Border, label Text
+  crSubtext,     // panel Background, label Subtext
+  crAccent2,     // panel Background, label Accent2
+  crAccent,      // panel Background, label Accent
+  crKeep,        // ApplyTheme leaves the control and everything inside it alone
+};
+TColorRole Role(const QWidget* W);  // crBackground when never set
+void SetRole(QWidget* W, TColorRole R);
 
-// The integer Tag of any widget or menu action (0 when never set).
-int Tag(const QObject* O);
-void SetTag(QObject* O, int ATag);
+// Which entry of a choice a control or menu action stands for: a tab's index, a list entry's
+// position, a language. -1 when never set.
+int ItemId(const QObject* O);
+void SetItemId(QObject* O, int Id);
+
+// The colour label a menu action assigns (its dot is painted in the label's colour): 0 = "none",
+// 1.. the label palette; -1 when the action is not a label entry.
+int LabelIndex(const QAction* A);
+void SetLabelIndex(QAction* A, int Label);
 
 // A control's own colour (clDefault when it has none, so it shows its parent's). Setting one fills
 // the widget's background with it.
@@ -132,8 +143,8 @@ void DrawTextIn(QPainter& CV, const QRect& R, const QString& S, THAlign HAlign, 
 
 // ---- Theme queries ----------------------------------------------------------------------------
 
-TColor TagColor(int T);        // the panel colour of a tag role
-TColor TagTextColor(int T);    // the label font colour of a tag role
+TColor RoleColor(TColorRole R);      // the panel colour of a role
+TColor RoleTextColor(TColorRole R);  // the label font colour of a role
 bool ThemeIsLight();           // perceived brightness of Colors.Background above 150
 int Brightness(TColor C);      // (299 red + 587 green + 114 blue) / 1000
 // The text colour on a strong fill (accent, danger, badge): white, or for a light fill (a yellow or
@@ -361,7 +372,7 @@ enum TOwnerDrawStateFlag : uint32_t { odSelected = 1, odDisabled = 2, odChecked 
 using TOwnerDrawState = uint32_t;
 
 // Measures and draws menu items: Toolbar background, Selection under the pointer, "✓" for checked
-// items, label dots for Tags 1000…1099, shortcuts right-aligned, "›" before a sub-menu, "&" never
+// items, label dots for label entries, shortcuts right-aligned, "›" before a sub-menu, "&" never
 // shown. ThemeMenu binds a menu to the process-wide instance.
 class TMenuPainter {
 public:
@@ -381,9 +392,9 @@ void ThemeMenuItem(QAction* Item);  // the item's sub-menu, when it has one
 
 // ---- Factories --------------------------------------------------------------------------------
 
-// A panel owned by and docked in AParent with colour role ATag; height (top, bottom) or width
+// A panel owned by and docked in AParent with colour role ARole; height (top, bottom) or width
 // (left, right) ASize.
-TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, int ATag);
+TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, TColorRole ARole);
 // A plain-text label that keeps fitting its text when its font changes (a theme's new font size);
 // after setText, call adjustSize (or use SetCaption, which does).
 class TLabel : public QLabel {
@@ -396,19 +407,19 @@ public:
 protected:
   void changeEvent(QEvent* E) override;
 };
-// A transparent plain-text label at (X, Y), coloured by the label column of ATag's role.
-TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag);
+// A transparent plain-text label at (X, Y), coloured by the label column of ARole.
+TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole);
 // A window's bold title: NewLabel in the interface font, SizeUp points above the font size.
-TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, int ATag, int SizeUp);
+TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole, int SizeUp);
 // A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H);
-// A menu item owned by AOwner (insert it into a menu yourself).
-QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int ATag);
+// A menu item owned by AOwner (insert it into a menu yourself); AId is its ItemId.
+QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int AId = -1);
 
 // ---- Re-colouring -----------------------------------------------------------------------------
 
-// Re-colours the children of Root by their kind and Tag, recursively; Tag 99 is left alone.
+// Re-colours the children of Root by their kind and role, recursively; crKeep is left alone.
 void ApplyTheme(QWidget* Root);
 // F's colour, font and palette from the theme, then ApplyTheme, the dark frame and a repaint.
 void ThemeForm(QWidget* F);

@@ -49,13 +49,13 @@ void ThemeOne(QWidget* C) {
   } else if (qobject_cast<TFlatButton*>(C) || qobject_cast<TToggleSwitch*>(C)) {
     C->update();
   } else if (qobject_cast<TPanel*>(C)) {
-    SetControlColor(C, TagColor(Tag(C)));
+    SetControlColor(C, RoleColor(Role(C)));
     SetTextColor(C, K.Text);
   } else if (auto* SB = qobject_cast<QScrollArea*>(C)) {
-    SetControlColor(SB, TagColor(Tag(C)));
-    SetControlColor(SB->viewport(), TagColor(Tag(C)));
+    SetControlColor(SB, RoleColor(Role(C)));
+    SetControlColor(SB->viewport(), RoleColor(Role(C)));
   } else if (qobject_cast<QLabel*>(C)) {
-    SetTextColor(C, TagTextColor(Tag(C)));
+    SetTextColor(C, RoleTextColor(Role(C)));
   } else if (qobject_cast<QTreeView*>(C)) {
     SetColors(C, K.Sidebar, K.Text);
     DarkScrollBars(C);
@@ -77,7 +77,7 @@ void ApplyTheme(QWidget* Root) {
   for (QObject* O : Root->children()) {
     auto* C = qobject_cast<QWidget*>(O);
     if (!C || C->isWindow()) continue;  // dialogs and menus are themed as their own windows
-    if (Tag(C) == TAG_KEEP) continue;
+    if (Role(C) == crKeep) continue;
     ThemeOne(C);
     ApplyTheme(C);
   }

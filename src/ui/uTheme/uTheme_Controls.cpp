@@ -396,7 +396,7 @@ void TFlatCombo::ShowDrop() {
 }
 
 void TFlatCombo::ItemClick(QObject* Sender) {
-  SetItemIndex(Tag(Sender));
+  SetItemIndex(ItemId(Sender));
   if (OnChange) OnChange(this);
 }
 

@@ -104,11 +104,11 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
     UsePen(CV, C.Accent);
     DrawTextIn(CV, QRect(QPoint(L + 6, T), QPoint(L + 28 - 1, B - 1)), QStringLiteral("✓"), taCenter, false, true);
   }
-  const int ATag = Tag(Sender);
-  if (ATag >= 1000 && ATag <= 1099) {
+  const int Label = LabelIndex(Sender);
+  if (Label >= 0) {
     CV.setRenderHint(QPainter::Antialiasing, true);
     const QRectF Dot(L + 30 + 0.5, T + 9 + 0.5, 11, 11);
-    const TColor LC = ATag == 1000 ? clNone : LabelColor(ATag - 1000);
+    const TColor LC = Label == 0 ? clNone : LabelColor(Label);
     if (LC == clNone) {
       CV.setBrush(Qt::NoBrush);
       UsePen(CV, C.SubText);
