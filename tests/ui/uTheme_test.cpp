@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -16,6 +18,7 @@
 #include "uLang.h"
 #include "uSettings.h"
 #include "uTheme.h"
+#include "uTheme_Commands.h"
 
 namespace {
 
@@ -719,4 +722,75 @@ TEST(Helpers, AvatarAndTextIn) {
   for (int Y = 0; Y < 20; ++Y)
     for (int X = 30; X < 60; ++X) ASSERT_EQ(T.pixelColor(X, Y), Qt::black) << "clipped to the rectangle";
   EXPECT_EQ(NoAmp("&Bestand && map"), "Bestand  map");
+}
+
+TEST(FlatButton, ShowsAndRunsItsActionAndFollowsItsChanges) {
+  TThemeGuard G("Nachtblauw");
+  QWidget Form;
+  TCommandTable Commands(&Form);
+  int Runs = 0;
+  QAction* Flag = Commands.Add(7, "Vlag aan/uit", u8"⚑", {QKeySequence(Qt::Key_Insert)}, "Markeren met vlag (Ins)", "Vlag");
+  QObject::connect(Flag, &QAction::triggered, [&] { ++Runs; });
+  auto* Row = new QHBoxLayout(&Form);
+  TFlatButton* B = NewButton(Row, Flag, fbGhost, 38);
+  EXPECT_EQ(B->Caption(), "Vlag");
+  EXPECT_EQ(B->Glyph(), QString::fromUtf8("⚑"));
+  EXPECT_EQ(B->Hint(), "Markeren met vlag (Ins)");
+  EXPECT_EQ(B->height(), 38);
+  EXPECT_EQ(CommandId(Flag), 7);
+  B->Click();
+  EXPECT_EQ(Runs, 1);
+  Flag->setCheckable(true);
+  Flag->setChecked(true);
+  EXPECT_TRUE(B->Down()) << "checked is Down";
+  Flag->setEnabled(false);
+  EXPECT_FALSE(B->isEnabled());
+  B->Click();
+  EXPECT_EQ(Runs, 1) << "a disabled command does not run";
+  // An action with a menu of its own is that menu: the whole button opens it.
+  QMenu Labels;
+  Labels.addAction("Rood");
+  QAction* Label = Commands.Add(8, "Kleurlabel", u8"◆");
+  Label->setMenu(&Labels);
+  TFlatButton* L = NewButton(Row, Label, fbGhost);
+  EXPECT_TRUE(L->DropDown());
+  EXPECT_FALSE(L->HasClickHandler());
+}
+
+TEST(CommandTable, ShortcutsWorkWindowWideAndEditsKeepTheirKeys) {
+  TThemeGuard G("Nachtblauw");
+  QWidget Form;
+  auto* Box = new QVBoxLayout(&Form);
+  auto* Edit = new QLineEdit(&Form);
+  auto* Other = new QListWidget(&Form);
+  Box->addWidget(Edit);
+  Box->addWidget(Other);
+  TCommandTable Commands(&Form);
+  int Replies = 0, Deletes = 0;
+  QObject::connect(Commands.Add(1, "Beantwoorden", "", {QKeySequence("Ctrl+R")}), &QAction::triggered, [&] { ++Replies; });
+  // Ins: a key the line edit would not claim on its own.
+  QObject::connect(Commands.Add(2, "Verwijderen", "", {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Insert)}),
+                   &QAction::triggered, [&] { ++Deletes; });
+  Commands.SetEditKeys(2, ekEditKeeps);
+  Form.show();
+  Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  Other->setFocus();
+  QTest::keyClick(Other, Qt::Key_R, Qt::ControlModifier);
+  QTest::keyClick(Other, Qt::Key_Delete);
+  EXPECT_EQ(Replies, 1);
+  EXPECT_EQ(Deletes, 1);
+  Edit->setFocus();
+  Edit->setText("abc");
+  Edit->setCursorPosition(0);
+  QTest::keyClick(Edit, Qt::Key_Delete);
+  EXPECT_EQ(Deletes, 1) << "Del in the edit deletes a character";
+  EXPECT_EQ(Edit->text(), "bc");
+  QTest::keyClick(Edit, Qt::Key_Insert);
+  EXPECT_EQ(Deletes, 1) << "the edit keeps Ins as well";
+  QTest::keyClick(Edit, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(Replies, 2) << "Ctrl+R replies from the edit too";
+  EXPECT_TRUE(Commands.Conflicts().isEmpty());
+  Commands.Add(3, "Vernieuwen", "", {QKeySequence("Ctrl+R")});
+  EXPECT_EQ(Commands.Conflicts(), QStringList{"Ctrl+R: Beantwoorden, Vernieuwen"});
 }

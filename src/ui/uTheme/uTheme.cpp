@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
@@ -577,3 +578,78 @@ QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick,
   if (AOnClick) QObject::connect(A, &QAction::triggered, A, [A, F = std::move(AOnClick)] { F(A); });
   return A;
 }
+
+// ---- Factories into layouts ---------------------------------------------------------------------
+
+namespace {
+
+template <class W> W* AddTo(QLayout* L, W* Widget) {
+  if (L) L->addWidget(Widget);
+  return Widget;
+}
+
+QWidget* LayoutParent(QLayout* L) { return L ? L->parentWidget() : nullptr; }
+
+}  // namespace
+
+TLabel* NewLabel(QLayout* L, const TUiText& Cap, TColorRole ARole) {
+  TLabel* Lbl = NewLabel(LayoutParent(L), Cap, 0, 0, ARole);
+  return AddTo(L, Lbl);
+}
+
+TLabel* NewTitleLabel(QLayout* L, const TUiText& Cap, TColorRole ARole, int SizeUp) {
+  TLabel* Lbl = NewTitleLabel(LayoutParent(L), Cap, 0, 0, ARole, SizeUp);
+  return AddTo(L, Lbl);
+}
+
+TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole) {
+  TLabel* Lbl = NewLabel(LayoutParent(L), Cap, 0, 0, ARole);
+  Lbl->AutoSize = false;
+  Lbl->setWordWrap(true);
+  Lbl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  return AddTo(L, Lbl);
+}
+
+TFlatButton* NewButton(QLayout* L, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind, TNotifyEvent AOnClick,
+                       int DefaultPx, int MinWidth) {
+  TFlatButton* B = NewButton(LayoutParent(L), Cap, AGlyph, AKind, std::move(AOnClick), 0, 0, 0, ControlHeight(DefaultPx));
+  B->setFixedHeight(ControlHeight(DefaultPx));
+  B->setMinimumWidth(std::max(MinWidth, 0));
+  B->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  return AddTo(L, B);
+}
+
+TFlatButton* NewButton(QLayout* L, QAction* A, TFlatKind AKind, int DefaultPx, int MinWidth) {
+  TFlatButton* B = NewButton(L, QString(), QString(), AKind, nullptr, DefaultPx, MinWidth);
+  B->SetAction(A);
+  return B;
+}
+
+TPanel* NewDivider(QLayout* L, int LengthPx) {
+  TPanel* D = NewPanel(LayoutParent(L), alNone, 0, crBorder);
+  const auto* Box = qobject_cast<QBoxLayout*>(L);
+  const bool Vertical = Box && (Box->direction() == QBoxLayout::LeftToRight || Box->direction() == QBoxLayout::RightToLeft);
+  if (Vertical)
+    D->setFixedSize(1, FontScaled(LengthPx));
+  else
+    D->setFixedHeight(1);
+  if (L) L->addWidget(D);
+  if (Vertical && L) L->setAlignment(D, Qt::AlignVCenter);
+  return D;
+}
+
+// ---- Sizes that follow the font -----------------------------------------------------------------
+
+namespace {
+
+int LineHeightAt(int Pt) { return QFontMetrics(UiFont(KitSettings().FontName, Pt)).height(); }
+
+}  // namespace
+
+int FontScaled(int DefaultPx) {
+  const int Base = LineHeightAt(10), Now = LineHeightAt(std::max(1, KitSettings().FontSize));
+  if (Base <= 0 || Now <= Base) return DefaultPx;
+  return (DefaultPx * Now + Base / 2) / Base;
+}
+
+int ControlHeight(int DefaultPx) { return std::max(FontScaled(DefaultPx), LineHeightAt(std::max(1, KitSettings().FontSize)) + 12); }

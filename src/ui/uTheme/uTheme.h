@@ -4,6 +4,7 @@
 // Nothing here caches a colour or a font: every paint reads Settings, so a theme change reaches an
 // open window through ThemeForm (or ApplyTheme on a sub-tree) and a repaint, without rebuilding.
 #pragma once
+#include <QAbstractButton>
 #include <QAction>
 #include <QColor>
 #include <QFont>
@@ -30,6 +31,7 @@ struct TUiText {
   QString S;
   TUiText() = default;
   TUiText(const char* U8) : S(QString::fromUtf8(U8 ? U8 : "")) {}
+  TUiText(const char8_t* U8) : S(QString::fromUtf8(reinterpret_cast<const char*>(U8 ? U8 : u8""))) {}
   TUiText(const std::string& U8) : S(QString::fromStdString(U8)) {}
   TUiText(const QString& Q) : S(Q) {}
   operator const QString&() const { return S; }
@@ -160,9 +162,10 @@ QPalette ThemePalette();
 
 enum TFlatKind : int32_t { fbNormal, fbAccent, fbGhost, fbLink, fbDanger, fbTab, fbSwatch, fbNav };
 
-// The custom control the kit's controls share: hover and pressed from the mouse, a click when the
-// left button is released inside, a repaint on focus, enabling and font changes.
-class TCustomControl : public QWidget {
+// The custom control the kit's controls share, a Qt button with its own painting: hover and pressed
+// from the mouse, clicked() when the left button is released inside (or the keyboard or a screen
+// reader presses it), then Click(); a repaint on focus, enabling and font changes.
+class TCustomControl : public QAbstractButton {
   Q_OBJECT
 public:
   explicit TCustomControl(QWidget* Parent = nullptr);
@@ -184,8 +187,12 @@ protected:
 };
 
 // A flat custom-drawn button: kinds, latched Down, glyph, badge pill and an optional drop-down
-// part. With OnClick and DropDown it is a split button: only the rightmost 22 pixels open the menu.
-// Keyboard: Tab reaches it, Space or Enter clicks it, Alt+Down or F4 opens its menu.
+// part. With OnClick (or an action) and DropDown it is a split button: only the rightmost 22 pixels
+// open the menu. Keyboard: Tab reaches it, Space or Enter clicks it, Alt+Down or F4 opens its menu.
+//
+// Driven by a QAction (SetAction): caption = the action's iconText, glyph = ActionGlyph, hint = its
+// toolTip, Down = checked, enabled = enabled, a click triggers it, and the action's menu is the
+// drop-down; all follow the action as it changes.
 class TFlatButton : public TCustomControl {
   Q_OBJECT
 public:
@@ -220,6 +227,15 @@ public:
   TNotifyEvent OnClick;
   TNotifyEvent OnDropDown;  // just before the drop menu opens; may fill it
 
+  void SetAction(QAction* A);  // not owned; nullptr unbinds
+  QAction* Action() const { return FAction; }
+  // A split button runs something besides its menu: OnClick, or an action without a menu of its own
+  // (an action with a menu is that menu: the whole button opens it).
+  bool HasClickHandler() const { return OnClick || (FAction && !FAction->menu()); }
+  // Captions may be dropped on a narrow row; the action keeps its text for menus and hints.
+  void SetShowCaption(bool Show);
+  bool ShowsCaption() const { return FShowCaption; }
+
   int ArrowWidth() const;   // 22 with DropDown, else 0
   int ContentWidth() const; // the width the content needs
   void FitWidth(int Extra);
@@ -237,8 +253,10 @@ protected:
   void keyPressEvent(QKeyEvent* E) override;
   void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   void PopupAtBottom(QMenu* M);
   void UpdateAccessibleName();
+  void SyncFromAction();
 
   QString FCaption;
   QString FGlyph;
@@ -253,7 +271,14 @@ protected:
   QString FBadge;
   int FGlyphSize = 0;
   QMenu* FLastPopup = nullptr;
+  QAction* FAction = nullptr;
+  QString FFullCaption;  // the caption while it is dropped
+  bool FShowCaption = true;
 };
+
+// The glyph a command shows on buttons, drawn in the glyph font.
+QString ActionGlyph(const QAction* A);
+void SetActionGlyph(QAction* A, const TUiText& Glyph);
 
 // A drop-down list drawn as a flat button; the whole control opens the list.
 class TFlatCombo : public TFlatButton {
@@ -414,6 +439,31 @@ TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColor
 // A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
 TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
                        TNotifyEvent AOnClick, int X, int Y, int W, int H);
+// ---- Factories into layouts: the control's parent is the layout's widget, its size comes from its
+// content and the font, and the layout places it. For a cell of a grid or a form row, make the
+// control with a null layout and add it yourself.
+
+TLabel* NewLabel(QLayout* L, const TUiText& Cap, TColorRole ARole);
+TLabel* NewTitleLabel(QLayout* L, const TUiText& Cap, TColorRole ARole, int SizeUp);
+// A wrapping label for prose (notes, explanations): takes the width the layout gives it.
+TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole = crSubtext);
+// A flat button ControlHeight(DefaultPx) high and as wide as its content (at least MinWidth).
+TFlatButton* NewButton(QLayout* L, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
+                       TNotifyEvent AOnClick, int DefaultPx = 34, int MinWidth = 0);
+// A flat button that shows and runs A (see TFlatButton::SetAction).
+TFlatButton* NewButton(QLayout* L, QAction* A, TFlatKind AKind, int DefaultPx = 34, int MinWidth = 0);
+// A 1 px line in Border: vertical in a horizontal box, horizontal otherwise.
+TPanel* NewDivider(QLayout* L, int LengthPx = 24);
+
+// ---- Sizes that follow the font ------------------------------------------------------------------
+
+// A size given for the default font (10 pt): the same at the default, larger in step with the line
+// height of a larger interface font, never smaller than given.
+int FontScaled(int DefaultPx);
+// The height of a control (button, edit, row) of DefaultPx at the default font: FontScaled, and never
+// less than the font's line height with room around it.
+int ControlHeight(int DefaultPx);
+
 // A menu item owned by AOwner (insert it into a menu yourself); AId is its ItemId.
 QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int AId = -1);
 

@@ -12,7 +12,7 @@ QAccessible::Role ButtonRole(const TFlatButton* B) {
   if (qobject_cast<const TFlatCombo*>(B)) return QAccessible::ComboBox;
   if (B->Kind() == fbLink) return QAccessible::Link;
   if (B->Kind() == fbTab) return QAccessible::PageTab;
-  if (B->DropDown()) return B->OnClick ? QAccessible::ButtonDropDown : QAccessible::ButtonMenu;
+  if (B->DropDown()) return B->HasClickHandler() ? QAccessible::ButtonDropDown : QAccessible::ButtonMenu;
   return QAccessible::Button;
 }
 

@@ -37,8 +37,9 @@ struct TButtonLook {
 
 // ---- TCustomControl -----------------------------------------------------------------------------
 
-TCustomControl::TCustomControl(QWidget* Parent) : QWidget(Parent) {
+TCustomControl::TCustomControl(QWidget* Parent) : QAbstractButton(Parent) {
   InstallKitAccessibility();
+  connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);  // reachable by keyboard; a click leaves the focus where it was
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -71,22 +72,22 @@ void TCustomControl::mouseReleaseEvent(QMouseEvent* E) {
   FPressed = false;
   update();
   QWidget::mouseReleaseEvent(E);
-  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) Click();
+  if (E->button() == Qt::LeftButton && WasPressed && rect().contains(E->position().toPoint())) click();
 }
 
 void TCustomControl::focusInEvent(QFocusEvent* E) {
   update();
-  QWidget::focusInEvent(E);
+  QAbstractButton::focusInEvent(E);
 }
 
 void TCustomControl::focusOutEvent(QFocusEvent* E) {
   update();
-  QWidget::focusOutEvent(E);
+  QAbstractButton::focusOutEvent(E);
 }
 
 void TCustomControl::changeEvent(QEvent* E) {
   if (E->type() == QEvent::EnabledChange || E->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(E);
+  QAbstractButton::changeEvent(E);
 }
 
 // ---- TFlatButton --------------------------------------------------------------------------------
@@ -104,9 +105,52 @@ void TFlatButton::UpdateAccessibleName() {
 }
 
 void TFlatButton::SetCaption(const TUiText& S) {
-  FCaption = S;
+  FFullCaption = S;
+  FCaption = FShowCaption ? S.S : QString();
   UpdateAccessibleName();
+  updateGeometry();
   update();
+}
+
+void TFlatButton::SetShowCaption(bool Show) {
+  if (FShowCaption == Show) return;
+  FShowCaption = Show;
+  FCaption = Show ? FFullCaption : QString();
+  UpdateAccessibleName();
+  updateGeometry();
+  update();
+}
+
+QString ActionGlyph(const QAction* A) { return A ? A->property("tvGlyph").toString() : QString(); }
+void SetActionGlyph(QAction* A, const TUiText& Glyph) {
+  if (!A) return;
+  A->setProperty("tvGlyph", Glyph.S);
+  // changed() tells the buttons that show A
+  A->setIconText(A->iconText());
+  emit A->changed();
+}
+
+void TFlatButton::SetAction(QAction* A) {
+  if (FAction) disconnect(FAction, nullptr, this, nullptr);
+  FAction = A;
+  if (!A) return;
+  connect(A, &QAction::changed, this, &TFlatButton::SyncFromAction);
+  connect(A, &QObject::destroyed, this, [this] { FAction = nullptr; });
+  SyncFromAction();
+}
+
+void TFlatButton::SyncFromAction() {
+  if (!FAction) return;
+  SetCaption(NoAmp(FAction->iconText()));
+  SetGlyph(ActionGlyph(FAction));
+  SetHint(FAction->toolTip());
+  SetDown(FAction->isCheckable() && FAction->isChecked());
+  setEnabled(FAction->isEnabled());
+  setVisible(FAction->isVisible());
+  if (FAction->menu()) {
+    SetDropDownMenu(FAction->menu());
+    SetDropDown(true);
+  }
 }
 
 void TFlatButton::SetGlyph(const TUiText& S) {
@@ -157,6 +201,7 @@ void TFlatButton::SetBadge(const TUiText& S) {
 QString TFlatButton::Hint() const { return toolTip(); }
 
 void TFlatButton::SetHint(const TUiText& S) {
+  if (toolTip() == S.S) return;
   setToolTip(S);
   UpdateAccessibleName();
 }
@@ -245,7 +290,8 @@ int TFlatButton::ContentWidth() const {
 
 void TFlatButton::FitWidth(int Extra) { resize(ContentWidth() + Extra, height()); }
 
-QSize TFlatButton::sizeHint() const { return QSize(ContentWidth(), 34); }
+QSize TFlatButton::sizeHint() const { return QSize(ContentWidth(), height() > 0 ? height() : 34); }
+QSize TFlatButton::minimumSizeHint() const { return QSize(ContentWidth(), 0); }
 
 void TFlatButton::PaintTo(QPainter& CV) {
   const QRect CR(0, 0, width(), height());
@@ -297,7 +343,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
   }
   if (FDropDown) {
     const int AX = CR.right() + 1 - 22;
-    if (OnClick) {
+    if (HasClickHandler()) {
       UsePen(CV, Blend(L.Fill, L.Text, 35));
       CV.drawLine(AX, 7, AX, CR.bottom() + 1 - 7);
     }
@@ -316,16 +362,16 @@ void TFlatButton::paintEvent(QPaintEvent*) {
 }
 
 void TFlatButton::MouseDown(const QPointF& At) {
-  FArrowClick = FDropDown && !(At.x() < width() - ArrowWidth() && OnClick);
+  FArrowClick = FDropDown && !(At.x() < width() - ArrowWidth() && HasClickHandler());
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* E) {
   if (IsActivationKey(E)) {
-    FArrowClick = FDropDown && !OnClick;
-    Click();
+    FArrowClick = FDropDown && !HasClickHandler();
+    click();
   } else if (FDropDown && IsOpenKey(E)) {
     FArrowClick = true;
-    Click();
+    click();
   } else {
     QWidget::keyPressEvent(E);
   }
@@ -337,7 +383,10 @@ void TFlatButton::Click() {
     ShowDrop();
     return;
   }
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
+  else if (FAction && FAction->isEnabled())
+    FAction->trigger();
 }
 
 void TFlatButton::PopupAtBottom(QMenu* M) {
@@ -411,7 +460,7 @@ void TFlatCombo::keyPressEvent(QKeyEvent* E) {
     return;
   }
   if (IsActivationKey(E) || IsOpenKey(E)) {
-    Click();
+    click();
     return;
   }
   QWidget::keyPressEvent(E);
@@ -478,7 +527,7 @@ void TToggleSwitch::paintEvent(QPaintEvent*) {
 
 void TToggleSwitch::keyPressEvent(QKeyEvent* E) {
   if (IsActivationKey(E))
-    Click();
+    click();
   else
     QWidget::keyPressEvent(E);
 }
