@@ -182,8 +182,9 @@ TEST(MailView, TheLabelPillKeepsItsNameReadable) {
       }
     return N;
   };
-  EXPECT_GT(Whites(1), 10) << "red: white name";
+  EXPECT_EQ(Whites(1) > 10, TextOnFill(LabelColor(1)) == clWhite) << "red: the ink of higher contrast";
   EXPECT_EQ(Whites(3), 0) << "yellow: no white name";
+  EXPECT_GT(Whites(6), 10) << "purple: white name";
 }
 
 // On a narrow pane the header still shows the subject, keeps the date inside the pane and the

@@ -435,7 +435,7 @@ TEST(Card, ASelectedRowIsFramedSoItNeverPassesForAnUnreadOne) {
   Settings->Colors = ThemePreset("Nachtblauw");
 }
 
-// "NIEUW" is white on a strong accent and dark on a light one such as Kobalt's yellow.
+// "NIEUW" takes the ink of higher contrast: dark on Nachtblauw's orange and Kobalt's yellow.
 TEST(Card, TheNewBadgeStaysReadableOnALightAccent) {
   TUiStore Store;
   Settings->Density = ldNormal;
@@ -443,7 +443,7 @@ TEST(Card, TheNewBadgeStaysReadableOnALightAccent) {
   M.ID = 1;
   M.FromName = "Anna Bos";
   M.Date = 45009.9;
-  for (const auto& [Theme, White] : {std::pair{"Nachtblauw", true}, std::pair{"Kobalt", false}}) {
+  for (const auto& [Theme, White] : {std::pair{"Nachtblauw", false}, std::pair{"Kobalt", false}}) {
     Settings->Colors = ThemePreset(Theme);
     const QImage Img = Paint(M);
     EXPECT_GT(CountColor(Img, QRect(200, 0, 220, 30), Settings->Colors.Accent), 40) << Theme;

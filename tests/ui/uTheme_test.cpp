@@ -162,22 +162,27 @@ TEST(FlatButton, CaptionAndTabUnderlineTakeTheKindsTextColour) {
 }
 
 // White stays on the usual accents; a light accent (Kobalt's yellow) gets the theme's dark colour.
-TEST(FlatButton, TextOnStrongFillsStaysReadable) {
-  struct {
-    const char* Preset;
-    bool White;
-  } Cases[] = {{"Nachtblauw", true}, {"Licht", true}, {"Kobalt", false}, {"Espresso", false}};
-  for (const auto& K : Cases) {
-    TThemeGuard G(K.Preset);
+TEST(FlatButton, TextOnStrongFillsTakesTheColourOfHigherContrast) {
+  // Measured: white on Nachtblauw's #FF9100 accent is 2.26 : 1, its dark background on it 7.4 : 1.
+  EXPECT_NEAR(ContrastRatio(clWhite, RGB(255, 145, 0)), 2.26, 0.01);
+  EXPECT_NEAR(ContrastRatio(clWhite, clBlack), 21.0, 0.01);
+  for (const char* Preset : {"Nachtblauw", "Licht", "Kobalt", "Espresso"}) {
+    TThemeGuard G(Preset);
     const TThemeColors& C = Settings->Colors;
+    const TColor Dark = RelativeLuminance(C.Text) < RelativeLuminance(C.Background) ? C.Text : C.Background;
+    std::vector<TColor> Fills = {C.Accent, C.Accent2, C.Danger};
+    for (int I = 1; I < LabelCount; ++I) Fills.push_back(LabelColor(I));
+    for (TColor Fill : Fills) {
+      const TColor T = TextOnFill(Fill);
+      ASSERT_TRUE(T == clWhite || T == Dark) << Preset;
+      EXPECT_GE(ContrastRatio(T, Fill), ContrastRatio(T == clWhite ? Dark : clWhite, Fill)) << Preset << " " << Fill;
+    }
     QWidget Form;
-    TFlatButton* B = NewButton(&Form, "Verzenden", "", fbAccent, nullptr, 0, 0, 140, 34);
-    B->SetBadge("12");
-    const QImage Img = Paint(*B);
-    EXPECT_EQ(TextOnFill(C.Accent), K.White ? clWhite : C.Background) << K.Preset;
-    EXPECT_EQ(HasColor(Img, Qt::white, 40), K.White || TextOnFill(C.Accent2) == clWhite) << K.Preset;
-    EXPECT_EQ(TextOnFill(C.Danger), clWhite) << K.Preset;
+    TFlatButton* B = NewButton(&Form, "Nieuw bericht", "", fbAccent, nullptr, 0, 0, 140, 34);
+    EXPECT_TRUE(HasColor(Paint(*B), ToQColor(TextOnFill(C.Accent)), 40)) << Preset << ": the caption in that colour";
   }
+  TThemeGuard G("Nachtblauw");
+  EXPECT_EQ(TextOnFill(RGB(255, 145, 0)), Settings->Colors.Background) << "dark text on the orange accent";
 }
 
 TEST(FlatButton, AThemeSwitchRepaintsWithTheNewColoursWithoutRebuilding) {
@@ -701,14 +706,15 @@ TEST(Helpers, AvatarAndTextIn) {
   DrawAvatar(P, QRect(0, 0, 40, 40), "JD", RGB(66, 165, 245));
   EXPECT_EQ(Img.pixelColor(4, 20), QColor(66, 165, 245));
   EXPECT_EQ(Img.pixelColor(0, 0), Qt::black) << "a circle";
-  EXPECT_TRUE(HasColor(Img, Qt::white, 20));
+  EXPECT_TRUE(HasColor(Img, ToQColor(TextOnFill(RGB(66, 165, 245))), 20));
   EXPECT_FALSE(P.font().bold()) << "the font is normal again";
-  // Every colour an avatar gets from an address keeps white initials; a yellow account's get dark ones.
-  for (TColor C : {RGB(156, 204, 101), RGB(255, 167, 38), RGB(38, 198, 218)}) {
+  // The initials take whichever of white and the theme's dark ink reads better on the colour.
+  for (TColor C : {RGB(156, 204, 101), RGB(255, 167, 38), RGB(38, 198, 218), RGB(94, 53, 177)}) {
     Img.fill(Qt::black);
     DrawAvatar(P, QRect(0, 0, 40, 40), "JD", C);
-    EXPECT_TRUE(HasColor(Img, Qt::white, 20)) << C;
+    EXPECT_TRUE(HasColor(Img, ToQColor(TextOnFill(C)), 20)) << C;
   }
+  EXPECT_EQ(TextOnFill(RGB(94, 53, 177)), clWhite) << "white on deep purple";
   Img.fill(Qt::black);
   DrawAvatar(P, QRect(0, 0, 40, 40), "P", RGB(255, 200, 0));
   EXPECT_FALSE(HasColor(Img, Qt::white, 60)) << "white on yellow";

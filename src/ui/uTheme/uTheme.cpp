@@ -1,6 +1,8 @@
 // uTheme.cpp — colours, tags, docking, fonts, drawing helpers and the factories of the kit.
 #include "uTheme.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -148,9 +150,24 @@ int Brightness(TColor C) {
 
 bool ThemeIsLight() { return Brightness(KitColors().Background) > 150; }
 
+double RelativeLuminance(TColor C) {
+  auto Lin = [](int V) {
+    const double S = V / 255.0;
+    return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Lin(C & 0xFF) + 0.7152 * Lin((C >> 8) & 0xFF) + 0.0722 * Lin((C >> 16) & 0xFF);
+}
+
+double ContrastRatio(TColor A, TColor B) {
+  const double LA = RelativeLuminance(A), LB = RelativeLuminance(B);
+  return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
 TColor TextOnFill(TColor Fill) {
-  if (Brightness(Fill) <= 165) return clWhite;
-  return ThemeIsLight() ? KitColors().Text : KitColors().Background;
+  const TThemeColors& C = KitColors();
+  // The theme's dark text: its Text on a light theme, its Background on a dark one.
+  const TColor Dark = RelativeLuminance(C.Text) < RelativeLuminance(C.Background) ? C.Text : C.Background;
+  return ContrastRatio(clWhite, Fill) >= ContrastRatio(Dark, Fill) ? clWhite : Dark;
 }
 
 QString NoAmp(const QString& S) {
@@ -460,8 +477,8 @@ void DrawAvatar(QPainter& CV, const QRect& R, const QString& Txt, TColor Col) {
   QFont F = CV.font();
   F.setBold(true);
   CV.setFont(F);
-  // White initials, except on a fill as light as a yellow account colour, where white cannot be read.
-  CV.setPen(ToQColor(Brightness(Col) > 185 ? TextOnFill(Col) : clWhite));
+  // White or the theme's dark text, whichever reads better on the account colour.
+  CV.setPen(ToQColor(TextOnFill(Col)));
   const QFontMetrics FM(F);
   const int TW = FM.horizontalAdvance(Txt), TH = FM.height();
   TextOut(CV, R.left() + (R.width() - TW) / 2, R.top() + (R.height() - TH) / 2, Txt);

@@ -149,8 +149,11 @@ TColor RoleColor(TColorRole R);      // the panel colour of a role
 TColor RoleTextColor(TColorRole R);  // the label font colour of a role
 bool ThemeIsLight();           // perceived brightness of Colors.Background above 150
 int Brightness(TColor C);      // (299 red + 587 green + 114 blue) / 1000
-// The text colour on a strong fill (accent, danger, badge): white, or for a light fill (a yellow or
-// peach accent) the theme's dark colour, so the caption stays readable.
+// WCAG 2 relative luminance (0 black … 1 white) and contrast ratio (1 … 21) of two colours.
+double RelativeLuminance(TColor C);
+double ContrastRatio(TColor A, TColor B);
+// The text colour on a strong fill (accent, danger, badge, label, avatar): white or the theme's dark
+// text colour, whichever has the higher contrast against Fill.
 TColor TextOnFill(TColor Fill);
 QString NoAmp(const QString& S);  // S without any "&"
 int BaseSize(const QFont& F);  // F's size in points when above 0, else Settings.FontSize
