@@ -93,6 +93,7 @@ void StartWebViewLoader() {
 void LoadSettings() {
   Settings = new TAppSettings();
   Settings->Load(*MailDB);
+  ThemeApplication();
 }
 
 void FreeSettings() {
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
 
   UseLclTranslator();
   PreInitLanguage();  // from the registry file and the locale, until the store is open
+  ThemeApplication();  // the default theme for a data-folder dialog before the settings are read
   if (!ApplyPendingDataDir()) {
     delete GlobalWebView2Loader;
     return 0;

@@ -49,11 +49,20 @@ TEST(LclTranslator, StandardButtonsFollowTheInterfaceLanguage) {
   }
 }
 
-TEST(LclTranslator, OtherTextsOfQtAreLeftToQt) {
+// The rest of Qt's texts (edit menus, file and print dialogs) come from Qt's own translations.
+TEST(LclTranslator, OtherTextsOfQtComeFromQtsOwnTranslations) {
   UseLclTranslator();
+  struct {
+    int32_t Lang;
+    const char* Copy;
+  } Cases[] = {{LANG_DE, "&Kopieren"}, {LANG_FR, "Cop&ier"}, {LANG_NL, "&Kopi\xc3\xabren"}, {LANG_EN, "&Copy"}};
+  for (const auto& C : Cases) {
+    const TLangGuard L(C.Lang);
+    TranslateLcl();
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QString::fromUtf8(C.Copy)) << LangCodes[C.Lang];
+  }
   const TLangGuard L(LANG_DE);
   TranslateLcl();
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Restore Defaults"), QString("Restore Defaults"));
-  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QString("&Copy"));
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Ja"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Suchen in:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Ja")) << "our captions win";
 }

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QToolTip>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -799,4 +801,23 @@ TEST(CommandTable, ShortcutsWorkWindowWideAndEditsKeepTheirKeys) {
   EXPECT_TRUE(Commands.Conflicts().isEmpty());
   Commands.Add(3, "Vernieuwen", "", {QKeySequence("Ctrl+R")});
   EXPECT_EQ(Commands.Conflicts(), QStringList{"Ctrl+R: Beantwoorden, Vernieuwen"});
+}
+
+// Windows nobody themes by hand (message boxes, tooltips, an edit's own menu) take the theme from
+// the application, and a theme switch reaches the next one.
+TEST(Theme, StockWindowsFollowTheApplicationTheme) {
+  TThemeGuard G("Nachtblauw");
+  ThemeApplication();
+  EXPECT_EQ(QApplication::style(), KitStyle());
+  for (const char* Preset : {"Nachtblauw", "Licht"}) {
+    G.Use(Preset);
+    ThemeApplication();
+    QMessageBox Box(QMessageBox::Warning, "Verbindingstest", "De verbindingstest kon niet starten.");
+    EXPECT_EQ(Box.palette().color(QPalette::Window), ToQColor(Settings->Colors.Background)) << Preset;
+    EXPECT_EQ(Box.palette().color(QPalette::ButtonText), ToQColor(Settings->Colors.Text)) << Preset;
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), ToQColor(Settings->Colors.Toolbar)) << Preset;
+    QLineEdit Edit;
+    std::unique_ptr<QMenu> Menu(Edit.createStandardContextMenu());
+    EXPECT_EQ(Menu->style(), KitStyle()) << "an edit's own menu is drawn by the kit";
+  }
 }

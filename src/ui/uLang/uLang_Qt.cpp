@@ -2,6 +2,7 @@
 #include "uLang_Qt.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
 
@@ -42,11 +43,24 @@ public:
 };
 
 TLclTranslator* Installed = nullptr;
+QTranslator* QtOwnTexts = nullptr;  // Qt's own texts (file and print dialogs) in the interface language
 
-// Installing again sends the LanguageChange event, so open widgets fetch their texts anew.
+void LoadQtTexts(QCoreApplication* App) {
+  if (!QtOwnTexts) QtOwnTexts = new QTranslator(App);
+  QCoreApplication::removeTranslator(QtOwnTexts);
+  const QString Code = QString::fromStdString(LangCode());
+  // English is Qt's own language; a missing file leaves Qt's English texts.
+  if (Code != QLatin1String("en") &&
+      QtOwnTexts->load(QStringLiteral("qtbase_") + Code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(QtOwnTexts);
+}
+
+// Installing again sends the LanguageChange event, so open widgets fetch their texts anew. Ours goes
+// in last, so it is asked first and its button captions win over Qt's.
 void InstallLclTranslator() {
   QCoreApplication* App = QCoreApplication::instance();
   if (!App) return;
+  LoadQtTexts(App);
   if (!Installed) Installed = new TLclTranslator(App);
   QCoreApplication::removeTranslator(Installed);
   QCoreApplication::installTranslator(Installed);

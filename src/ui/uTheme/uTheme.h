@@ -476,6 +476,12 @@ QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick,
 void ApplyTheme(QWidget* Root);
 // F's colour, font and palette from the theme, then ApplyTheme, the dark frame and a repaint.
 void ThemeForm(QWidget* F);
+// The theme for every window nobody themes by hand (message boxes, file and print dialogs, tooltips,
+// the context menus of edits): the kit's style, the theme's palette and the interface font.
+void ThemeApplication();
+// The application style: Fusion with the kit's menus.
+class QStyle;
+QStyle* KitStyle();
 // On a dark theme: a dark window frame in Colors.Toolbar (where the desktop offers one).
 void DarkTitleBar(QWidget* F);
 // On a dark theme: C's scroll bars in the theme's dark colours; on a light one, their own colours again.

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "uTheme.h"
@@ -83,13 +84,23 @@ void ApplyTheme(QWidget* Root) {
   }
 }
 
-void ThemeForm(QWidget* F) {
-  if (!F) return;
+void ThemeApplication() {
+  if (!qApp) return;
+  if (QApplication::style() != KitStyle()) QApplication::setStyle(KitStyle());
   const QPalette Pal = ThemePalette();
   const QFont Font = UiFont(KitSettings().FontName, KitSettings().FontSize);
-  // Message boxes, tooltips and other windows nobody themes follow the theme too.
   if (QApplication::palette() != Pal) QApplication::setPalette(Pal);
   if (QApplication::font() != Font) QApplication::setFont(Font);
+  // Tooltips keep the palette they first took unless told.
+  if (QToolTip::palette() != Pal) QToolTip::setPalette(Pal);
+  if (QToolTip::font() != Font) QToolTip::setFont(Font);
+}
+
+void ThemeForm(QWidget* F) {
+  if (!F) return;
+  ThemeApplication();
+  const QPalette Pal = ThemePalette();
+  const QFont Font = UiFont(KitSettings().FontName, KitSettings().FontSize);
   F->setPalette(Pal);
   SetControlColor(F, KitColors().Background);
   F->setFont(Font);

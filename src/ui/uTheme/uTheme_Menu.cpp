@@ -251,7 +251,10 @@ public:
   }
 };
 
-TMenuStyle* MenuStyle() {
+}  // namespace
+
+// The application takes over the style it is given; menus of our own windows point at the same one.
+QStyle* KitStyle() {
   static QPointer<TMenuStyle> Style;
   if (!Style) {
     Style = new TMenuStyle();
@@ -259,6 +262,10 @@ TMenuStyle* MenuStyle() {
   }
   return Style;
 }
+
+namespace {
+
+QStyle* MenuStyle() { return KitStyle(); }
 
 }  // namespace
 
