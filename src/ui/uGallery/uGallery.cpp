@@ -222,8 +222,8 @@ int TGalleryForm::AddVariants(QWidget* Page, int Y) {
   auto* Left = NewButton(Page, TR("Adresboek"), "📇", fbNormal, nullptr, 0, 0, 240, 34);
   Left->SetAlignLeft(true);
   Place(Left, 240);
-  auto* Long = NewButton(Page, TR("Markeren als gelezen"), "✓", fbNormal, nullptr, 0, 0, 150, 34);
-  Place(Long, 150);  // too narrow on purpose: the caption ends in an ellipsis
+  auto* Long = NewButton(Page, TR("Markeren als gelezen"), "✓", fbNormal, nullptr, 0, 0, 0, 34);
+  Place(Long, 0);  // as wide as its caption in every language
   return Y + 56;
 }
 
