@@ -196,3 +196,41 @@ TEST_F(ListWindowTest, PicturesAfterAThemeSwitchOfTheSearchTextsAndTheMenus) {
 }
 
 }  // namespace
+
+namespace {
+
+// With TOVAN_SHOTS_DIR: the list and the tree at the default and a large font, in a light and a dark
+// theme, in Dutch and German; a selected row, a search beyond the folder and the unread rows.
+TEST_F(ListWindowTest, PicturesAtTheDefaultAndALargeFont) {
+  if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  for (int32_t Lang : {LANG_NL, LANG_DE}) {
+    TLangGuard L(Lang);
+    for (const char* Theme : {"Licht", "Nachtblauw"})
+      for (int Pt : {10, 14}) {
+        UseTheme(Theme);
+        Settings->FontSize = Pt;
+        Settings->ListFontSize = Pt;
+        Settings->Density = ldNormal;
+        Settings->ShowSnippet = true;
+        TMainForm F;
+        F.resize(1480, 900);
+        F.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+        auto* List = F.findChild<TMsgListView*>("FList");
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
+                          List->visualRect(List->Controller->Model().index(2)).center());
+        const std::string Name = std::string(LangCodes[Lang]) + "-" +
+                                 (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) + "pt";
+        Shot(F, "font-" + Name);
+        auto* Search = F.findChild<TInputBox*>("FSearch");
+        Search->Edit()->setText("Piet");
+        QTRY_VERIFY(List->Controller->Model().Count() > 0);
+        List->Controller->SelectRow(1);
+        Shot(F, "font-search-" + Name);
+      }
+  }
+  Settings->FontSize = 10;
+  Settings->ListFontSize = 10;
+}
+
+}  // namespace
