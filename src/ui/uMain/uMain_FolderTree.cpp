@@ -177,9 +177,14 @@ void TFolderTreeModel::SetNodes(TNodeArray Nodes) {
   endResetModel();
 }
 
+// A change is told node by node: one range of dataChanged must lie under one parent.
 void TFolderTreeModel::UpdateUnread(const TNodeArray& Fresh) {
-  for (size_t I = 0; I < FNodes.size() && I < Fresh.size(); ++I) FNodes[I].Unread = Fresh[I].Unread;
-  if (!FNodes.empty()) emit dataChanged(IndexOfNode(0), IndexOfNode(int(FNodes.size()) - 1));
+  for (size_t I = 0; I < FNodes.size() && I < Fresh.size(); ++I) {
+    if (FNodes[I].Unread == Fresh[I].Unread) continue;
+    FNodes[I].Unread = Fresh[I].Unread;
+    const QModelIndex At = IndexOfNode(int(I));
+    emit dataChanged(At, At, {Qt::DisplayRole, Qt::AccessibleTextRole});
+  }
 }
 
 const TNodeInfo* TFolderTreeModel::NodeAt(const QModelIndex& I) const {
