@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include "UiTestSupport.h"
@@ -231,6 +232,34 @@ TEST_F(ListWindowTest, PicturesAtTheDefaultAndALargeFont) {
   }
   Settings->FontSize = 10;
   Settings->ListFontSize = 10;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's scope button and the list's search follow one reading of the stored scope.
+TEST_F(ListWindowTest, TheScopeButtonAndTheSearchAgreeOnAStoredScope) {
+  TLangGuard L(LANG_NL);
+  for (const auto& [Stored, Caption] : {std::pair{"1x", "Alle mappen"}, std::pair{"-3", "Deze map"}}) {
+    DB.SetSetting("search.scope", Stored);
+    TMainForm F;
+    F.resize(1480, 900);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* Btn = F.findChild<TFlatButton*>("FScopeBtn");
+    auto* Menu = F.findChild<QMenu*>("FScopeMenu");
+    F.resize(2400, 900);  // room for the caption in the search box
+    QApplication::processEvents();
+    EXPECT_EQ(Btn->Caption(), Caption) << Stored << " at " << F.width();
+    for (QAction* A : Menu->actions())
+      if (A->isChecked()) EXPECT_EQ(NoAmp(A->text()), Caption) << Stored;
+    auto* Search = F.findChild<TInputBox*>("FSearch");
+    Search->Edit()->setText("offerte");
+    auto* Count = F.findChild<QLabel*>("FCountLbl");
+    QTRY_VERIFY(Count->text().contains("resultaten"));
+    EXPECT_TRUE(Count->text().endsWith(Caption)) << Stored << ": " << Count->text().toStdString();
+  }
 }
 
 }  // namespace
