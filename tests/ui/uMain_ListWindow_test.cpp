@@ -224,8 +224,8 @@ TEST_F(ListWindowTest, PicturesAtTheDefaultAndALargeFont) {
                                  (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) + "pt";
         Shot(F, "font-" + Name);
         auto* Search = F.findChild<TInputBox*>("FSearch");
-        Search->Edit()->setText("Piet");
-        QTRY_VERIFY(List->Controller->Model().Count() > 0);
+        Search->Edit()->setText("offerte");
+        QTRY_COMPARE(List->Controller->Model().Count(), 4);
         List->Controller->SelectRow(1);
         Shot(F, "font-search-" + Name);
       }
