@@ -230,6 +230,22 @@ TEST_F(ListWindowTest, PicturesAtTheDefaultAndALargeFont) {
         Shot(F, "font-search-" + Name);
       }
   }
+  // The other densities at the large font.
+  TLangGuard L(LANG_NL);
+  UseTheme("Nachtblauw");
+  Settings->FontSize = Settings->ListFontSize = 14;
+  for (TListDensity D : {ldCompact, ldComfortable}) {
+    Settings->Density = D;
+    Settings->SideDensity = D;
+    TMainForm F;
+    F.resize(1480, 900);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* List = F.findChild<TMsgListView*>("FList");
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(List->Controller->Model().index(2)).center());
+    Shot(F, std::string("font-") + (D == ldCompact ? "compact" : "comfortable") + "-nl-dark-14pt");
+  }
+  Settings->Density = Settings->SideDensity = ldNormal;
   Settings->FontSize = 10;
   Settings->ListFontSize = 10;
 }

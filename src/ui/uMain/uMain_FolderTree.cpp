@@ -266,9 +266,12 @@ void TFolderTreeDelegate::paint(QPainter* P, const QStyleOptionViewItem& Opt, co
   P->fillRect(R, ToQColor(C.Sidebar));
   const QRect RR(R.left() + 6, R.top() + 1, W - 12, R.height() - 2);
   const bool Selected = Opt.state & QStyle::State_Selected;
+  TColor RowFill = C.Sidebar;  // what the caption is drawn on
   if (DropNode && DropNode() == NodeIdx) {
-    FillRound(*P, RR, 10, Blend(C.Sidebar, C.Accent, 35), C.Accent);
+    RowFill = Blend(C.Sidebar, C.Accent, 35);
+    FillRound(*P, RR, 10, RowFill, C.Accent);
   } else if (Selected && NI->Kind != nkAccount && NI->Kind != nkMore) {
+    RowFill = C.Hover;
     FillRound(*P, RR, 10, C.Hover, clNone);
     P->fillRect(QRect(RR.left(), RR.top() + 4, 3, RR.height() - 8), ToQColor(C.Accent));
   }
@@ -333,6 +336,7 @@ void TFolderTreeDelegate::paint(QPainter* P, const QStyleOptionViewItem& Opt, co
     F.setBold(NI->Unread >= 1 || Selected);
   }
   P->setFont(F);
+  if (RowFill != C.Sidebar) TextCol = ReadableOn(RowFill, TextCol, TextOnFill(RowFill));
   P->setPen(ToQColor(TextCol));
   DrawTextIn(*P, QRect(TextX, R.top(), W - PW - 20 - TextX, R.height()), Text, taLeftJustify, true, true);
   P->restore();
