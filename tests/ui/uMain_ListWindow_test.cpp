@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include "UiTestSupport.h"
@@ -192,6 +193,88 @@ TEST_F(ListWindowTest, PicturesAfterAThemeSwitchOfTheSearchTextsAndTheMenus) {
       M->grab().save(QString::fromStdString(std::string(Dir) + "/menu-" + M->objectName().toStdString() + "-" + Code + ".png"));
       M->hide();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With TOVAN_SHOTS_DIR: the list and the tree at the default and a large font, in a light and a dark
+// theme, in Dutch and German; a selected row, a search beyond the folder and the unread rows.
+TEST_F(ListWindowTest, PicturesAtTheDefaultAndALargeFont) {
+  if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  for (int32_t Lang : {LANG_NL, LANG_DE}) {
+    TLangGuard L(Lang);
+    for (const char* Theme : {"Licht", "Nachtblauw"})
+      for (int Pt : {10, 14}) {
+        UseTheme(Theme);
+        Settings->FontSize = Pt;
+        Settings->ListFontSize = Pt;
+        Settings->Density = ldNormal;
+        Settings->ShowSnippet = true;
+        TMainForm F;
+        F.resize(1480, 900);
+        F.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+        auto* List = F.findChild<TMsgListView*>("FList");
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
+                          List->visualRect(List->Controller->Model().index(2)).center());
+        const std::string Name = std::string(LangCodes[Lang]) + "-" +
+                                 (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) + "pt";
+        Shot(F, "font-" + Name);
+        auto* Search = F.findChild<TInputBox*>("FSearch");
+        Search->Edit()->setText("offerte");
+        QTRY_COMPARE(List->Controller->Model().Count(), 4);
+        List->Controller->SelectRow(1);
+        Shot(F, "font-search-" + Name);
+      }
+  }
+  // The other densities at the large font.
+  TLangGuard L(LANG_NL);
+  UseTheme("Nachtblauw");
+  Settings->FontSize = Settings->ListFontSize = 14;
+  for (TListDensity D : {ldCompact, ldComfortable}) {
+    Settings->Density = D;
+    Settings->SideDensity = D;
+    TMainForm F;
+    F.resize(1480, 900);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* List = F.findChild<TMsgListView*>("FList");
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(List->Controller->Model().index(2)).center());
+    Shot(F, std::string("font-") + (D == ldCompact ? "compact" : "comfortable") + "-nl-dark-14pt");
+  }
+  Settings->Density = Settings->SideDensity = ldNormal;
+  Settings->FontSize = 10;
+  Settings->ListFontSize = 10;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's scope button and the list's search follow one reading of the stored scope.
+TEST_F(ListWindowTest, TheScopeButtonAndTheSearchAgreeOnAStoredScope) {
+  TLangGuard L(LANG_NL);
+  for (const auto& [Stored, Caption] : {std::pair{"1x", "Alle mappen"}, std::pair{"-3", "Deze map"}}) {
+    DB.SetSetting("search.scope", Stored);
+    TMainForm F;
+    F.resize(1480, 900);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    auto* Btn = F.findChild<TFlatButton*>("FScopeBtn");
+    auto* Menu = F.findChild<QMenu*>("FScopeMenu");
+    F.resize(2400, 900);  // room for the caption in the search box
+    QApplication::processEvents();
+    EXPECT_EQ(Btn->Caption(), Caption) << Stored << " at " << F.width();
+    for (QAction* A : Menu->actions())
+      if (A->isChecked()) EXPECT_EQ(NoAmp(A->text()), Caption) << Stored;
+    auto* Search = F.findChild<TInputBox*>("FSearch");
+    Search->Edit()->setText("offerte");
+    auto* Count = F.findChild<QLabel*>("FCountLbl");
+    QTRY_VERIFY(Count->text().contains("resultaten"));
+    EXPECT_TRUE(Count->text().endsWith(Caption)) << Stored << ": " << Count->text().toStdString();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "UiTestSupport.h"
 #include "uMain_FolderTree.h"
@@ -494,6 +495,152 @@ TEST_F(ListTest, RowHeightFollowsADensityChange) {
   QTest::qWait(20);
   EXPECT_EQ(W.List->visualRect(L->Model().index(1)).height(), 50);
   EXPECT_EQ(W.List->visualRect(L->Model().index(1)).top(), 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A card painted into a row of its own height on a taller image: ink below the row means a line that
+// does not fit.
+int InkBelowRow(const TMsgSummary& M, int RowH, bool Selected = false) {
+  const TColor Marker = RGB(1, 254, 3);
+  QImage Img(420, RowH + 40, QImage::Format_RGB32);
+  Img.fill(ToQColor(Marker));
+  QPainter P(&Img);
+  TCardState S;
+  S.Selected = Selected;
+  S.Now = 45010;
+  S.FolderName = "Projects";
+  DrawCard(P, QRect(0, 0, 420, RowH), M, S);
+  P.end();
+  return Img.width() * 40 - CountColor(Img, QRect(0, RowH, 420, 40), Marker);
+}
+
+TEST(Card, RowsGrowWithTheListFontSoEveryLineFits) {
+  TUiStore Store;
+  Settings->ShowAvatars = true;
+  TMsgSummary M;
+  M.ID = 1;
+  M.FromName = "Anna Bos";
+  M.FromAddr = "anna@example.org";
+  M.Subject = "Offerte voor de tuin";
+  M.Snippet = "Beste Piet, hierbij jg";
+  M.Date = 45009.9;
+  M.IsFlagged = M.HasAttach = true;
+  struct {
+    TListDensity D;
+    bool Snippet;
+    int AtDefault;
+  } Rows[] = {{ldCompact, true, 50}, {ldNormal, false, 58}, {ldNormal, true, 76}, {ldComfortable, false, 68},
+              {ldComfortable, true, 90}};
+  for (const auto& R : Rows) {
+    Settings->Density = R.D;
+    Settings->ShowSnippet = R.Snippet;
+    int Last = 0;
+    for (int Pt : {8, 10, 14, 20}) {
+      Settings->ListFontSize = Pt;
+      const int H = ListRowHeight(R.D, R.Snippet);
+      if (Pt <= 10) EXPECT_EQ(H, R.AtDefault) << R.D << R.Snippet << " at " << Pt << " pt: the default rows";
+      if (Pt > 10) EXPECT_GT(H, Last) << R.D << R.Snippet << " at " << Pt << " pt";
+      EXPECT_EQ(InkBelowRow(M, H), 0) << R.D << R.Snippet << " at " << Pt << " pt";
+      Last = H;
+    }
+  }
+  Settings->ListFontSize = 10;
+}
+
+TEST_F(ListTest, TheListLaysOutItsRowsAtTheFontsHeight) {
+  for (int I = 0; I < 5; ++I) Msg(Inbox, "m" + std::to_string(I), 45000 + I);
+  Settings->ListFontSize = 14;
+  L->ApplyDensity();
+  L->RefreshList(false);
+  QTest::qWait(20);
+  const int H = ListRowHeight(ldNormal, true);
+  EXPECT_GT(H, 76);
+  EXPECT_EQ(W.List->visualRect(L->Model().index(1)).height(), H);
+  EXPECT_EQ(W.List->visualRect(L->Model().index(1)).top(), H);
+  Settings->ListFontSize = 10;
+}
+
+// A stored "search.scope" is a decimal number clamped to the three scopes; anything else searches
+// everywhere.
+TEST(SearchScope, StoredTextToScope) {
+  const std::pair<const char*, TSearchScope> Cases[] = {
+      {"0", ssFolder}, {"1", ssAccount}, {"2", ssAll},      {"7", ssAll},  {"-3", ssFolder},
+      {"x", ssAll},    {"1x", ssAll},    {"", ssAll},       {" 1 ", ssAccount}, {"1.0", ssAll},
+      {"99999999999999999999", ssAll},   {"-99999999999", ssFolder}};
+  for (const auto& [Stored, Want] : Cases) EXPECT_EQ(ParseSearchScope(Stored), Want) << '"' << Stored << '"';
+}
+
+TEST_F(ListTest, TheStoredScopeIsReadOnceForTheButtonAndTheSearch) {
+  for (const auto& [Stored, Want, Caption] :
+       {std::tuple{"1x", ssAll, "Alle mappen"}, std::tuple{"-3", ssFolder, "Deze map"}, std::tuple{"1", ssAccount, "Dit account"}}) {
+    DB.SetSetting("search.scope", Stored);
+    auto* Menu = new QMenu(Host.get());
+    TListWidgets W2 = W;
+    W2.ScopeMenu = Menu;
+    W2.Search = nullptr;  // the caption is never dropped for room
+    TMessageList Other(W2, TListHost{});
+    EXPECT_EQ(Other.FScope, Want) << Stored;
+    EXPECT_EQ(W.ScopeBtn->Caption(), Caption) << Stored;
+    for (QAction* A : Menu->actions()) EXPECT_EQ(A->isChecked(), ItemId(A) == Want) << Stored;
+  }
+}
+
+// Text on a selected row reads at 4.5:1: a colour that does not (the snippet's Subtext on the dark
+// selection, 2.9:1) becomes Text.
+TEST(Card, TextOnASelectedRowReadsOnTheSelection) {
+  TUiStore Store;
+  const TThemeColors Dark = ThemePreset("Nachtblauw"), Light = ThemePreset("Licht");
+  EXPECT_EQ(ReadableOn(Dark.Selection, Dark.SubText, Dark.Text), Dark.Text);
+  EXPECT_EQ(ReadableOn(Dark.ListBack, Dark.SubText, Dark.Text), Dark.SubText);  // 4.7:1
+  EXPECT_EQ(ReadableOn(Light.ListBack, Light.SubText, Light.Text), Light.SubText);
+  EXPECT_EQ(ReadableOn(clWhite, clBlack, clWhite), TColor(clBlack));
+
+  Settings->Density = ldNormal;
+  Settings->ShowSnippet = true;
+  TMsgSummary M;
+  M.ID = 1;
+  M.IsRead = true;
+  M.FromName = "Anna Bos";
+  M.Subject = "Offerte";
+  M.Snippet = "Beste Piet, hierbij de offerte zoals besproken";
+  for (const char* Theme : {"Nachtblauw", "Licht"}) {
+    Settings->Colors = ThemePreset(Theme);
+    const TThemeColors& C = Settings->Colors;
+    const int Lh = CardLineHeight();
+    const QRect Snippet(64, 8 + 2 * Lh + 1, 300, Lh);
+    const QImage Plain = Paint(M), Sel = Paint(M, fkInbox, true);
+    // Antialiased Text passes through Subtext's shade, so the test counts full Text ink.
+    EXPECT_GT(CountColor(Plain, Snippet, C.SubText, 10), 20) << Theme << ": Subtext on the list";
+    EXPECT_EQ(CountColor(Plain, Snippet, C.Text, 10), 0) << Theme;
+    const bool SubReads = ReadableOn(C.Selection, C.SubText, C.Text) == C.SubText;
+    EXPECT_FALSE(SubReads) << Theme << ": neither theme's Subtext reads on its selection";
+    EXPECT_GT(CountColor(Sel, Snippet, C.Text, 10), 20) << Theme << ": the snippet in Text";
+  }
+  Settings->Colors = ThemePreset("Nachtblauw");
+}
+
+double Luminance(TColor C) {
+  auto Ch = [](int V) {
+    const double S = V / 255.0;
+    return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Ch(C & 0xFF) + 0.7152 * Ch((C >> 8) & 0xFF) + 0.0722 * Ch((C >> 16) & 0xFF);
+}
+double Contrast(TColor A, TColor B) {
+  const double La = Luminance(A), Lb = Luminance(B);
+  return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+}
+
+// In every theme the colours a selected row's texts end up in read at 4.5:1 on the selection.
+TEST(Card, EveryThemesSelectedRowReads) {
+  for (const char* Name : ThemePresetNames) {
+    const TThemeColors C = ThemePreset(Name);
+    for (TColor Want : {C.Text, C.SubText, C.Accent2, Blend(C.Text, C.SubText, 30)})
+      EXPECT_GE(Contrast(ReadableOn(C.Selection, Want, C.Text), C.Selection), 4.5) << Name;
+  }
 }
 
 }  // namespace

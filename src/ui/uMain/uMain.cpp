@@ -34,14 +34,6 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setWindowTitle(QStr(TR("Tovan Mail")));
   resize(1480, 900);
   if (Settings) {
-    const std::string Stored = MailDB ? MailDB->GetSetting("search.scope", "2") : "2";
-    int32_t Scope = 2;
-    try {
-      Scope = std::stoi(Stored);
-    } catch (...) {
-      Scope = 2;  // a stored value that is not a number
-    }
-    FScope = TSearchScope(std::clamp(Scope, 0, 2));
     setFont(UiFont(Settings->FontName, Settings->FontSize));
   }
   BuildUI();

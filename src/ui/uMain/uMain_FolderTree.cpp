@@ -177,9 +177,14 @@ void TFolderTreeModel::SetNodes(TNodeArray Nodes) {
   endResetModel();
 }
 
+// A change is told node by node: one range of dataChanged must lie under one parent.
 void TFolderTreeModel::UpdateUnread(const TNodeArray& Fresh) {
-  for (size_t I = 0; I < FNodes.size() && I < Fresh.size(); ++I) FNodes[I].Unread = Fresh[I].Unread;
-  if (!FNodes.empty()) emit dataChanged(IndexOfNode(0), IndexOfNode(int(FNodes.size()) - 1));
+  for (size_t I = 0; I < FNodes.size() && I < Fresh.size(); ++I) {
+    if (FNodes[I].Unread == Fresh[I].Unread) continue;
+    FNodes[I].Unread = Fresh[I].Unread;
+    const QModelIndex At = IndexOfNode(int(I));
+    emit dataChanged(At, At, {Qt::DisplayRole, Qt::AccessibleTextRole});
+  }
 }
 
 const TNodeInfo* TFolderTreeModel::NodeAt(const QModelIndex& I) const {
@@ -261,13 +266,16 @@ void TFolderTreeDelegate::paint(QPainter* P, const QStyleOptionViewItem& Opt, co
   P->fillRect(R, ToQColor(C.Sidebar));
   const QRect RR(R.left() + 6, R.top() + 1, W - 12, R.height() - 2);
   const bool Selected = Opt.state & QStyle::State_Selected;
+  TColor RowFill = C.Sidebar;  // what the caption is drawn on
   if (DropNode && DropNode() == NodeIdx) {
-    FillRound(*P, RR, 10, Blend(C.Sidebar, C.Accent, 35), C.Accent);
+    RowFill = Blend(C.Sidebar, C.Accent, 35);
+    FillRound(*P, RR, 10, RowFill, C.Accent);
   } else if (Selected && NI->Kind != nkAccount && NI->Kind != nkMore) {
+    RowFill = C.Hover;
     FillRound(*P, RR, 10, C.Hover, clNone);
     P->fillRect(QRect(RR.left(), RR.top() + 4, 3, RR.height() - 8), ToQColor(C.Accent));
   }
-  const int H = std::min(R.height() - 6, 18);
+  const int H = std::min(R.height() - 6, FontScaled(18));
   const int PillTop = (R.top() + R.bottom() - H) / 2;
   const int X = R.left() + 16 + NodeLevel(M->Nodes(), NodeIdx) * 16;
   const int FS = Settings->FontSize;
@@ -313,7 +321,8 @@ void TFolderTreeDelegate::paint(QPainter* P, const QStyleOptionViewItem& Opt, co
   }
   P->setFont(GlyphFont(FS + 1));
   P->setPen(ToQColor(NI->Color));
-  DrawTextIn(*P, QRect(X, R.top(), 24, R.height()), QString::fromStdString(NI->Glyph), taCenter, false, true);
+  const int GlyphW = FontScaled(24), TextX = X + FontScaled(30);
+  DrawTextIn(*P, QRect(X, R.top(), GlyphW, R.height()), QString::fromStdString(NI->Glyph), taCenter, false, true);
   int PW = 0;
   if (NI->Unread > 0) PW = Pill(W - 14, NI->FKind == fkDrafts && NI->Kind == nkFolder ? C.Hover : C.Accent2);
   QFont F = UiFont("", FS);
@@ -327,8 +336,9 @@ void TFolderTreeDelegate::paint(QPainter* P, const QStyleOptionViewItem& Opt, co
     F.setBold(NI->Unread >= 1 || Selected);
   }
   P->setFont(F);
+  if (RowFill != C.Sidebar) TextCol = ReadableOn(RowFill, TextCol, TextOnFill(RowFill));
   P->setPen(ToQColor(TextCol));
-  DrawTextIn(*P, QRect(X + 30, R.top(), W - PW - 20 - X - 30, R.height()), Text, taLeftJustify, true, true);
+  DrawTextIn(*P, QRect(TextX, R.top(), W - PW - 20 - TextX, R.height()), Text, taLeftJustify, true, true);
   P->restore();
 }
 
@@ -479,7 +489,11 @@ bool TMainForm::AccountById(int32_t Id, TAccount& A) const {
 }
 
 int TMainForm::TreeRowHeight() const {
-  return ::TreeRowHeight(Settings ? Settings->FontSize : 10, logicalDpiY(), Settings ? Settings->SideDensity : ldNormal);
+  const int Pt = Settings ? Settings->FontSize : 10;
+  const int BySize = ::TreeRowHeight(Pt, logicalDpiY(), Settings ? Settings->SideDensity : ldNormal);
+  // A family taller than its point size suggests still gets its line and the selection's margin.
+  const int Line = QFontMetrics(UiFont(Settings ? Settings->FontName : std::string(), std::max(1, Pt))).height();
+  return std::max(BySize, Line + 4);
 }
 
 int TMainForm::FolderNodeCount() const {

@@ -457,12 +457,7 @@ void TMainForm::ApplyLayout() {
     }
   }
   if (Pos == ppOff) FSplit2->setOrientation(Qt::Horizontal);
-  const bool Snippet = Settings && Settings->ShowSnippet;
-  switch (Settings ? Settings->Density : ldNormal) {
-    case ldCompact: FListRowHeight = 50; break;
-    case ldNormal: FListRowHeight = Snippet ? 76 : 58; break;
-    default: FListRowHeight = Snippet ? 90 : 68; break;
-  }
+  FListRowHeight = ::ListRowHeight(Settings ? Settings->Density : ldNormal, Settings && Settings->ShowSnippet);
   FListCtl->ApplyDensity();
 }
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "uLang.h"
@@ -33,6 +34,26 @@ QFont ListFont(int Delta, bool Bold) {
   QFont F = UiFont(Settings->FontName, Settings->ListFontSize + Delta);
   F.setBold(Bold);
   return F;
+}
+
+// The card's line height for the list font at Pt.
+int CardLineHeightAt(int Pt) {
+  return QFontMetrics(UiFont(Settings ? Settings->FontName : std::string(), std::max(1, Pt))).height() + 3;
+}
+
+constexpr int DefaultListPt = 10;  // the size the row heights are given for
+
+double RelativeLuminance(TColor C) {
+  auto Channel = [](int V) {
+    const double S = V / 255.0;
+    return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Channel(C & 0xFF) + 0.7152 * Channel((C >> 8) & 0xFF) + 0.0722 * Channel((C >> 16) & 0xFF);
+}
+
+double ContrastRatio(TColor A, TColor B) {
+  const double La = RelativeLuminance(A), Lb = RelativeLuminance(B);
+  return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
 }
 
 uint64_t MonotonicMs() {
@@ -173,12 +194,28 @@ size_t TMsgListModel::MemoryBytes() const {
 
 // ---- The card ---------------------------------------------------------------------------------
 
+int CardLineHeight() { return CardLineHeightAt(Settings ? Settings->ListFontSize : DefaultListPt); }
+
 int ListRowHeight(TListDensity Density, bool ShowSnippet) {
+  int Base = 0, Lines = 2;
   switch (Density) {
-    case ldCompact: return 50;
-    case ldComfortable: return ShowSnippet ? 90 : 68;
-    default: return ShowSnippet ? 76 : 58;
+    case ldCompact: Base = 50; break;
+    case ldComfortable: Base = ShowSnippet ? 90 : 68; break;
+    default: Base = ShowSnippet ? 76 : 58; break;
   }
+  if (Density != ldCompact && ShowSnippet) Lines = 3;
+  // A smaller font keeps the default rows: the avatar and the padding need them.
+  return Base + Lines * std::max(0, CardLineHeight() - CardLineHeightAt(DefaultListPt));
+}
+
+TSearchScope ParseSearchScope(const std::string& Stored) {
+  bool Ok = false;
+  const qlonglong N = QStr(Stored).trimmed().toLongLong(&Ok);
+  return Ok ? TSearchScope(std::clamp<qlonglong>(N, ssFolder, ssAll)) : ssAll;
+}
+
+TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback) {
+  return ContrastRatio(Preferred, Fill) >= 4.5 ? Preferred : Fallback;
 }
 
 QString CardWho(const TMsgSummary& M, TFolderKind Kind) {
@@ -203,22 +240,24 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
   if (S.Hover) Back = Blend(Back, C.Hover, 60);
   if (S.Selected) Back = C.Selection;
   CV.fillRect(Rc, ToQColor(Back));
+  // The selection is a fill of its own: a colour that does not read on it gives way to Text.
+  auto Ink = [&](TColor Preferred) { return ToQColor(S.Selected ? ReadableOn(Back, Preferred, C.Text) : Preferred); };
 
   if (M.LabelIdx >= 1)
     CV.fillRect(Edges(L, T, L + 5, B), ToQColor(LabelColor(M.LabelIdx)));
   else if (Unread)
     CV.fillRect(Edges(L, T, L + 4, B), ToQColor(C.Unread));
+  const int Lh = CardLineHeight();
   if (Unread) {
+    // Beside the sender line, whatever its height.
+    const int DotTop = T + 14 + (Lh - CardLineHeightAt(DefaultListPt)) / 2;
     CV.save();
     CV.setRenderHint(QPainter::Antialiasing);
     CV.setPen(Qt::NoPen);
     CV.setBrush(ToQColor(C.Unread));
-    CV.drawEllipse(Edges(L + 6, T + 14, L + 14, T + 22));
+    CV.drawEllipse(Edges(L + 6, DotTop, L + 14, DotTop + 8));
     CV.restore();
   }
-
-  CV.setFont(ListFont(0, false));
-  const int Lh = CV.fontMetrics().height() + 3;
   // Without an avatar the text would start right against the unread dot: it keeps a small gap.
   const bool Avatar = Settings->ShowAvatars && Full;
   int X = L + (Avatar ? 14 : 20);
@@ -232,7 +271,7 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
 
   const QString Date = QStr(FriendlyDateAt(M.Date, false, S.Now));
   CV.setFont(ListFont(-1, Unread));
-  CV.setPen(ToQColor(Unread ? C.Accent2 : C.SubText));
+  CV.setPen(Ink(Unread ? C.Accent2 : C.SubText));
   const int Dx = R - 12 - CV.fontMetrics().horizontalAdvance(Date);
   DrawTextIn(CV, Edges(Dx, Y, R - 10, Y + Lh), Date, taRightJustify, false, false);
 
@@ -248,7 +287,7 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
   }
 
   CV.setFont(ListFont(0, Unread));
-  CV.setPen(ToQColor(C.Text));
+  CV.setPen(Ink(C.Text));
   DrawTextIn(CV, Edges(X, Y, Dx - Nw - 12, Y + Lh), CardWho(M, S.FolderKind), taLeftJustify, true, false);
 
   CV.setFont(GlyphFont(Settings->ListFontSize));
@@ -262,12 +301,12 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
   if (M.IsForwarded) Icons += QStringLiteral("↪");
   if (M.Priority == 1) Icons += QStringLiteral("❗");
   if (!Icons.isEmpty()) {
-    CV.setPen(ToQColor(C.SubText));
+    CV.setPen(Ink(C.SubText));
     DrawTextIn(CV, Edges(R - 100, Y + Lh, R - 32, Y + 2 * Lh), Icons, taRightJustify, false, false);
   }
 
   CV.setFont(ListFont(0, Unread));
-  CV.setPen(ToQColor(Unread ? C.Accent2 : Blend(C.Text, C.SubText, 30)));
+  CV.setPen(Ink(Unread ? C.Accent2 : Blend(C.Text, C.SubText, 30)));
   const QString Subject = M.Subject.empty() ? TRQ("(geen onderwerp)") : QStr(M.Subject);
   DrawTextIn(CV, Edges(X, Y + Lh, R - 104, Y + 2 * Lh), Subject, taLeftJustify, true, false);
 
@@ -276,11 +315,11 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
     int Sx = X;
     if (!S.FolderName.isEmpty()) {
       const QString Where = QStringLiteral("📁 ") + S.FolderName;
-      CV.setPen(ToQColor(C.Accent2));
+      CV.setPen(Ink(C.Accent2));
       DrawTextIn(CV, Edges(Sx, Y + 2 * Lh + 1, R - 14, Y + 3 * Lh + 1), Where, taLeftJustify, true, false);
       Sx += CV.fontMetrics().horizontalAdvance(Where) + 14;
     }
-    CV.setPen(ToQColor(C.SubText));
+    CV.setPen(Ink(C.SubText));
     DrawTextIn(CV, Edges(Sx, Y + 2 * Lh + 1, R - 14, Y + 3 * Lh + 1), QStr(M.Snippet), taLeftJustify, true, false);
   }
 
@@ -396,10 +435,7 @@ TMessageList::TMessageList(const TListWidgets& W, const TListHost& Host, QObject
   FIndexTimer->setInterval(250);
   connect(FIndexTimer, &QTimer::timeout, this, &TMessageList::IndexTimer);
 
-  // The scope the user chose last time; anything unreadable searches everywhere.
-  bool Ok = false;
-  const int Stored = QStr(MailDB->GetSetting("search.scope", "2")).trimmed().toInt(&Ok);
-  FScope = TSearchScope(Ok ? std::clamp(Stored, 0, 2) : 2);
+  FScope = ParseSearchScope(MailDB ? MailDB->GetSetting("search.scope", "2") : "2");
 
   for (TFlatButton* B : FW.FilterBtns)
     if (B) B->OnClick = [this](QObject* S) { FilterClick(S); };
@@ -942,6 +978,7 @@ void TMainForm::BuildListControl() {
     V->show();
   };
   FListCtl = new TMessageList(W, H, this);
+  FScope = FListCtl->FScope;  // the list read the stored scope; the window's button follows it
 }
 
 void TMainForm::RefreshList(bool KeepSelection) { FListCtl->RefreshList(KeepSelection); }

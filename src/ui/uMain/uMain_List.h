@@ -76,8 +76,18 @@ private:
   mutable int FPageLoads = 0;
 };
 
-// Row height for a density: compact 50; normal 58, or 76 with snippets; comfortable 68, or 90 with snippets.
+// The height of one text line of a card: the list font's line height + 3.
+int CardLineHeight();
+// Row height for a density at the list font: at 10 pt compact 50; normal 58, or 76 with snippets;
+// comfortable 68, or 90 with snippets. A larger list font adds what each text line of the card grows.
 int ListRowHeight(TListDensity Density, bool ShowSnippet);
+
+// The search scope a stored "search.scope" names: a decimal number clamped to 0…2; any other text
+// (empty, "x", "1x") searches everywhere.
+TSearchScope ParseSearchScope(const std::string& Stored);
+
+// Preferred when its contrast ratio on Fill (WCAG) is at least 4.5:1, else Fallback.
+TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback);
 
 // What a card needs beyond its message.
 struct TCardState {
