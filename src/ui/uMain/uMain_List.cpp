@@ -43,19 +43,6 @@ int CardLineHeightAt(int Pt) {
 
 constexpr int DefaultListPt = 10;  // the size the row heights are given for
 
-double RelativeLuminance(TColor C) {
-  auto Channel = [](int V) {
-    const double S = V / 255.0;
-    return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * Channel(C & 0xFF) + 0.7152 * Channel((C >> 8) & 0xFF) + 0.0722 * Channel((C >> 16) & 0xFF);
-}
-
-double ContrastRatio(TColor A, TColor B) {
-  const double La = RelativeLuminance(A), Lb = RelativeLuminance(B);
-  return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
-}
-
 uint64_t MonotonicMs() {
   static QElapsedTimer Clock = [] {
     QElapsedTimer T;
@@ -212,10 +199,6 @@ TSearchScope ParseSearchScope(const std::string& Stored) {
   bool Ok = false;
   const qlonglong N = QStr(Stored).trimmed().toLongLong(&Ok);
   return Ok ? TSearchScope(std::clamp<qlonglong>(N, ssFolder, ssAll)) : ssAll;
-}
-
-TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback) {
-  return ContrastRatio(Preferred, Fill) >= 4.5 ? Preferred : Fallback;
 }
 
 QString CardWho(const TMsgSummary& M, TFolderKind Kind) {

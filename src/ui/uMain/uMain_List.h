@@ -86,9 +86,6 @@ int ListRowHeight(TListDensity Density, bool ShowSnippet);
 // (empty, "x", "1x") searches everywhere.
 TSearchScope ParseSearchScope(const std::string& Stored);
 
-// Preferred when its contrast ratio on Fill (WCAG) is at least 4.5:1, else Fallback.
-TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback);
-
 // What a card needs beyond its message.
 struct TCardState {
   bool Selected = false;

@@ -170,6 +170,10 @@ TColor TextOnFill(TColor Fill) {
   return ContrastRatio(clWhite, Fill) >= ContrastRatio(Dark, Fill) ? clWhite : Dark;
 }
 
+TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback) {
+  return ContrastRatio(Preferred, Fill) >= 4.5 ? Preferred : Fallback;
+}
+
 QString NoAmp(const QString& S) {
   QString R = S;
   R.remove(QLatin1Char('&'));

@@ -155,6 +155,8 @@ double ContrastRatio(TColor A, TColor B);
 // The text colour on a strong fill (accent, danger, badge, label, avatar): white or the theme's dark
 // text colour, whichever has the higher contrast against Fill.
 TColor TextOnFill(TColor Fill);
+// Preferred when its contrast on Fill reaches 4.5 : 1 (the usual floor for text), else Fallback.
+TColor ReadableOn(TColor Fill, TColor Preferred, TColor Fallback);
 QString NoAmp(const QString& S);  // S without any "&"
 int BaseSize(const QFont& F);  // F's size in points when above 0, else Settings.FontSize
 void FixFont(QFont& F);        // a size below 1 becomes FontSize; an empty or "default" family FontName
