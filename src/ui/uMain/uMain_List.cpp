@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
 #include "uLang.h"
