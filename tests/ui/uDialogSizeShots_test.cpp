@@ -71,16 +71,20 @@ TEST(DialogSizeShots, SmallestSizeInFourLanguagesAtNineAndFourteenPoints) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
         Save(F, Dir, std::string(Pick ? "addressbook-pick" : "addressbook") + Tail);
       }
-      {
+      {  // shown in Dutch only, in the desktop's font
+        const QFont OldFont = QApplication::font();
+        QFont Big = OldFont;
+        Big.setPointSize(Pt);
+        QApplication::setFont(Big);
         TQtDataDirDialogs UI(false);
-        UI.ShowProgress("Tovan Mail",
-                        TR("Je gegevens worden verplaatst naar") + " /media/backup/archief/2026/Tovan Mail gegevens",
-                        TR("Even geduld…"));
+        UI.ShowProgress("Tovan Mail", "Je gegevens worden verplaatst naar /media/backup/archief/2026/Tovan Mail gegevens",
+                        "Even geduld…");
         QDialog* D = ShownProgress();
         ASSERT_NE(D, nullptr);
         Smallest(*D);
-        Save(*D, Dir, "datafolder-progress" + Tail);
+        Save(*D, Dir, "datafolder-progress-" + std::to_string(Pt) + "pt");
         UI.CloseProgress();
+        QApplication::setFont(OldFont);
       }
     }
   }

@@ -220,8 +220,14 @@ QWidget* TAccountsForm::BuildBottomBar() {
   FTestLbl = NewNote(L, "", crKeep);
   FTestLbl->setObjectName("FTestLbl");
   FTestLbl->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-  FTestLbl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  FTestLbl->setMinimumWidth(FontScaled(120));
+  FTestLbl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Room for the longest result on two lines.
+  const QFontMetrics FM(FTestLbl->font());
+  int Widest = 0;
+  for (const char* R : {"Bezig met testen…", "✓ Inkomend en uitgaand werken!", "✗ Er ging iets mis", "✓ Opgeslagen"})
+    Widest = std::max(Widest, FM.horizontalAdvance(Q(TR(R))));
+  FTestLbl->setMinimumWidth(std::max(FontScaled(120), Widest * 2 / 3));
+  FTestLbl->setFixedHeight(2 * FM.lineSpacing() + 2);
   FBtnSave = NewButton(L, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 36);
   MinWidthFor(FBtnSave, 16);
   FBtnSave->setObjectName("FBtnSave");
