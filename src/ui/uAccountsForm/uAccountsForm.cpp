@@ -364,7 +364,7 @@ void TAccountsForm::BuildSignaturePage(QBoxLayout* P) {
   Note(P, TR("Deze tekst wordt onder nieuwe berichten (en eventueel antwoorden) geplaatst."));
   FSig = new QPlainTextEdit(P->parentWidget());
   FSig->setObjectName("FSig");
-  FSig->setMinimumSize(FontScaled(FieldW), FontScaled(150));
+  FSig->setMinimumSize(FontScaled(FieldW), FontScaled(90));  // grows with the window
   // "Consolas" where it is installed, else the system's fixed-width font.
   QFont Mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   if (QFontDatabase::hasFamily("Consolas")) Mono.setFamily("Consolas");

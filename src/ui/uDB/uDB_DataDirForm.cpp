@@ -15,7 +15,7 @@ namespace {
 QString Q(const std::string& S) { return QString::fromUtf8(S.data(), (qsizetype)S.size()); }
 
 // The progress window's look at the default font: 460 x 120, lines 420 wide.
-constexpr int FormW = 460, FormH = 120, LineW = 420;
+constexpr int FormW = 460, FormH = 120, DefaultLineW = 420;
 
 }  // namespace
 
@@ -46,6 +46,8 @@ void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::stri
   L->setSpacing(12);
   auto* L1 = new QLabel(FProgress.get());
   L1->setObjectName("FMoveLine");
+  // 420 wide at the usual font, about sixty characters in a larger one.
+  const int LineW = std::max(DefaultLineW, L1->fontMetrics().averageCharWidth() * 60);
   L1->setFixedWidth(LineW);
   L->addWidget(L1);
   // A deep folder would run past the window's edge: the folder's middle gives way, the words before
