@@ -115,6 +115,9 @@ TEST_P(DialogFitTest, AccountsDialogFitsEveryPageAtItsSmallestSize) {
     QApplication::processEvents();
     ExpectEverythingFits(F, "accounts tab " + std::to_string(Tab) + ", " + Where(GetParam()));
   }
+  F.SaveClick();  // the result line beside the test button
+  ASSERT_FALSE(F.findChild<QLabel*>("FTestLbl")->text().isEmpty());
+  ExpectEverythingFits(F, "accounts saved, " + Where(GetParam()));
 }
 
 TEST_P(DialogFitTest, AddressBookFitsBothModesAtItsSmallestSize) {

@@ -227,7 +227,7 @@ QWidget* TAccountsForm::BuildBottomBar() {
   for (const char* R : {"Bezig met testen…", "✓ Inkomend en uitgaand werken!", "✗ Er ging iets mis", "✓ Opgeslagen"})
     Widest = std::max(Widest, FM.horizontalAdvance(Q(TR(R))));
   FTestLbl->setMinimumWidth(std::max(FontScaled(120), Widest * 2 / 3));
-  FTestLbl->setFixedHeight(2 * FM.lineSpacing() + 2);
+  FTestLbl->setFixedHeight(2 * FM.lineSpacing());
   FBtnSave = NewButton(L, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 36);
   MinWidthFor(FBtnSave, 16);
   FBtnSave->setObjectName("FBtnSave");

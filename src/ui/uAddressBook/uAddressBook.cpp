@@ -190,14 +190,15 @@ QWidget* TAddressBookForm::BuildTop() {
   FSearch->SetLeftGlyph("🔍");
   FSearch->SetPlaceholder(TR("Zoek op naam of adres…"));
   FSearch->setFixedHeight(ControlHeight(34));
+  // 300 wide where there is room, narrower rather than pushing the buttons out of a small window.
   FSearch->setMinimumWidth(FontScaled(SearchW) * 2 / 3);
-  FSearch->setMaximumWidth(FontScaled(SearchW) * 3 / 2);
+  FSearch->setMaximumWidth(FontScaled(SearchW));
   FSearch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   FSearch->Relayout();
   connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { SearchChange(); });
   FSearch->Edit()->installEventFilter(this);
   Row->addWidget(FSearch, 1);
-  Row->addStretch(1);  // what the search box does not take stays between it and the buttons
+  Row->addStretch(0);  // what the search box does not take stays between it and the buttons
   Row->addSpacing(12);
 
   struct TBtn {
@@ -234,10 +235,9 @@ QWidget* TAddressBookForm::BuildBottom() {
     return B;
   };
   if (FPickMode) {
-    QBoxLayout* L = Box(QBoxLayout::TopToBottom, 20, 12, 20, 10, 6);
+    QBoxLayout* L = Box(QBoxLayout::TopToBottom, 20, 12, 20, 10, 8);
     Bottom->setLayout(L);
     TLabel* Note = NewNote(L, TR("Selecteer één of meer contacten (Ctrl/Shift+klik) en voeg ze toe aan:"));
-    L->addStretch(1);  // the buttons and the pick line keep to the bottom
     QBoxLayout* Row = Box(QBoxLayout::LeftToRight, 0, 0, 0, 0, 8);
     L->addLayout(Row);
     const char* const Caps[3] = {"Aan", "CC", "BCC"};
@@ -253,7 +253,10 @@ QWidget* TAddressBookForm::BuildBottom() {
     FPickLbl = NewNote(L, "", crAccent2);
     FPickLbl->setObjectName("FPickLbl");
     FPickLbl->setMinimumHeight(FPickLbl->fontMetrics().height());  // one line even while empty
-    FixNoteHeight(Note, Row->minimumSize().width());
+    // On one line while that takes no more room than the buttons or the usual width; two when longer.
+    const int OneLine = Note->fontMetrics().horizontalAdvance(Note->text()) + 2;
+    FixNoteHeight(Note, std::max(Row->minimumSize().width(), std::min(OneLine, FontScaled(560))));
+    L->addStretch(1);
   } else {
     QBoxLayout* L = Box(QBoxLayout::LeftToRight, 20, 16, 20, 16, 20);
     Bottom->setLayout(L);
