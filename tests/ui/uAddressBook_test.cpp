@@ -171,7 +171,8 @@ TEST_F(AddressBookTest, NewEditAndDeleteGoToTheStore) {
     const auto Prompts = RefuseAddressThen("Niemand", "@x.org", std::nullopt);
     Click("FBtnNew");
     EXPECT_FALSE(Prompts.Pending());
-    EXPECT_TRUE(Warning.startsWith(QString::fromStdString(TR("Dat lijkt geen geldig e-mailadres.")))) << Warning.toStdString();
+    EXPECT_TRUE(Warning.startsWith(QString::fromStdString(TR("Dat lijkt geen geldig e-mailadres."))))
+        << Warning.toStdString();
     EXPECT_EQ(KeptAddress, "@x.org");
   }
   EXPECT_EQ(Store.Count("contacts"), 4);

@@ -53,7 +53,8 @@ std::string CaptionFault(QWidget* W) {
   const QRect Room = L->contentsRect();
   if (L->wordWrap()) {
     const int Need = L->heightForWidth(L->width());
-    if (Need > L->height()) return "wrapped text needs " + std::to_string(Need) + " px high of " + std::to_string(L->height());
+    if (Need > L->height())
+      return "wrapped text needs " + std::to_string(Need) + " px high of " + std::to_string(L->height());
     return {};
   }
   const QRect Need = FM.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, L->text());
@@ -151,7 +152,9 @@ TEST_P(DialogFitTest, DataFolderProgressFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, DialogFitTest, ::testing::ValuesIn(FitCases),
-                         [](const auto& I) { return std::string(LangCodes[I.param.Lang]) + std::to_string(I.param.Pt) + "pt"; });
+                         [](const auto& I) {
+                           return std::string(LangCodes[I.param.Lang]) + std::to_string(I.param.Pt) + "pt";
+                         });
 
 // Where a control sits relative to its window's bottom-right corner.
 QPoint FromBottomRight(QWidget& Win, const char* Name) {

@@ -47,7 +47,8 @@ public:
     P->fillRect(R, ToQColor(C.Sidebar));
     if (Opt.state & QStyle::State_Selected) FillRound(*P, R.adjusted(4, 2, -4, -2), 10, C.Selection, clNone);
     const int Av = FontScaled(34);
-    DrawAvatar(*P, QRect(R.left() + 12, R.top() + (R.height() - Av) / 2, Av, Av), Q(Initials(A.Name, A.Email)), A.Color);
+    DrawAvatar(*P, QRect(R.left() + 12, R.top() + (R.height() - Av) / 2, Av, Av), Q(Initials(A.Name, A.Email)),
+               A.Color);
     QFont F = UiFont();
     F.setBold(true);
     P->setFont(F);
@@ -267,7 +268,8 @@ TInputBox* TAccountsForm::Field(QBoxLayout* P, const std::string& Caption, const
   return B;
 }
 
-TFlatCombo* TAccountsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items, const char* Name) {
+TFlatCombo* TAccountsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items,
+                                 const char* Name) {
   QHBoxLayout* R = LabelRow(P, Caption);
   auto* C = new TFlatCombo(R->parentWidget());
   C->SetItems(Items);
