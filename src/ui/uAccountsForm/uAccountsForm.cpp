@@ -229,11 +229,13 @@ QWidget* TAccountsForm::BuildBottomBar() {
     Widest = std::max(Widest, FM.horizontalAdvance(Q(TR(R))));
   FTestLbl->setMinimumWidth(std::max(FontScaled(120), Widest * 2 / 3));
   FTestLbl->setFixedHeight(2 * FM.lineSpacing());
-  FBtnSave = NewButton(L, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 36);
+  auto* SaveClose = new QHBoxLayout();
+  SaveClose->setSpacing(8);
+  L->addLayout(SaveClose);
+  FBtnSave = NewButton(SaveClose, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 36);
   MinWidthFor(FBtnSave, 16);
   FBtnSave->setObjectName("FBtnSave");
-  L->addSpacing(8 - L->spacing());
-  TFlatButton* Close = NewButton(L, TR("Sluiten"), "", fbNormal, [this](QObject*) { CloseClick(); }, 36);
+  TFlatButton* Close = NewButton(SaveClose, TR("Sluiten"), "", fbNormal, [this](QObject*) { CloseClick(); }, 36);
   MinWidthFor(Close, 16);
   Close->setObjectName("FBtnClose");
   return Bar;
