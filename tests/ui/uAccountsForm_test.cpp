@@ -188,11 +188,16 @@ TEST_F(AccountsFormTest, LeavingTheEmailFieldFillsOnlyWhatIsEmpty) {
   EXPECT_EQ(Text("FEdName"), "Werk");
   EXPECT_EQ(Text("FEdInHost"), "imap.voorbeeld.nl");
 
-  // An empty incoming host brings both hosts from the domain, the SMTP host even when it was filled.
+  // An empty incoming host comes from the domain; an SMTP host the user typed is kept.
   Type("FEdInHost", "");
   Type("FEdSmtpHost", "relay.example");
   LeaveEmailField();
   EXPECT_EQ(Text("FEdInHost"), "imap.elders.org");
+  EXPECT_EQ(Text("FEdSmtpHost"), "relay.example");
+  // Blanks only count as empty.
+  Type("FEdInHost", "");
+  Type("FEdSmtpHost", "  ");
+  LeaveEmailField();
   EXPECT_EQ(Text("FEdSmtpHost"), "smtp.elders.org");
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QTest>
+#include <QTimer>
 
 #include "UiTestSupport.h"
 #include "uAddressBook.h"
@@ -66,6 +67,35 @@ protected:
     QTest::mouseClick(B, Qt::LeftButton);
   }
   std::string Count() { return Form->CountLabel()->text().toStdString(); }
+
+  // Answers the name and address prompts with Name and Address; expects the address to be refused with a
+  // warning over a prompt that stays open, keeps the warning and what the prompt still holds, then gives
+  // the prompt Fixed (or cancels it without one).
+  QString Warning, KeptAddress;
+  TModalAnswer RefuseAddressThen(const QString& Name, const QString& Address, std::optional<QString> Fixed) {
+    return OnModals({
+        [=](QWidget* W) { AnswerPrompt(W, Name, false); },
+        [=](QWidget* W) {
+          // OK is pressed after this answer returns: the warning it brings is the next modal window.
+          auto* D = qobject_cast<QInputDialog*>(W);
+          ASSERT_NE(D, nullptr);
+          D->setTextValue(Address);
+          QTimer::singleShot(0, D, [D] { D->accept(); });
+        },
+        [this](QWidget* W) {
+          auto* Box = qobject_cast<QMessageBox*>(W);
+          ASSERT_NE(Box, nullptr) << "expected the warning, got " << W->metaObject()->className();
+          Warning = Box->text();
+          Box->button(QMessageBox::Ok)->click();
+        },
+        [=](QWidget* W) {
+          auto* D = qobject_cast<QInputDialog*>(W);
+          ASSERT_NE(D, nullptr) << "the address prompt stays open";
+          KeptAddress = D->textValue();
+          AnswerPrompt(W, Fixed.value_or(QString()), !Fixed);
+        },
+    });
+  }
 };
 
 }  // namespace
@@ -137,13 +167,13 @@ TEST_F(AddressBookTest, NewEditAndDeleteGoToTheStore) {
     Click("FBtnNew");
   }
   EXPECT_EQ(Store.Count("contacts"), 4);
-  {  // an address that begins with the at sign is refused with a warning
-    QString Warning;
-    const auto Prompts = AnswerPrompts({QString("Niemand"), QString("@x.org")});
-    const auto Box = AnswerNextBox(QMessageBox::Ok, &Warning);
+  {  // an address that begins with the at sign is refused with a warning; cancelling then adds nothing
+    const auto Prompts = RefuseAddressThen("Niemand", "@x.org", std::nullopt);
     Click("FBtnNew");
-    QTRY_VERIFY(!Box.Pending());
-    EXPECT_EQ(Warning.toStdString(), TR("Dat lijkt geen geldig e-mailadres."));
+    EXPECT_FALSE(Prompts.Pending());
+    EXPECT_TRUE(Warning.startsWith(QString::fromStdString(TR("Dat lijkt geen geldig e-mailadres."))))
+        << Warning.toStdString();
+    EXPECT_EQ(KeptAddress, "@x.org");
   }
   EXPECT_EQ(Store.Count("contacts"), 4);
 
@@ -153,6 +183,29 @@ TEST_F(AddressBookTest, NewEditAndDeleteGoToTheStore) {
     Click("FBtnEdit");
   }
   EXPECT_EQ(Store.DB->GetContacts("carol").at(0).Name, "Carol Z");
+
+  // An edit with an invalid address says why and keeps the prompt open; the corrected address is saved.
+  Form->List()->setCurrentIndex(Form->List()->model()->index(RowOf("carol@z.org"), 0));
+  {
+    const auto Prompts = RefuseAddressThen("Carol Zee", "carol-at-z.org", QString("carol@zee.org"));
+    Click("FBtnEdit");
+    EXPECT_FALSE(Prompts.Pending());
+  }
+  EXPECT_TRUE(Warning.contains(QString::fromStdString(TR(
+      "Een e-mailadres heeft een @ met tekens ervoor, zoals naam@voorbeeld.nl. Verbeter het adres, of breek af om "
+      "niets te bewaren."))))
+      << Warning.toStdString();
+  EXPECT_EQ(KeptAddress, "carol-at-z.org");
+  ASSERT_EQ(Store.DB->GetContacts("zee").size(), 1u);
+  EXPECT_EQ(Store.DB->GetContacts("zee").at(0).Name, "Carol Zee");
+  // Cancelling after the refusal leaves the contact as it was.
+  Form->List()->setCurrentIndex(Form->List()->model()->index(RowOf("carol@zee.org"), 0));
+  {
+    const auto Prompts = RefuseAddressThen("Weg", "x", std::nullopt);
+    Click("FBtnEdit");
+    EXPECT_FALSE(Prompts.Pending());
+  }
+  EXPECT_EQ(Store.DB->GetContacts("zee").at(0).Name, "Carol Zee");
 
   Select({"ann@x.org", "bob@y.org"});
   QString Question;

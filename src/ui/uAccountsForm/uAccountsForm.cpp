@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 #include "uDB.h"
 #include "uLang.h"
@@ -19,10 +22,10 @@
 
 namespace {
 
+// The look at the default font; the layouts grow from here with the font and the translations.
 constexpr int FormW = 960, FormH = 660;
-constexpr int SidebarW = 270;
-constexpr int LabelX = 30, BoxX = 220, RowH = 34;
-constexpr int TabBarH = 56, BottomBarH = 68;
+constexpr int SidebarW = 270, LabelColumnW = 182, RowH = 34, FieldW = 400, ShortFieldW = 120, ComboW = 260;
+constexpr int PageMarginX = 30, RowGap = 10, SigPreviewW = 620, SigPreviewH = 110;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -31,7 +34,7 @@ class TAccountRowDelegate : public QStyledItemDelegate {
 public:
   TAccountRowDelegate(QObject* Parent, const TAccountArray& Accs) : QStyledItemDelegate(Parent), FAccs(Accs) {}
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 58}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, FontScaled(58)}; }
 
   void paint(QPainter* P, const QStyleOptionViewItem& Opt, const QModelIndex& Index) const override {
     const int Row = Index.row();
@@ -43,20 +46,25 @@ public:
     P->setRenderHint(QPainter::Antialiasing);
     P->fillRect(R, ToQColor(C.Sidebar));
     if (Opt.state & QStyle::State_Selected) FillRound(*P, R.adjusted(4, 2, -4, -2), 10, C.Selection, clNone);
-    DrawAvatar(*P, QRect(R.left() + 12, R.top() + 12, 34, 34), Q(Initials(A.Name, A.Email)), A.Color);
+    const int Av = FontScaled(34);
+    DrawAvatar(*P, QRect(R.left() + 12, R.top() + (R.height() - Av) / 2, Av, Av), Q(Initials(A.Name, A.Email)),
+               A.Color);
     QFont F = UiFont();
     F.setBold(true);
     P->setFont(F);
     P->setPen(ToQColor(C.Text));
     std::string Title = A.Name.empty() ? TR("(nieuw account)") : A.Name;
     if (!A.Enabled) Title += TR("  (uit)");
-    const int TextX = R.left() + 56;
-    DrawTextIn(*P, QRect(TextX, R.top() + 8, R.right() - TextX - 8, 22), Q(Title), taLeftJustify, true, true);
+    const int TextX = R.left() + Av + 22;
+    // Two lines, name over address, centred in the row whatever the font's height.
+    const int LineH = QFontMetrics(F).height() + 2;
+    const int Top = R.top() + (R.height() - 2 * LineH) / 2;
+    DrawTextIn(*P, QRect(TextX, Top, R.right() - TextX - 8, LineH), Q(Title), taLeftJustify, true, true);
     F.setBold(false);
     P->setFont(F);
     P->setPen(ToQColor(C.SubText));
     // A long address is shortened so the protocol stays readable.
-    const QRect SubR(TextX, R.top() + 30, R.right() - TextX - 8, 20);
+    const QRect SubR(TextX, Top + LineH, R.right() - TextX - 8, LineH);
     const QString Proto = A.InProto == ipPOP3 ? "POP3" : "IMAP";
     const QString Tail = A.Email.empty() ? Proto : QString::fromUtf8("  ·  ") + Proto;
     const QFontMetrics FM(F);
@@ -82,11 +90,12 @@ void SetSidebarColours(QListWidget* L) {
 TAccountsForm::TAccountsForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName("AccountsForm");
   setWindowTitle(Q(TR("Accounts beheren")));
-  setFixedSize(FormW, FormH);
   setFont(UiFont(Settings->FontName, Settings->FontSize));
   BuildUI();
   ThemeForm(this);
   SetSidebarColours(FList);
+  layout()->activate();
+  resize(QSize(FormW, FormH).expandedTo(minimumSizeHint()));
   if (MainForm) move(MainForm->geometry().center() - rect().center());
 
   FAccs = MailDB->LoadAccounts(false);
@@ -98,228 +107,319 @@ TAccountsForm::TAccountsForm(QWidget* Parent) : QDialog(Parent) {
 
 TAccountsForm::~TAccountsForm() = default;
 
-void TAccountsForm::BuildUI() {
-  BuildSidebar();
-  TPanel* Right = NewPanel(this, alClient, 0, crBackground);
-  TPanel* TabBar = NewPanel(Right, alTop, TabBarH, crBackground);
-  static const char* const Glyphs[5] = {"👤", "📥", "📤", "🖊", "📁"};
-  static const char* const Captions[5] = {"Algemeen", "Inkomend", "Uitgaand", "Handtekening", "Mappen"};
-  int X = 16;
-  for (int I = 0; I < 5; ++I) {
-    FTabs[I] = NewButton(TabBar, TR(Captions[I]), Glyphs[I], fbTab, [this](QObject* S) { TabClick(S); }, X, 10,
-                         0, 40);
-    FTabs[I]->FitWidth(8);
-    FTabs[I]->setObjectName(QString("FTab%1").arg(I));
-    SetItemId(FTabs[I], I);
-    X += FTabs[I]->width() + 4;
-  }
-  BuildBottomBar(Right);
-  FPageArea = NewPanel(Right, alClient, 0, crBackground);
-  for (int I = 0; I < 5; ++I) {
-    FPages[I] = NewPanel(FPageArea, alClient, 0, crBackground);
-    FPages[I]->setObjectName(QString("FPage%1").arg(I));
-  }
-  BuildGeneralPage(FPages[0]);
-  BuildIncomingPage(FPages[1]);
-  BuildOutgoingPage(FPages[2]);
-  BuildSignaturePage(FPages[3]);
-  BuildFoldersPage(FPages[4]);
+namespace {
+
+QVBoxLayout* Column(QWidget* W, int Left, int Top, int Right, int Bottom, int Spacing) {
+  auto* L = new QVBoxLayout(W);
+  L->setContentsMargins(Left, Top, Right, Bottom);
+  L->setSpacing(Spacing);
+  return L;
 }
 
-void TAccountsForm::BuildSidebar() {
-  TPanel* Side = NewPanel(this, alLeft, SidebarW, crSidebar);
-  QLabel* Title = NewTitleLabel(Side, TR("Accounts"), 20, 18, crSidebar, 5);
-  QLabel* Sub = NewLabel(Side, TR("Al je e-mailadressen op één plek"), 20, 18 + Title->height() + 4, crSubtext);
-  Sub->setFixedWidth(SidebarW - 32);
-  Sub->setWordWrap(true);
-  Sub->adjustSize();
+QHBoxLayout* Row(QWidget* W, int Left, int Top, int Right, int Bottom, int Spacing) {
+  auto* L = new QHBoxLayout(W);
+  L->setContentsMargins(Left, Top, Right, Bottom);
+  L->setSpacing(Spacing);
+  return L;
+}
 
-  const int ListTop = Sub->geometry().bottom() + 14;
-  constexpr int ButtonsH = 2 * 36 + 8 + 16;
+// A button's width for its content plus Extra, as the fitted buttons had it.
+void MinWidthFor(TFlatButton* B, int Extra) { B->setMinimumWidth(B->ContentWidth() + Extra); }
+
+}  // namespace
+
+void TAccountsForm::BuildUI() {
+  QHBoxLayout* Main = Row(this, 0, 0, 0, 0, 0);
+  Main->addWidget(BuildSidebar());
+  TPanel* Right = NewPanel(this, alNone, 0, crBackground);
+  Main->addWidget(Right, 1);
+  QVBoxLayout* R = Column(Right, 0, 0, 0, 0, 0);
+  R->addWidget(BuildTabStrip());
+  FPageArea = NewPanel(Right, alNone, 0, crBackground);
+  // Every page counts for the window's smallest size, not only the one shown.
+  auto* Stack = new QStackedLayout(FPageArea);
+  R->addWidget(FPageArea, 1);
+  R->addWidget(BuildBottomBar());
+  void (TAccountsForm::*const Builders[5])(QBoxLayout*) = {
+      &TAccountsForm::BuildGeneralPage, &TAccountsForm::BuildIncomingPage, &TAccountsForm::BuildOutgoingPage,
+      &TAccountsForm::BuildSignaturePage, &TAccountsForm::BuildFoldersPage};
+  for (int I = 0; I < 5; ++I) {
+    FPages[I] = NewPanel(FPageArea, alNone, 0, crBackground);
+    FPages[I]->setObjectName(QString("FPage%1").arg(I));
+    QVBoxLayout* Page = Column(FPages[I], PageMarginX, 16, PageMarginX, 12, RowGap);
+    (this->*Builders[I])(Page);
+    Page->addStretch(1);
+    Stack->addWidget(FPages[I]);
+  }
+  AlignLabelColumn();
+}
+
+void TAccountsForm::AlignLabelColumn() {
+  int W = FontScaled(LabelColumnW);
+  for (QLabel* L : FRowLabels) W = std::max(W, L->sizeHint().width());
+  for (QLabel* L : FRowLabels) L->setFixedWidth(W);
+}
+
+QWidget* TAccountsForm::BuildSidebar() {
+  TPanel* Side = NewPanel(this, alNone, 0, crSidebar);
+  QVBoxLayout* L = Column(Side, 10, 18, 10, 16, 0);
+  auto* Head = new QVBoxLayout();
+  Head->setContentsMargins(10, 0, 2, 0);
+  Head->setSpacing(4);
+  L->addLayout(Head);
+  NewTitleLabel(Head, TR("Accounts"), crSidebar, 5);
+  NewNote(Head, TR("Al je e-mailadressen op één plek"));
+  L->addSpacing(14);
+
   FList = new QListWidget(Side);
   FList->setObjectName("FList");
-  FList->setGeometry(10, ListTop, SidebarW - 20, FormH - ListTop - ButtonsH - 10);
   FList->setFrameShape(QFrame::NoFrame);
   FList->setItemDelegate(new TAccountRowDelegate(FList, FAccs));
   FList->setUniformItemSizes(true);
   FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FList->setMinimumHeight(FontScaled(58) * 2);
   connect(FList, &QListWidget::currentRowChanged, this, [this] { ListSelect(); });
+  L->addWidget(FList, 1);
+  L->addSpacing(10);
 
-  const int BtnY = FormH - ButtonsH;
-  TFlatButton* Add =
-      NewButton(Side, TR("Account toevoegen"), "+", fbAccent, [this](QObject*) { AddClick(); }, 12, BtnY, SidebarW - 24, 36);
+  auto* Buttons = new QVBoxLayout();
+  Buttons->setContentsMargins(2, 0, 2, 0);
+  Buttons->setSpacing(8);
+  L->addLayout(Buttons);
+  TFlatButton* Add = NewButton(Buttons, TR("Account toevoegen"), "+", fbAccent, [this](QObject*) { AddClick(); }, 36);
   Add->setObjectName("FBtnAdd");
-  FBtnDel = NewButton(Side, TR("Verwijderen"), "🗑", fbDanger, [this](QObject*) { DelClick(); }, 12, BtnY + 44,
-                      SidebarW - 24, 36);
+  Add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  FBtnDel = NewButton(Buttons, TR("Verwijderen"), "🗑", fbDanger, [this](QObject*) { DelClick(); }, 36);
   FBtnDel->setObjectName("FBtnDel");
+  FBtnDel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The column keeps its width; only a wider button caption (a larger font) widens it.
+  Side->setFixedWidth(std::max(SidebarW, L->minimumSize().width()));
+  return Side;
 }
 
-void TAccountsForm::BuildBottomBar(QWidget* Right) {
-  TPanel* Bar = NewPanel(Right, alBottom, BottomBarH, crBackground);
-  const int W = FormW - SidebarW;
-  FBtnTest = NewButton(Bar, TR("Verbinding testen"), "⚡", fbNormal, [this](QObject*) { TestClick(); }, 16, 16, 0, 36);
-  FBtnTest->FitWidth(8);
+QWidget* TAccountsForm::BuildTabStrip() {
+  TPanel* Bar = NewPanel(this, alNone, 0, crBackground);
+  QHBoxLayout* L = Row(Bar, 16, 10, 16, 6, 4);
+  static const char* const Glyphs[5] = {"👤", "📥", "📤", "🖊", "📁"};
+  static const char* const Captions[5] = {"Algemeen", "Inkomend", "Uitgaand", "Handtekening", "Mappen"};
+  for (int I = 0; I < 5; ++I) {
+    FTabs[I] = NewButton(L, TR(Captions[I]), Glyphs[I], fbTab, [this](QObject* S) { TabClick(S); }, 40);
+    MinWidthFor(FTabs[I], 8);
+    FTabs[I]->setObjectName(QString("FTab%1").arg(I));
+    SetItemId(FTabs[I], I);
+  }
+  L->addStretch(1);
+  return Bar;
+}
+
+QWidget* TAccountsForm::BuildBottomBar() {
+  TPanel* Bar = NewPanel(this, alNone, 0, crBackground);
+  QHBoxLayout* L = Row(Bar, 16, 16, 16, 16, 12);
+  FBtnTest = NewButton(L, TR("Verbinding testen"), "⚡", fbNormal, [this](QObject*) { TestClick(); }, 36);
+  MinWidthFor(FBtnTest, 8);
   FBtnTest->setObjectName("FBtnTest");
-  TFlatButton* Close = NewButton(Bar, TR("Sluiten"), "", fbNormal, [this](QObject*) { CloseClick(); }, 0, 16, 0, 36);
-  Close->FitWidth(16);
-  Close->move(W - 16 - Close->width(), 16);
-  Close->setObjectName("FBtnClose");
-  FBtnSave = NewButton(Bar, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 0, 16, 0, 36);
-  FBtnSave->FitWidth(16);
-  FBtnSave->move(Close->x() - 8 - FBtnSave->width(), 16);
-  FBtnSave->setObjectName("FBtnSave");
-  const int LblX = FBtnTest->geometry().right() + 12;
-  FTestLbl = NewLabel(Bar, "", LblX, 6, crKeep);
+  FTestLbl = NewNote(L, "", crKeep);
   FTestLbl->setObjectName("FTestLbl");
-  FTestLbl->setGeometry(LblX, 6, FBtnSave->x() - 12 - LblX, BottomBarH - 12);
-  FTestLbl->setWordWrap(true);
   FTestLbl->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  FTestLbl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Room for the longest result on two lines.
+  const QFontMetrics FM(FTestLbl->font());
+  int Widest = 0;
+  for (const char* R : {"Bezig met testen…", "✓ Inkomend en uitgaand werken!", "✗ Er ging iets mis", "✓ Opgeslagen"})
+    Widest = std::max(Widest, FM.horizontalAdvance(Q(TR(R))));
+  FTestLbl->setMinimumWidth(std::max(FontScaled(120), Widest * 2 / 3));
+  FTestLbl->setFixedHeight(2 * FM.lineSpacing());
+  auto* SaveClose = new QHBoxLayout();
+  SaveClose->setSpacing(8);
+  L->addLayout(SaveClose);
+  FBtnSave = NewButton(SaveClose, TR("Opslaan"), "✓", fbAccent, [this](QObject*) { SaveClick(); }, 36);
+  MinWidthFor(FBtnSave, 16);
+  FBtnSave->setObjectName("FBtnSave");
+  TFlatButton* Close = NewButton(SaveClose, TR("Sluiten"), "", fbNormal, [this](QObject*) { CloseClick(); }, 36);
+  MinWidthFor(Close, 16);
+  Close->setObjectName("FBtnClose");
+  return Bar;
 }
 
-TInputBox* TAccountsForm::Field(QWidget* Page, const std::string& Caption, int Y, const char* Name, int Width) {
-  QLabel* L = NewLabel(Page, Caption, LabelX, Y, crBackground);
-  L->setGeometry(LabelX, Y, BoxX - LabelX - 8, RowH);
+QHBoxLayout* TAccountsForm::LabelRow(QBoxLayout* P, const std::string& Caption) {
+  auto* R = new QHBoxLayout();
+  R->setSpacing(8);
+  P->addLayout(R);
+  TLabel* L = NewLabel(R, Caption, crBackground);
   L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-  auto* B = new TInputBox(Page);
-  B->setGeometry(BoxX, Y, Width, RowH);
+  FRowLabels.push_back(L);
+  return R;
+}
+
+TInputBox* TAccountsForm::Field(QBoxLayout* P, const std::string& Caption, const char* Name, bool Short) {
+  QHBoxLayout* R = LabelRow(P, Caption);
+  auto* B = new TInputBox(R->parentWidget());
+  B->setFixedHeight(ControlHeight(RowH));
+  if (Short) {
+    B->setFixedWidth(FontScaled(ShortFieldW));
+    R->addWidget(B);
+    R->addStretch(1);
+  } else {
+    B->setMinimumWidth(FontScaled(FieldW) * 3 / 5);
+    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    R->addWidget(B, 1);
+  }
   B->setObjectName(Name);
   B->Edit()->setAccessibleName(QString::fromStdString(Caption));
-  L->setBuddy(B->Edit());
+  FRowLabels.back()->setBuddy(B->Edit());
   return B;
 }
 
-TFlatCombo* TAccountsForm::Combo(QWidget* Page, const std::string& Caption, int Y, const QStringList& Items,
+TFlatCombo* TAccountsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items,
                                  const char* Name) {
-  QLabel* L = NewLabel(Page, Caption, LabelX, Y, crBackground);
-  L->setGeometry(LabelX, Y, BoxX - LabelX - 8, RowH);
-  L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-  auto* C = new TFlatCombo(Page);
-  C->setGeometry(BoxX, Y, 260, RowH);
+  QHBoxLayout* R = LabelRow(P, Caption);
+  auto* C = new TFlatCombo(R->parentWidget());
   C->SetItems(Items);
+  // As wide as the longest entry needs, never narrower than the usual drop-down.
+  int Widest = 0;
+  for (int I = 0; I < Items.size(); ++I) {
+    C->SetItemIndex(I);
+    Widest = std::max(Widest, C->ContentWidth());
+  }
   C->SetItemIndex(0);
+  C->setFixedSize(std::max(FontScaled(ComboW), Widest + 8), ControlHeight(RowH));
   C->setObjectName(Name);
   C->setAccessibleName(QString::fromStdString(Caption));
+  R->addWidget(C);
+  R->addStretch(1);
   return C;
 }
 
-TToggleSwitch* TAccountsForm::Switch(QWidget* Page, const std::string& Caption, int Y, const char* Name) {
-  auto* S = new TToggleSwitch(Page);
+TToggleSwitch* TAccountsForm::Switch(QBoxLayout* P, const std::string& Caption, const char* Name) {
+  auto* S = new TToggleSwitch(P->parentWidget());
   S->SetCaption(Caption);
-  S->setGeometry(LabelX, Y, 620, 28);
+  S->setFixedHeight(FontScaled(28));
+  S->setMinimumWidth(static_cast<QWidget*>(S)->sizeHint().width());  // the whole caption
+  S->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   S->setObjectName(Name);
+  P->addWidget(S);
   return S;
 }
 
-QLabel* TAccountsForm::Note(QWidget* Page, const std::string& Text, int Y, int Height) {
-  QLabel* L = NewLabel(Page, Text, LabelX, Y, crSubtext);
-  L->setGeometry(LabelX, Y, 620, Height);
-  L->setWordWrap(true);
-  return L;
-}
+QLabel* TAccountsForm::Note(QBoxLayout* P, const std::string& Text) { return NewNote(P, Text); }
 
-void TAccountsForm::BuildGeneralPage(QWidget* P) {
+void TAccountsForm::BuildGeneralPage(QBoxLayout* P) {
   QStringList Presets{Q(TR("Handmatig"))};
   for (const auto& Pre : ProviderPresets) Presets << QString::fromUtf8(Pre.Caption);
-  FProvider = Combo(P, TR("Snelle instelling"), 16, Presets, "FProvider");
+  FProvider = Combo(P, TR("Snelle instelling"), Presets, "FProvider");
   FProvider->OnChange = [this](QObject*) { ProviderChange(); };
-  FEdName = Field(P, TR("Accountnaam"), 60, "FEdName");
-  FEdDisplay = Field(P, TR("Je naam"), 104, "FEdDisplay");
-  FEdEmail = Field(P, TR("E-mailadres"), 148, "FEdEmail");
+  FEdName = Field(P, TR("Accountnaam"), "FEdName");
+  FEdDisplay = Field(P, TR("Je naam"), "FEdDisplay");
+  FEdEmail = Field(P, TR("E-mailadres"), "FEdEmail");
   FEdEmail->Edit()->installEventFilter(this);
-  FEdReplyTo = Field(P, TR("Antwoordadres"), 192, "FEdReplyTo");
-  FEdOrg = Field(P, TR("Organisatie"), 236, "FEdOrg");
+  FEdReplyTo = Field(P, TR("Antwoordadres"), "FEdReplyTo");
+  FEdOrg = Field(P, TR("Organisatie"), "FEdOrg");
 
-  QLabel* L = NewLabel(P, TR("Accountkleur"), LabelX, 280, crBackground);
-  L->setGeometry(LabelX, 280, BoxX - LabelX - 8, RowH);
-  L->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-  FBtnColor = NewButton(P, "", "", fbSwatch, [this](QObject*) { ColorClick(); }, BoxX, 280, 64, RowH);
+  QHBoxLayout* Colors = LabelRow(P, TR("Accountkleur"));
+  FBtnColor = NewButton(Colors, "", "", fbSwatch, [this](QObject*) { ColorClick(); }, RowH);
+  FBtnColor->setFixedWidth(FontScaled(64));
   FBtnColor->setObjectName("FBtnColor");
   FBtnColor->SetHint(TR("Accountkleur"));
+  Colors->addSpacing(4);
   for (int I = 1; I <= 6; ++I) {
-    TFlatButton* Sw = NewButton(P, "", "", fbSwatch, [this](QObject* S) { SwatchClick(S); },
-                                BoxX + 64 + 12 + (I - 1) * 34, 284, 26, 26);
+    TFlatButton* Sw = NewButton(Colors, "", "", fbSwatch, [this](QObject* S) { SwatchClick(S); }, 26);
+    Sw->setFixedSize(FontScaled(26), FontScaled(26));
     Sw->SetSwatchColor(LabelColor(I));
     Sw->setObjectName(QString("FSwatch%1").arg(I));
     Sw->SetHint(TR("Accountkleur"));
   }
-  FSwEnabled = Switch(P, TR("Account actief (meenemen bij ophalen)"), 332, "FSwEnabled");
+  Colors->addStretch(1);
+  P->addSpacing(8);
+  FSwEnabled = Switch(P, TR("Account actief (meenemen bij ophalen)"), "FSwEnabled");
 }
 
-void TAccountsForm::BuildIncomingPage(QWidget* P) {
+void TAccountsForm::BuildIncomingPage(QBoxLayout* P) {
   const QStringList Sec{Q(TR("Geen")), "SSL/TLS", "STARTTLS"};
-  FInProto = Combo(P, TR("Protocol"), 16, {Q(TR("IMAP (aanbevolen)")), "POP3"}, "FInProto");
-  FEdInHost = Field(P, TR("Server"), 60, "FEdInHost");
-  FInSec = Combo(P, TR("Beveiliging"), 104, Sec, "FInSec");
-  FEdInPort = Field(P, TR("Poort"), 148, "FEdInPort", 120);
-  FEdInUser = Field(P, TR("Gebruikersnaam"), 192, "FEdInUser");
-  FEdInPass = Field(P, TR("Wachtwoord"), 236, "FEdInPass");
+  FInProto = Combo(P, TR("Protocol"), {Q(TR("IMAP (aanbevolen)")), "POP3"}, "FInProto");
+  FEdInHost = Field(P, TR("Server"), "FEdInHost");
+  FInSec = Combo(P, TR("Beveiliging"), Sec, "FInSec");
+  FEdInPort = Field(P, TR("Poort"), "FEdInPort", true);
+  FEdInUser = Field(P, TR("Gebruikersnaam"), "FEdInUser");
+  FEdInPass = Field(P, TR("Wachtwoord"), "FEdInPass");
   FEdInPass->Edit()->setEchoMode(QLineEdit::Password);
-  FSwPopLeave = Switch(P, TR("POP3: kopie op de server laten staan"), 284, "FSwPopLeave");
-  Note(P, TR("Tip: Gmail, Outlook en Yahoo vereisen een app-wachtwoord als tweestapsverificatie aan staat."), 326, 44);
+  P->addSpacing(4);
+  FSwPopLeave = Switch(P, TR("POP3: kopie op de server laten staan"), "FSwPopLeave");
+  Note(P, TR("Tip: Gmail, Outlook en Yahoo vereisen een app-wachtwoord als tweestapsverificatie aan staat."));
   FInProto->OnChange = [this](QObject* S) { SecChange(S); };
   FInSec->OnChange = [this](QObject* S) { SecChange(S); };
 }
 
-void TAccountsForm::BuildOutgoingPage(QWidget* P) {
-  FEdSmtpHost = Field(P, TR("SMTP-server"), 16, "FEdSmtpHost");
-  FSmtpSec = Combo(P, TR("Beveiliging"), 60, {Q(TR("Geen")), "SSL/TLS", "STARTTLS"}, "FSmtpSec");
+void TAccountsForm::BuildOutgoingPage(QBoxLayout* P) {
+  FEdSmtpHost = Field(P, TR("SMTP-server"), "FEdSmtpHost");
+  FSmtpSec = Combo(P, TR("Beveiliging"), {Q(TR("Geen")), "SSL/TLS", "STARTTLS"}, "FSmtpSec");
   FSmtpSec->OnChange = [this](QObject* S) { SecChange(S); };
-  FEdSmtpPort = Field(P, TR("Poort"), 104, "FEdSmtpPort", 120);
-  FSwSmtpAuth = Switch(P, TR("Server vereist aanmelding"), 150, "FSwSmtpAuth");
-  FEdSmtpUser = Field(P, TR("Gebruikersnaam"), 190, "FEdSmtpUser");
-  FEdSmtpPass = Field(P, TR("Wachtwoord"), 234, "FEdSmtpPass");
+  FEdSmtpPort = Field(P, TR("Poort"), "FEdSmtpPort", true);
+  FSwSmtpAuth = Switch(P, TR("Server vereist aanmelding"), "FSwSmtpAuth");
+  FEdSmtpUser = Field(P, TR("Gebruikersnaam"), "FEdSmtpUser");
+  FEdSmtpPass = Field(P, TR("Wachtwoord"), "FEdSmtpPass");
   FEdSmtpPass->Edit()->setEchoMode(QLineEdit::Password);
-  Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."), 276, 40);
-  FSwSaveSent = Switch(P, TR("Kopie van verzonden berichten op de IMAP-server bewaren"), 320, "FSwSaveSent");
+  Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."));
+  FSwSaveSent = Switch(P, TR("Kopie van verzonden berichten op de IMAP-server bewaren"), "FSwSaveSent");
   FSwSmtpAuth->OnChange = [this](QObject*) { EnableProtocolControls(); };
 }
 
-void TAccountsForm::BuildSignaturePage(QWidget* P) {
-  Note(P, TR("Deze tekst wordt onder nieuwe berichten (en eventueel antwoorden) geplaatst."), 12, 22);
-  FSig = new QPlainTextEdit(P);
+void TAccountsForm::BuildSignaturePage(QBoxLayout* P) {
+  P->setSpacing(8);
+  Note(P, TR("Deze tekst wordt onder nieuwe berichten (en eventueel antwoorden) geplaatst."));
+  FSig = new QPlainTextEdit(P->parentWidget());
   FSig->setObjectName("FSig");
-  FSig->setGeometry(LabelX, 38, 620, 150);
+  FSig->setMinimumSize(FontScaled(FieldW), FontScaled(90));  // grows with the window
   // "Consolas" where it is installed, else the system's fixed-width font.
   QFont Mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   if (QFontDatabase::hasFamily("Consolas")) Mono.setFamily("Consolas");
   Mono.setPointSize(Settings->FontSize);
   FSig->setFont(Mono);
   FSig->setAccessibleName(Q(TR("Handtekening")));
-  Note(P, TR("Afbeelding onder de handtekening (bv. logo of reclamebanner – PNG, JPG of GIF):"), 196, 22);
-  TFlatButton* Pick = NewButton(P, TR("Afbeelding kiezen…"), "🖼", fbNormal, [this](QObject*) { SigImgClick(); },
-                                LabelX, 222, 0, RowH);
-  Pick->FitWidth(8);
-  Pick->setObjectName("FBtnSigImg");
-  TFlatButton* Clear = NewButton(P, TR("Verwijderen"), "✕", fbNormal, [this](QObject*) { SigImgClearClick(); },
-                                 Pick->geometry().right() + 8, 222, 0, RowH);
-  Clear->FitWidth(8);
+  P->addWidget(FSig, 1);
+  Note(P, TR("Afbeelding onder de handtekening (bv. logo of reclamebanner – PNG, JPG of GIF):"));
+
+  auto* Pick = new QHBoxLayout();
+  Pick->setSpacing(8);
+  P->addLayout(Pick);
+  TFlatButton* Choose = NewButton(Pick, TR("Afbeelding kiezen…"), "🖼", fbNormal, [this](QObject*) { SigImgClick(); }, RowH);
+  MinWidthFor(Choose, 8);
+  Choose->setObjectName("FBtnSigImg");
+  TFlatButton* Clear = NewButton(Pick, TR("Verwijderen"), "✕", fbNormal, [this](QObject*) { SigImgClearClick(); }, RowH);
+  MinWidthFor(Clear, 8);
   Clear->setObjectName("FBtnSigImgClear");
-  const int LblX = Clear->geometry().right() + 14;
-  FSigImgLbl = NewLabel(P, "", LblX, 222, crSubtext);
-  FSigImgLbl->setGeometry(LblX, 222, LabelX + 620 - LblX, RowH);
-  FSigImgLbl->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  Pick->addSpacing(6);
+  FSigImgLbl = NewLabel(Pick, "", crSubtext);
   FSigImgLbl->setObjectName("FSigImgLbl");
-  FSigPreview = new QLabel(P);
+  FSigImgLbl->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  FSigImgLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Pick->setStretch(Pick->count() - 1, 1);
+
+  FSigPreview = new QLabel(P->parentWidget());
   FSigPreview->setObjectName("FSigPreview");
-  FSigPreview->setGeometry(LabelX, 264, 620, 110);
+  FSigPreview->setFixedHeight(FontScaled(SigPreviewH));
+  FSigPreview->setMinimumWidth(FontScaled(FieldW) / 2);
+  FSigPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   FSigPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  FEdSigLink = Field(P, TR("Link bij klikken"), 388, "FEdSigLink");
+  FSigPreview->installEventFilter(this);
+  P->addWidget(FSigPreview);
+  P->addSpacing(6);
+  FEdSigLink = Field(P, TR("Link bij klikken"), "FEdSigLink");
   FEdSigLink->SetPlaceholder("https://www.example.com  " + TR("(optioneel)"));
 }
 
-void TAccountsForm::BuildFoldersPage(QWidget* P) {
-  Note(P, TR("Normaal worden de speciale mappen automatisch herkend. Vul hier het exacte"), 12, 22);
-  Note(P, TR("IMAP-pad in als je server afwijkende namen gebruikt (bv. \"INBOX.Sent\")."), 34, 22);
-  FEdSent = Field(P, TR("Map Verzonden"), 72, "FEdSent");
-  FEdDrafts = Field(P, TR("Map Concepten"), 116, "FEdDrafts");
-  FEdTrash = Field(P, TR("Map Prullenbak"), 160, "FEdTrash");
+void TAccountsForm::BuildFoldersPage(QBoxLayout* P) {
+  // Two halves of one explanation: one note, so it wraps as a single paragraph.
+  Note(P, TR("Normaal worden de speciale mappen automatisch herkend. Vul hier het exacte") + " " +
+              TR("IMAP-pad in als je server afwijkende namen gebruikt (bv. \"INBOX.Sent\")."));
+  P->addSpacing(6);
+  FEdSent = Field(P, TR("Map Verzonden"), "FEdSent");
+  FEdDrafts = Field(P, TR("Map Concepten"), "FEdDrafts");
+  FEdTrash = Field(P, TR("Map Prullenbak"), "FEdTrash");
 }
 
 void TAccountsForm::ShowTab(int I) {
-  for (int K = 0; K < 5; ++K) {
-    FTabs[K]->SetDown(K == I);
-    FPages[K]->setVisible(K == I);
-  }
+  for (int K = 0; K < 5; ++K) FTabs[K]->SetDown(K == I);
+  static_cast<QStackedLayout*>(FPageArea->layout())->setCurrentIndex(I);
 }
 
 void TAccountsForm::TabClick(QObject* Sender) { ShowTab(ItemId(Sender)); }
@@ -367,6 +467,7 @@ void TAccountsForm::SetResult(const std::string& Text, TColor Color) {
 
 bool TAccountsForm::eventFilter(QObject* O, QEvent* E) {
   if (FEdEmail && O == FEdEmail->Edit() && E->type() == QEvent::FocusOut) EmailExit();
+  if (FSigPreview && O == FSigPreview && E->type() == QEvent::Resize) FitSigPreview();
   return QDialog::eventFilter(O, E);
 }
 

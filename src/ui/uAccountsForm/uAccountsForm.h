@@ -1,11 +1,15 @@
 // uAccountsForm.h — the accounts dialog: add, edit, test and delete mail accounts.
 #pragma once
 #include <QDialog>
+#include <QImage>
 #include <string>
+#include <vector>
 
 #include "uAccountsRules.h"
 #include "uTypes.h"
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -51,17 +55,23 @@ protected:
 
 private:
   void BuildUI();
-  void BuildSidebar();
-  void BuildBottomBar(QWidget* Right);
-  void BuildGeneralPage(QWidget* P);
-  void BuildIncomingPage(QWidget* P);
-  void BuildOutgoingPage(QWidget* P);
-  void BuildSignaturePage(QWidget* P);
-  void BuildFoldersPage(QWidget* P);
-  TInputBox* Field(QWidget* Page, const std::string& Caption, int Y, const char* Name, int Width = 400);
-  TFlatCombo* Combo(QWidget* Page, const std::string& Caption, int Y, const QStringList& Items, const char* Name);
-  TToggleSwitch* Switch(QWidget* Page, const std::string& Caption, int Y, const char* Name);
-  QLabel* Note(QWidget* Page, const std::string& Text, int Y, int Height = 22);
+  QWidget* BuildSidebar();
+  QWidget* BuildTabStrip();
+  QWidget* BuildBottomBar();
+  void BuildGeneralPage(QBoxLayout* P);
+  void BuildIncomingPage(QBoxLayout* P);
+  void BuildOutgoingPage(QBoxLayout* P);
+  void BuildSignaturePage(QBoxLayout* P);
+  void BuildFoldersPage(QBoxLayout* P);
+  // Page rows: a caption in the label column and its control beside it; switches and notes take the
+  // whole row. The label column is as wide as the widest caption of all pages.
+  QHBoxLayout* LabelRow(QBoxLayout* P, const std::string& Caption);
+  TInputBox* Field(QBoxLayout* P, const std::string& Caption, const char* Name, bool Short = false);
+  TFlatCombo* Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items, const char* Name);
+  TToggleSwitch* Switch(QBoxLayout* P, const std::string& Caption, const char* Name);
+  QLabel* Note(QBoxLayout* P, const std::string& Text);
+  void AlignLabelColumn();
+  void FitSigPreview();
 
   void FillList();
   void LoadCurrent();
@@ -101,10 +111,12 @@ private:
   std::string FSigImg;
   std::string FSigImgName;
   QLabel* FSigPreview = nullptr;
+  QImage FSigDecoded;  // the signature image as decoded; the preview shows it scaled to its room
   QLabel* FSigImgLbl = nullptr;
   TInputBox* FEdSigLink = nullptr;
   TInputBox *FEdSent = nullptr, *FEdDrafts = nullptr, *FEdTrash = nullptr;
   QWidget* FPageArea = nullptr;
+  std::vector<QLabel*> FRowLabels;
 };
 
 // Opens the dialog modally (with a new account when AddNew or when there is none yet); true when

@@ -141,10 +141,11 @@ void TAccountsForm::EmailExit() {
   if (Trimmed(FEdInUser).empty()) FEdInUser->SetText(E);
   const std::string Name = Trimmed(FEdName);
   if (Name.empty() || Name == TR("Nieuw account")) FEdName->SetText(E);
+  // Only empty fields are filled: a server the user already typed stays.
   if (Trimmed(FEdInHost).empty() && E.find('@') != std::string::npos) {
     const std::string Domain = EmailDomain(E);
     FEdInHost->SetText("imap." + Domain);
-    FEdSmtpHost->SetText("smtp." + Domain);
+    if (Trimmed(FEdSmtpHost).empty()) FEdSmtpHost->SetText("smtp." + Domain);
   }
 }
 
@@ -323,6 +324,7 @@ void TAccountsForm::SigImgClearClick() {
 
 void TAccountsForm::ShowSigImage() {
   FSigPreview->clear();
+  FSigDecoded = QImage();
   if (FSigImg.empty()) {
     FSigImgLbl->setText(Q(TR("Geen afbeelding")));
     return;
@@ -333,15 +335,19 @@ void TAccountsForm::ShowSigImage() {
   Buf.open(QIODevice::ReadOnly);
   QImageReader Reader(&Buf, QFileInfo(Q(FSigImgName)).suffix().toLower().toLatin1());
   Reader.setDecideFormatFromContent(true);
-  const QImage Img = Reader.read();
-  if (Img.isNull()) {
-    Lbl += TR("  (voorbeeld niet beschikbaar)");
-  } else {
-    const QSize Box = FSigPreview->size();
-    QPixmap Pix = QPixmap::fromImage(Img);
-    if (Pix.width() > Box.width() || Pix.height() > Box.height())
-      Pix = Pix.scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    FSigPreview->setPixmap(Pix);
-  }
+  FSigDecoded = Reader.read();
+  if (FSigDecoded.isNull()) Lbl += TR("  (voorbeeld niet beschikbaar)");
   FSigImgLbl->setText(Q(Lbl));
+  FitSigPreview();
+}
+
+// The preview shows the image whole, shrunk to its box (never enlarged): at most 620 x 110 at the
+// default font and no wider than the page leaves it.
+void TAccountsForm::FitSigPreview() {
+  if (FSigDecoded.isNull()) return;
+  const QSize Box(std::min(FSigPreview->width(), FontScaled(620)), FontScaled(110));
+  QPixmap Pix = QPixmap::fromImage(FSigDecoded);
+  if (Pix.width() > Box.width() || Pix.height() > Box.height())
+    Pix = Pix.scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  FSigPreview->setPixmap(Pix);
 }

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int FormW = 760, FormH = 640, BandH = 112, RowH = 56, CountColW = 134;
+// The look at the default font; the layouts grow from here with the font and the translations.
+constexpr int FormW = 760, FormH = 640, BandH = 112, RowH = 56, AvatarW = 36, CountColW = 134, SearchW = 300;
 constexpr int SearchDelayMs = 250;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
@@ -54,7 +56,7 @@ class TContactRowDelegate : public QStyledItemDelegate {
 public:
   TContactRowDelegate(QObject* Parent, const TContactArray& Contacts) : QStyledItemDelegate(Parent), FContacts(Contacts) {}
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {300, RowH}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {300, FontScaled(RowH)}; }
 
   void paint(QPainter* P, const QStyleOptionViewItem& Opt, const QModelIndex& Index) const override {
     if (Index.row() < 0 || Index.row() >= (int)FContacts.size()) return;
@@ -68,7 +70,8 @@ public:
     P->setFont(GlyphFont(Settings->FontSize + 2));
     P->setPen(ToQColor(Sel ? Col.Accent : Col.SubText));
     DrawTextIn(*P, QRect(R.left() + 12, R.top(), 24, R.height()), Sel ? "☑" : "☐", taCenter, false, true);
-    const QRect Av(R.left() + 44, R.top() + (R.height() - 36) / 2, 36, 36);
+    const int AvW = FontScaled(AvatarW);
+    const QRect Av(R.left() + 44, R.top() + (R.height() - AvW) / 2, AvW, AvW);
     P->setFont(UiFont());
     DrawAvatar(*P, Av, Q(Initials(C.Name, C.Email)), AvatarColor(C.Email));
 
@@ -82,12 +85,15 @@ public:
     F.setBold(true);
     P->setFont(F);
     P->setPen(ToQColor(Col.Text));
-    DrawTextIn(*P, QRect(TextX, R.top() + 8, TextR - TextX, 20), Q(C.Name.empty() ? C.Email : C.Name), taLeftJustify,
+    // Name over address, the pair centred in the row whatever the font's height.
+    const int LineH = QFontMetrics(F).height() + 1;
+    const int Top = R.top() + (R.height() - 2 * LineH) / 2;
+    DrawTextIn(*P, QRect(TextX, Top, TextR - TextX, LineH), Q(C.Name.empty() ? C.Email : C.Name), taLeftJustify,
                true, true);
     F.setBold(false);
     P->setFont(F);
     P->setPen(ToQColor(Col.SubText));
-    DrawTextIn(*P, QRect(TextX, R.top() + 28, TextR - TextX, 20), Q(C.Email), taLeftJustify, true, true);
+    DrawTextIn(*P, QRect(TextX, Top + LineH, TextR - TextX, LineH), Q(C.Email), taLeftJustify, true, true);
     P->setFont(Small);
     DrawTextIn(*P, QRect(R.right() - ColW - 12, R.top(), ColW, R.height()), Q(Uses), taRightJustify, true, true);
     P->setPen(ToQColor(Blend(Col.ListBack, Col.Border, 60)));
@@ -101,29 +107,49 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A wrapping note as high as it needs at its narrowest, MinW: the band around it then keeps one height
+// at any width, and what lies below the note stays put when the window widens.
+void FixNoteHeight(QLabel* L, int MinW) {
+  L->setMinimumWidth(MinW);
+  L->setFixedHeight(L->heightForWidth(MinW));
+}
+
+QBoxLayout* Box(QBoxLayout::Direction D, int Left, int Top, int Right, int Bottom, int Spacing) {
+  auto* L = new QBoxLayout(D);
+  L->setContentsMargins(Left, Top, Right, Bottom);
+  L->setSpacing(Spacing);
+  return L;
+}
+
+}  // namespace
+
 TAddressBookForm::TAddressBookForm(QWidget* Owner, bool PickMode) : QDialog(Owner), FPickMode(PickMode) {
   setObjectName("AddressBookForm");
   setWindowTitle(Q(PickMode ? TR("Adresboek – ontvangers kiezen") : TR("Adresboek")));
-  resize(FormW, FormH);
-  setMinimumSize(600, 420);
   setFont(UiFont(Settings->FontName, Settings->FontSize));
-  BuildTop();
-  BuildBottom();
+  auto* Main = new QVBoxLayout(this);
+  Main->setContentsMargins(0, 0, 0, 0);
+  Main->setSpacing(0);
+  Main->addWidget(BuildTop());
 
   FModel = new TContactListModel(this, FContacts);
   FList = new QListView(this);
   FList->setObjectName("FList");
-  SetAlign(FList, alClient);
   FList->setModel(FModel);
   FList->setItemDelegate(new TContactRowDelegate(FList, FContacts));
   FList->setUniformItemSizes(true);
   FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FList->setFrameShape(QFrame::NoFrame);
   FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FList->setMinimumHeight(2 * FontScaled(RowH));
   FList->installEventFilter(this);
   connect(FList, &QListView::doubleClicked, this, [this] { ListDblClick(); });
   connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, FList->viewport(),
           [this] { FList->viewport()->update(); });
+  Main->addWidget(FList, 1);
+  Main->addWidget(BuildBottom());
 
   FSearchTimer = new QTimer(this);
   FSearchTimer->setSingleShot(true);
@@ -134,28 +160,47 @@ TAddressBookForm::TAddressBookForm(QWidget* Owner, bool PickMode) : QDialog(Owne
   QPalette Pal = FList->palette();
   Pal.setColor(QPalette::Base, ToQColor(Settings->Colors.ListBack));
   FList->setPalette(Pal);
+  Main->activate();
+  resize(QSize(FormW, FormH).expandedTo(minimumSizeHint()));
   if (MainForm) move(MainForm->geometry().center() - rect().center());
   Reload();
 }
 
 TAddressBookForm::~TAddressBookForm() = default;
 
-void TAddressBookForm::BuildTop() {
-  TPanel* Top = NewPanel(this, alTop, BandH, crBackground);
-  QLabel* Title = NewTitleLabel(Top, TR("📇  Adresboek"), 20, 12, crBackground, 5);
-  FCountLbl = NewLabel(Top, "", 20, Title->geometry().bottom() + 2, crSubtext);
-  FCountLbl->setObjectName("FCountLbl");
-  FCountLbl->setFixedWidth(400);
+QWidget* TAddressBookForm::BuildTop() {
+  TPanel* Top = NewPanel(this, alNone, 0, crBackground);
+  Top->setMinimumHeight(FontScaled(BandH));
+  Top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QBoxLayout* L = Box(QBoxLayout::TopToBottom, 20, 12, 20, 10, 2);
+  Top->setLayout(L);
+  NewTitleLabel(L, TR("📇  Adresboek"), crBackground, 5);
+  TLabel* Count = NewLabel(L, "", crSubtext);
+  Count->setObjectName("FCountLbl");
+  Count->AutoSize = false;  // the layout sizes it as the count changes
+  FCountLbl = Count;
+  L->addStretch(1);
+  L->addSpacing(6);
+
+  // The search box, then the buttons right-aligned on its line.
+  QBoxLayout* Row = Box(QBoxLayout::LeftToRight, 0, 0, 0, 0, 8);
+  L->addLayout(Row);
   FSearch = new TInputBox(Top);
   FSearch->setObjectName("FSearch");
   FSearch->SetLeftGlyph("🔍");
   FSearch->SetPlaceholder(TR("Zoek op naam of adres…"));
-  FSearch->setGeometry(20, BandH - 34 - 10, 300, 34);
+  FSearch->setFixedHeight(ControlHeight(34));
+  // 300 wide where there is room, narrower rather than pushing the buttons out of a small window.
+  FSearch->setMinimumWidth(FontScaled(SearchW) * 2 / 3);
+  FSearch->setMaximumWidth(FontScaled(SearchW));
+  FSearch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   FSearch->Relayout();
   connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { SearchChange(); });
   FSearch->Edit()->installEventFilter(this);
+  Row->addWidget(FSearch, 1);
+  Row->addStretch(0);  // what the search box does not take stays between it and the buttons
+  Row->addSpacing(12);
 
-  // The buttons, right-aligned on the search box's line.
   struct TBtn {
     std::string Cap;
     const char* Glyph;
@@ -169,63 +214,61 @@ void TAddressBookForm::BuildTop() {
       {"", "🗑", [this] { DelClick(); }, "FBtnDel", TR("Geselecteerde contacten verwijderen")},
       {TR("Importeren"), "⇩", [this] { ImportClick(); }, "FBtnImport", TR("Adressen verzamelen uit alle opgeslagen mails")},
   };
-  std::vector<TFlatButton*> Made;
   for (const auto& B : Btns) {
     auto Fn = B.Fn;
-    TFlatButton* W = NewButton(Top, B.Cap, B.Glyph, fbNormal, [Fn](QObject*) { Fn(); }, 0, BandH - 34 - 10, 0, 34);
-    W->FitWidth(B.Cap.empty() ? 0 : 8);
+    TFlatButton* W = NewButton(Row, B.Cap, B.Glyph, fbNormal, [Fn](QObject*) { Fn(); }, 34);
+    W->setMinimumWidth(W->ContentWidth() + (B.Cap.empty() ? 0 : 8));
+    W->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     W->setObjectName(B.Name);
     if (!B.Hint.empty()) W->SetHint(B.Hint);
-    Made.push_back(W);
   }
-  int X = FormW - 20;
-  for (auto It = Made.rbegin(); It != Made.rend(); ++It) {
-    X -= (*It)->width();
-    (*It)->move(X, BandH - 34 - 10);
-    X -= 8;
-  }
+  return Top;
 }
 
-void TAddressBookForm::BuildBottom() {
-  TPanel* Bottom = NewPanel(this, alBottom, BandH, crBackground);
+QWidget* TAddressBookForm::BuildBottom() {
+  TPanel* Bottom = NewPanel(this, alNone, 0, crBackground);
+  Bottom->setMinimumHeight(FontScaled(BandH));
+  Bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto Fitted = [](TFlatButton* B, int Extra, const char* Name) {
+    B->setMinimumWidth(B->ContentWidth() + Extra);
+    B->setObjectName(Name);
+    return B;
+  };
   if (FPickMode) {
-    QLabel* L = NewLabel(Bottom, TR("Selecteer één of meer contacten (Ctrl/Shift+klik) en voeg ze toe aan:"), 20, 12,
-                         crSubtext);
-    L->setFixedWidth(FormW - 40);
-    int X = 20;
+    QBoxLayout* L = Box(QBoxLayout::TopToBottom, 20, 12, 20, 10, 8);
+    Bottom->setLayout(L);
+    TLabel* Note = NewNote(L, TR("Selecteer één of meer contacten (Ctrl/Shift+klik) en voeg ze toe aan:"));
+    QBoxLayout* Row = Box(QBoxLayout::LeftToRight, 0, 0, 0, 0, 8);
+    L->addLayout(Row);
     const char* const Caps[3] = {"Aan", "CC", "BCC"};
     for (int I = 0; I < 3; ++I) {
-      TFlatButton* B = NewButton(Bottom, TR(Caps[I]), "→", fbNormal, [this, I](QObject*) { AddToClick(I + 1); }, X,
-                                 38, 0, 34);
-      B->FitWidth(12);
+      TFlatButton* B = NewButton(Row, TR(Caps[I]), "→", fbNormal, [this, I](QObject*) { AddToClick(I + 1); }, 34);
+      Fitted(B, 12, QString("FBtnAddTo%1").arg(I + 1).toLatin1().constData());
       SetItemId(B, I + 1);
-      B->setObjectName(QString("FBtnAddTo%1").arg(I + 1));
-      X = B->geometry().right() + 8;
     }
-    TFlatButton* Ok = NewButton(Bottom, TR("Toevoegen"), "✓", fbAccent, [this](QObject*) { OKClick(); }, 0, 38, 0, 34);
-    Ok->FitWidth(16);
-    Ok->move(FormW - 20 - Ok->width(), 38);
-    Ok->setObjectName("FBtnOK");
-    TFlatButton* Cancel = NewButton(Bottom, TR("Annuleren"), "", fbNormal, [this](QObject*) { CancelClick(); }, 0, 38,
-                                    0, 34);
-    Cancel->FitWidth(16);
-    Cancel->move(Ok->x() - 8 - Cancel->width(), 38);
-    Cancel->setObjectName("FBtnCancel");
-    FPickLbl = NewLabel(Bottom, "", 20, 80, crAccent2);
+    Row->addStretch(1);
+    Row->addSpacing(16);
+    Fitted(NewButton(Row, TR("Annuleren"), "", fbNormal, [this](QObject*) { CancelClick(); }, 34), 16, "FBtnCancel");
+    Fitted(NewButton(Row, TR("Toevoegen"), "✓", fbAccent, [this](QObject*) { OKClick(); }, 34), 16, "FBtnOK");
+    FPickLbl = NewNote(L, "", crAccent2);
     FPickLbl->setObjectName("FPickLbl");
-    FPickLbl->setFixedWidth(FormW - 40);
+    FPickLbl->setMinimumHeight(FPickLbl->fontMetrics().height());  // one line even while empty
+    // On one line while that takes no more room than the buttons or the usual width; two when longer.
+    const int OneLine = Note->fontMetrics().horizontalAdvance(Note->text()) + 2;
+    FixNoteHeight(Note, std::max(Row->minimumSize().width(), std::min(OneLine, FontScaled(560))));
+    L->addStretch(1);
   } else {
-    QLabel* L = NewLabel(Bottom,
-                         TR("Dubbelklik om te bewerken. Adressen worden automatisch bewaard bij versturen en ontvangen."),
-                         20, 0, crSubtext);
-    TFlatButton* Close = NewButton(Bottom, TR("Sluiten"), "", fbNormal, [this](QObject*) { CancelClick(); }, 0, 39, 0,
-                                   34);
-    Close->FitWidth(16);
-    Close->move(FormW - 20 - Close->width(), 39);
-    Close->setObjectName("FBtnClose");
-    L->setWordWrap(true);
-    L->setGeometry(20, 20, Close->x() - 40, BandH - 40);
+    QBoxLayout* L = Box(QBoxLayout::LeftToRight, 20, 16, 20, 16, 20);
+    Bottom->setLayout(L);
+    TLabel* Note =
+        NewNote(L, TR("Dubbelklik om te bewerken. Adressen worden automatisch bewaard bij versturen en ontvangen."));
+    FixNoteHeight(Note, FontScaled(360));
+    L->setStretch(0, 1);
+    TFlatButton* Close =
+        Fitted(NewButton(L, TR("Sluiten"), "", fbNormal, [this](QObject*) { CancelClick(); }, 34), 16, "FBtnClose");
+    L->setAlignment(Close, Qt::AlignVCenter);
   }
+  return Bottom;
 }
 
 void TAddressBookForm::showEvent(QShowEvent* E) {
@@ -298,14 +341,47 @@ bool TAddressBookForm::eventFilter(QObject* O, QEvent* E) {
   return QDialog::eventFilter(O, E);
 }
 
+namespace {
+
+// A text prompt that refuses OK while Check says no: it stays open with what was typed.
+class TCheckedPrompt : public QInputDialog {
+public:
+  TCheckedPrompt(QWidget* Parent, const QString& Title, const QString& Label, const QString& Value,
+                 std::function<bool(QWidget*, const QString&)> Check)
+      : QInputDialog(Parent), FCheck(std::move(Check)) {
+    setWindowTitle(Title);
+    setLabelText(Label);
+    setInputMode(QInputDialog::TextInput);
+    setTextValue(Value);
+  }
+  void done(int Result) override {
+    if (Result == QDialog::Accepted && FCheck && !FCheck(this, textValue())) return;
+    QInputDialog::done(Result);
+  }
+
+private:
+  std::function<bool(QWidget*, const QString&)> FCheck;
+};
+
+// Says why an address is refused and what to do, over the prompt that stays open.
+bool AddressAccepted(QWidget* Prompt, const QString& Typed) {
+  if (PlausibleContactAddress(Trim(Typed.toStdString()))) return true;
+  QMessageBox::warning(Prompt, Q(TR("Ongeldig adres")),
+                       Q(TR("Dat lijkt geen geldig e-mailadres.") + "\n\n" +
+                         TR("Een e-mailadres heeft een @ met tekens ervoor, zoals naam@voorbeeld.nl. Verbeter het "
+                            "adres, of breek af om niets te bewaren.")));
+  return false;
+}
+
+}  // namespace
+
 bool TAddressBookForm::AskContact(const std::string& Title, std::string& Name, std::string& Email) {
-  bool Ok = false;
-  const QString N = QInputDialog::getText(this, Q(Title), Q(TR("Naam:")), QLineEdit::Normal, Q(Name), &Ok);
-  if (!Ok) return false;
-  const QString A = QInputDialog::getText(this, Q(Title), Q(TR("E-mailadres:")), QLineEdit::Normal, Q(Email), &Ok);
-  if (!Ok) return false;
-  Name = Trim(N.toStdString());
-  Email = Trim(A.toStdString());
+  TCheckedPrompt AskName(this, Q(Title), Q(TR("Naam:")), Q(Name), nullptr);
+  if (AskName.exec() != QDialog::Accepted) return false;
+  TCheckedPrompt AskAddress(this, Q(Title), Q(TR("E-mailadres:")), Q(Email), AddressAccepted);
+  if (AskAddress.exec() != QDialog::Accepted) return false;
+  Name = Trim(AskName.textValue().toStdString());
+  Email = Trim(AskAddress.textValue().toStdString());
   return true;
 }
 
@@ -320,12 +396,7 @@ void TAddressBookForm::StoreContact(int32_t ID, const std::string& Name, const s
 
 void TAddressBookForm::NewClick() {
   std::string Name, Email;
-  if (!AskContact(TR("Nieuw contact"), Name, Email)) return;
-  if (!PlausibleContactAddress(Email)) {
-    QMessageBox::warning(this, Q(TR("Ongeldig adres")), Q(TR("Dat lijkt geen geldig e-mailadres.")));
-    return;
-  }
-  StoreContact(0, Name, Email);
+  if (AskContact(TR("Nieuw contact"), Name, Email)) StoreContact(0, Name, Email);
 }
 
 void TAddressBookForm::EditClick() {
@@ -333,8 +404,7 @@ void TAddressBookForm::EditClick() {
   if (!I.isValid() || I.row() >= (int)FContacts.size()) return;
   const TContact C = FContacts[I.row()];
   std::string Name = C.Name, Email = C.Email;
-  if (!AskContact(TR("Contact bewerken"), Name, Email)) return;
-  if (PlausibleContactAddress(Email)) StoreContact(C.ID, Name, Email);
+  if (AskContact(TR("Contact bewerken"), Name, Email)) StoreContact(C.ID, Name, Email);
 }
 
 void TAddressBookForm::DelClick() {

@@ -47,9 +47,10 @@ private:
   void AddSelected(std::vector<std::string>& L);
   void UpdatePickLbl();
   std::vector<int> SelectedRows() const;
-  void BuildTop();
-  void BuildBottom();
-  // Name and address prompts; false when either was cancelled.
+  QWidget* BuildTop();
+  QWidget* BuildBottom();
+  // Name and address prompts; false when either was cancelled. The address prompt takes only a
+  // plausible address: it says why it refuses one and stays open with what was typed.
   bool AskContact(const std::string& Title, std::string& Name, std::string& Email);
   void StoreContact(int32_t ID, const std::string& Name, const std::string& Email);
 

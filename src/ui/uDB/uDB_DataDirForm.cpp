@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
 
 QString Q(const std::string& S) { return QString::fromUtf8(S.data(), (qsizetype)S.size()); }
+
+// The progress window's look at the default font: 460 x 120, lines 420 wide.
+constexpr int FormW = 460, FormH = 120, DefaultLineW = 420;
 
 }  // namespace
 
@@ -36,10 +40,16 @@ void TQtDataDirDialogs::ShowError(const std::string& Caption, const std::string&
 void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::string& Line1, const std::string& Line2) {
   FProgress = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   FProgress->setWindowTitle(Q(Caption));
-  FProgress->setFixedSize(460, 120);
+  // It shows before the settings are read: the desktop's font decides the line heights.
+  auto* L = new QVBoxLayout(FProgress.get());
+  L->setContentsMargins(20, 20, 20, 20);
+  L->setSpacing(12);
   auto* L1 = new QLabel(FProgress.get());
   L1->setObjectName("FMoveLine");
-  L1->setGeometry(20, 20, 420, 20);
+  // 420 wide at the usual font, about sixty characters in a larger one.
+  const int LineW = std::max(DefaultLineW, L1->fontMetrics().averageCharWidth() * 60);
+  L1->setFixedWidth(LineW);
+  L->addWidget(L1);
   // A deep folder would run past the window's edge: the folder's middle gives way, the words before
   // it and its last folder stay.
   const QString Full = Q(Line1);
@@ -48,7 +58,7 @@ void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::stri
   const QString Path = Full.mid(PathAt);
   const QString Last = Path.mid(std::max<int>(0, Path.lastIndexOf('/')));
   const QFontMetrics FM = L1->fontMetrics();
-  const int Room = L1->width() - FM.horizontalAdvance(Lead);
+  const int Room = LineW - FM.horizontalAdvance(Lead);
   const int DirRoom = Room - FM.horizontalAdvance(Last);
   const QString Shown = FM.horizontalAdvance(Path) <= Room ? Path
                         : DirRoom > FM.horizontalAdvance(QStringLiteral("/…/"))
@@ -57,7 +67,11 @@ void TQtDataDirDialogs::ShowProgress(const std::string& Caption, const std::stri
   L1->setText(Lead + Shown);
   L1->setToolTip(Q(Line1));
   FLine2 = new QLabel(Q(Line2), FProgress.get());
-  FLine2->setGeometry(20, 52, 420, 20);
+  FLine2->setObjectName("FProgressLine");
+  FLine2->setMinimumWidth(LineW);
+  L->addWidget(FLine2);
+  L->addStretch(1);
+  FProgress->setFixedSize(FProgress->sizeHint().expandedTo(QSize(FormW, FormH)));
   if (QScreen* S = QGuiApplication::primaryScreen())
     FProgress->move(S->availableGeometry().center() - FProgress->rect().center());
   FProgress->show();
