@@ -535,7 +535,7 @@ TPanel* NewPanel(QWidget* AParent, TAlign AAlign, int ASize, TColorRole ARole) {
   else if (AAlign == alLeft || AAlign == alRight)
     P->resize(ASize, P->height());
   SetAlign(P, AAlign);
-  P->show();
+  if (P->parentWidget()) P->show();  // an unplaced control must not become a window of its own
   return P;
 }
 
@@ -563,7 +563,7 @@ TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole 
   L->setPalette(Pal);
   L->adjustSize();
   L->move(X, Y);
-  L->show();
+  if (AParent) L->show();
   return L;
 }
 
@@ -589,7 +589,7 @@ TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGly
   else
     B->FitWidth(0);
   B->move(X, Y);
-  B->show();
+  if (AParent) B->show();
   return B;
 }
 

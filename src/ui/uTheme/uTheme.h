@@ -331,6 +331,7 @@ protected:
   void paintEvent(QPaintEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   QString FCaption;
   bool FChecked = false;
@@ -356,6 +357,8 @@ public:
   void ApplyColors();
   void Relayout();
   void PaintTo(QPainter& CV);
+  QSize sizeHint() const override;         // 300 wide, a control's height for the font
+  QSize minimumSizeHint() const override;  // room for the glyph, a few letters and the right control
 
 protected:
   void paintEvent(QPaintEvent* E) override;

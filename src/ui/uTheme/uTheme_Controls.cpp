@@ -492,8 +492,10 @@ void TToggleSwitch::Click() {
 QSize TToggleSwitch::sizeHint() const {
   QFont F = font();
   FixFont(F);
-  return QSize(52 + TextWidth(F, FCaption) + 4, 28);
+  return QSize(52 + TextWidth(F, FCaption) + 4, ControlHeight(28));
 }
+
+QSize TToggleSwitch::minimumSizeHint() const { return sizeHint(); }
 
 void TToggleSwitch::PaintTo(QPainter& CV) {
   const TThemeColors& C = KitColors();
@@ -608,6 +610,14 @@ void TInputBox::FitPlaceholder() {
   const int Cut = FPlaceholder.indexOf(QStringLiteral("  "));
   if (Cut > 0 && FEdit->fontMetrics().horizontalAdvance(FPlaceholder) > Room) Shown = FPlaceholder.left(Cut);
   if (FEdit->placeholderText() != Shown) FEdit->setPlaceholderText(Shown);
+}
+
+QSize TInputBox::sizeHint() const { return QSize(FontScaled(300), ControlHeight(34)); }
+
+QSize TInputBox::minimumSizeHint() const {
+  const int RightW = FRight && !FRight->isHidden() ? FRight->width() + 6 : 0;
+  const int Left = FLeftGlyph.isEmpty() ? 10 : 32;
+  return QSize(Left + FEdit->fontMetrics().horizontalAdvance(QStringLiteral("mmmmmm")) + 8 + RightW, ControlHeight(34));
 }
 
 void TInputBox::resizeEvent(QResizeEvent* E) {
