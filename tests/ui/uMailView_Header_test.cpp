@@ -9,6 +9,7 @@
 #include "platform/webview/WebView.h"
 #include "uLang.h"
 #include "uMailView.h"
+#include "uMailView_Header.h"
 #include "uSettings.h"
 #include "uTheme.h"
 
