@@ -34,7 +34,7 @@ constexpr int TopMargin = 10, BottomMargin = 19;
 constexpr int SubjectBand = 36, SenderBand = 22, RecipientBand = 20;
 constexpr int GapBelowSubject = 8, GapBelowSender = 2;
 constexpr int AvatarSize = 44, AvatarGap = 14;
-constexpr int DateColumn = 172;
+constexpr int DateColumn = 172, DateGap = 8;
 constexpr int NameAddrGap = 8, CcGap = 24;
 constexpr int NaturalHeight = 118;  // a one-line message at the default font
 // Below this width the date gets only the room it needs instead of a fixed column.
@@ -124,11 +124,14 @@ TMailHeader::TMailHeader(QWidget* Parent) : QWidget(Parent) {
   FRecipients->addWidget(FCc);
   FRecipients->addStretch(1);
 
-  Grid->addWidget(FSubject, 0, 0, 1, 2);
-  Grid->addWidget(FDate, 0, 2, Qt::AlignTop);
+  auto* Top = new QHBoxLayout;  // the subject over the avatar's column too, the date on the right
+  Top->setSpacing(0);
+  Top->addWidget(FSubject, 1);
+  Top->addWidget(FDate, 0, Qt::AlignTop);
+  Grid->addLayout(Top, 0, 0, 1, 2);
   Grid->addWidget(FAvatar, 2, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
-  Grid->addLayout(FSenderRow, 2, 1, 1, 2);
-  Grid->addLayout(FRecipients, 4, 1, 1, 2);
+  Grid->addLayout(FSenderRow, 2, 1);
+  Grid->addLayout(FRecipients, 4, 1);
   Grid->setColumnStretch(1, 1);
   FScroll->setWidget(FContent);
   FContent->installEventFilter(this);
@@ -228,10 +231,12 @@ void TMailHeader::FitToWidth() {
   // more than a third); the subject keeps the rest.
   QString Date = FLongDate;
   if (Narrow && TextWidth(FDate, Date) > Pane / 3) Date = FShortDate;
-  FDate->setText(Date);
   FDate->setAccessibleName(QStr(TR("Datum: ")) + Date);
-  const int DateW = Narrow ? std::min(TextWidth(FDate, Date), Pane / 2 - RightMargin) + PillGap
-                           : std::max(FontScaled(DateColumn), TextWidth(FDate, Date) + PillGap);
+  const int Half = Pane / 2 - RightMargin;
+  if (Narrow && TextWidth(FDate, Date) > Half) Date = FDate->fontMetrics().elidedText(Date, Qt::ElideRight, Half - 2);
+  FDate->setText(Date);
+  const int DateW = Narrow ? std::min(TextWidth(FDate, Date), Half) + DateGap
+                           : std::max(FontScaled(DateColumn), TextWidth(FDate, Date) + DateGap);
   FDate->setFixedWidth(std::max(1, DateW));
 
   const int RowWidth = W - LeftMargin - RightMargin - (FontScaled(AvatarSize) + AvatarGap);
@@ -258,12 +263,12 @@ void TMailHeader::FitToWidth() {
   FSenderRow->setStretch(1, Fill ? 0 : 1);
 
   // To and Cc share a line while both fit on it; else Cc goes below, and each wraps.
-  const bool OneLine =
-      FCc->isHidden() || TextWidth(FTo, FTo->text()) + FontScaled(CcGap) + TextWidth(FCc, FCc->text()) <= RowWidth;
+  const int ToW = TextWidth(FTo, FTo->text()), CcW = FCc->isHidden() ? 0 : FontScaled(CcGap) + TextWidth(FCc, FCc->text());
+  const bool OneLine = ToW + CcW <= RowWidth;
   FRecipients->setDirection(OneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   FCc->setContentsMargins(OneLine ? FontScaled(CcGap) : 0, 0, 0, 0);
-  FTo->setMinimumWidth(OneLine ? TextWidth(FTo, FTo->text()) : 1);
-  FCc->setMinimumWidth(OneLine && !FCc->isHidden() ? TextWidth(FCc, FCc->text()) + FontScaled(CcGap) : 1);
+  FTo->setMinimumWidth(OneLine ? ToW : 1);
+  FCc->setMinimumWidth(OneLine && CcW > 0 ? CcW : 1);
 }
 
 // Badges right to left: label, flag, high priority; one that would not fit in Room (and so reach
