@@ -119,14 +119,19 @@ TEST(MailHeader, HeightFollowsTheTextAndTheFontAndRecipientsWrapInFull) {
     EXPECT_EQ(F.H().height(), 118);
     EXPECT_EQ(F.H().To()->y(), F.H().Cc()->y()) << "To and Cc share their line while both fit";
   }
-  Settings->FontSize = 14;
   {
     THeaderFixture F(ShotMessage());
+    Settings->FontSize = 14;  // a settings change reaches an open pane through ApplyColors
+    F.V.ApplyColors();
     EXPECT_GT(F.H().height(), 118);
+    EXPECT_EQ(F.H().SenderName()->font().pointSize(), 15);
     for (QLabel* L : {F.H().Subject(), F.H().SenderName(), F.H().To(), F.H().Date()})
       EXPECT_GE(L->height(), L->fontMetrics().height()) << L->objectName().toStdString();
+    EXPECT_EQ(F.H().Avatar()->height(), FontScaled(44));
+    Settings->FontSize = 10;
+    F.V.ApplyColors();
+    EXPECT_EQ(F.H().height(), 118) << "and back";
   }
-  Settings->FontSize = 10;
   const TMsgFull M = ManyRecipients();
   THeaderFixture F(M, 900, 1200);
   QLabel* To = F.H().To();
@@ -246,6 +251,17 @@ TEST(MailHeader, HostileHeaderTextIsShownAsPlainText) {
     EXPECT_LE(InHeader(F.H(), F.H().Date()).right(), 900) << C.What << ": the date left the pane";
     EXPECT_LT(F.V.minimumSizeHint().width(), 900) << C.What;
   }
+  // An endless subject takes three lines at most; the whole of it stays in the tooltip and for a
+  // screen reader.
+  TMsgFull M = ShotMessage();
+  for (int I = 0; I < 200; ++I) M.Summary.Subject += "woord" + std::to_string(I) + " ";
+  F.V.ShowMessage(M, 0);
+  QApplication::processEvents();
+  QLabel* S = F.H().Subject();
+  EXPECT_LE(S->height(), 3 * S->fontMetrics().lineSpacing() + 4);
+  EXPECT_TRUE(S->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(S->toolTip(), QString::fromStdString(M.Summary.Subject));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(S)->text(QAccessible::Name), QString::fromStdString(M.Summary.Subject));
 }
 
 TEST(MailHeaderShots, TwoLanguagesTwoThemesTwoSizesAndANarrowPane) {
@@ -275,6 +291,20 @@ TEST(MailHeaderShots, TwoLanguagesTwoThemesTwoSizesAndANarrowPane) {
           const std::string File = std::string(Dir) + "/header-" + C.Name + "-" + LangCodes[L] + "-" +
                                    (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) + ".png";
           EXPECT_TRUE(F.grab(QRect(0, 0, C.Width, 300)).save(QString::fromStdString(File))) << File;
+          if (std::string(C.Name) != "normal" || Pt != 10) continue;
+          // The address menu as it opens over the pane.
+          QLabel* Addr = F.View->Header()->SenderAddress();
+          emit Addr->customContextMenuRequested(QPoint(10, 10));
+          QMenu* M = nullptr;
+          ASSERT_TRUE(ProcessUntil([&] { return (M = F.View->Header()->findChild<QMenu*>("HeaderMenu")) && M->isVisible(); }, 3000));
+          ProcessFor(100);
+          M->grab().save(QString::fromStdString(std::string(Dir) + "/header-menu-" + LangCodes[L] + "-" +
+                                                (std::string(Theme) == "Licht" ? "light" : "dark") + ".png"));
+          M->close();
+          Addr->setSelection(0, int(Addr->text().size()));  // and a selection in it
+          ProcessFor(50);
+          F.View->Header()->grab().save(QString::fromStdString(std::string(Dir) + "/header-selected-" + LangCodes[L] + "-" +
+                                                               (std::string(Theme) == "Licht" ? "light" : "dark") + ".png"));
         }
       }
   CurLangIdx = OldLang;

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,8 +36,9 @@ constexpr int SubjectBand = 36, SenderBand = 22, RecipientBand = 20;
 constexpr int GapBelowSubject = 8, GapBelowSender = 2;
 constexpr int AvatarSize = 44, AvatarGap = 14;
 constexpr int DateColumn = 172, DateGap = 8;
-constexpr int NameAddrGap = 8, CcGap = 24;
-constexpr int NaturalHeight = 118;  // a one-line message at the default font
+constexpr int NameAddrGap = 8, CcGap = 16;
+constexpr int NaturalHeight = 118;
+constexpr int SubjectLines = 3;  // a one-line message at the default font
 // Below this width the date gets only the room it needs instead of a fixed column.
 constexpr int NarrowWidth = 400;
 // What the sender keeps at least beside the badges, and the badges' own sizes.
@@ -60,6 +62,30 @@ QString Clean(const std::string& S) {
 }
 
 int TextWidth(const QLabel* L, const QString& S) { return L->fontMetrics().horizontalAdvance(S) + 2; }
+
+// Nested layouts keep their heights for a width until their own pass: a font change needs them anew.
+void ForgetSizes(QLayoutItem* Item) {
+  Item->invalidate();
+  if (QLayout* L = Item->layout())
+    for (int I = 0; I < L->count(); ++I) ForgetSizes(L->itemAt(I));
+}
+
+// S wrapped at word boundaries into lines of Width, at most MaxLines of them: the last one elided.
+QString ElideToLines(const QString& S, const QFont& F, int Width, int MaxLines) {
+  QTextLayout Layout(S, F);
+  QTextOption O;
+  O.setWrapMode(QTextOption::WordWrap);  // as the label wraps
+  Layout.setTextOption(O);
+  Layout.beginLayout();
+  int Lines = 0, LastStart = 0;
+  for (QTextLine L = Layout.createLine(); L.isValid(); L = Layout.createLine()) {
+    L.setLineWidth(Width);
+    if (++Lines == MaxLines) LastStart = L.textStart();
+  }
+  Layout.endLayout();
+  if (Lines <= MaxLines) return S;
+  return S.left(LastStart) + QFontMetrics(F).elidedText(S.mid(LastStart), Qt::ElideRight, Width);
+}
 
 QFont HeaderFont(int SizeUp, bool Bold) {
   QFont F = UiFont(Settings->FontName, Settings->FontSize + SizeUp);
@@ -165,7 +191,8 @@ void TMailHeader::Show(const TMsgFull& M, TColor AccColor) {
   FAccColor = AccColor;
   const TMsgSummary& S = M.Summary;
   const QString Subject = Clean(S.Subject);
-  FSubject->setText(Subject.trimmed().isEmpty() ? QStr(TR("(geen onderwerp)")) : Subject);
+  FSubjectText = Subject.trimmed().isEmpty() ? QStr(TR("(geen onderwerp)")) : Subject;
+  FSubject->setText(FSubjectText);
   FLongDate = QStr(FriendlyDate(S.Date, true));
   FShortDate = QStr(FriendlyDate(S.Date, false));
   const QString Name = Clean(S.FromName), Addr = Clean(S.FromAddr);
@@ -238,6 +265,7 @@ void TMailHeader::FitToWidth() {
   const int DateW = Narrow ? std::min(TextWidth(FDate, Date), Half) + DateGap
                            : std::max(FontScaled(DateColumn), TextWidth(FDate, Date) + DateGap);
   FDate->setFixedWidth(std::max(1, DateW));
+  FitSubject(W - LeftMargin - RightMargin - FDate->width());
 
   const int RowWidth = W - LeftMargin - RightMargin - (FontScaled(AvatarSize) + AvatarGap);
   // The badges sit right of the sender while its name still fits beside them on one line; else they
@@ -273,6 +301,15 @@ void TMailHeader::FitToWidth() {
 
 // Badges right to left: label, flag, high priority; one that would not fit in Room (and so reach
 // towards the avatar) is left out.
+// The subject wraps, up to three lines (a narrow pane, an endless subject); the whole text stays in
+// its tooltip and accessible name.
+void TMailHeader::FitSubject(int Width) {
+  const QString Shown = ElideToLines(FSubjectText, FSubject->font(), std::max(1, Width - 2), SubjectLines);
+  FSubject->setText(Shown);
+  FSubject->setToolTip(Shown == FSubjectText ? QString() : FSubjectText);
+  FSubject->setAccessibleName(Shown == FSubjectText ? QString() : FSubjectText);
+}
+
 void TMailHeader::UpdateBadges(int Room) {
   const QFontMetrics FM(HeaderFont(0, true));
   int Used = BadgePad;
@@ -311,6 +348,7 @@ void TMailHeader::FitHeight() {
   const int Bar = FScroll->verticalScrollBar()->isVisible() ? FScroll->verticalScrollBar()->width() : 0;
   FContent->resize(std::max(1, width() - StripeWidth - Bar), FContent->height());
   FitToWidth();
+  ForgetSizes(FContent->layout());
   const int Want = FContent->layout()->totalHeightForWidth(FContent->width()) + 1;
   // Hundreds of recipients must not push the body out of the pane: beyond half of it, the header scrolls.
   const int Most = std::max(FontScaled(NaturalHeight), Pane ? Pane->height() / 2 : 0);

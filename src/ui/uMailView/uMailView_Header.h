@@ -54,6 +54,7 @@ private:
   void FitToWidth();   // date column, recipients side by side or stacked, badges that fit
   void FitHeight();    // the header's height from its content, at most half the pane
   void QueueFitHeight();
+  void FitSubject(int Width);
   void UpdateBadges(int Room);
   int PriorityWidth() const;
   void PaintAvatar(QPainter& CV);
@@ -63,6 +64,7 @@ private:
   TMsgFull FMsg;
   bool FHasMsg = false;
   TColor FAccColor = 0;
+  QString FSubjectText;  // the whole subject; the label may show it shortened
   QString FLongDate, FShortDate;
   QScrollArea* FScroll = nullptr;
   QWidget* FContent = nullptr;
