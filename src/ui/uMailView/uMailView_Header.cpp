@@ -203,7 +203,7 @@ void TMailHeader::Show(const TMsgFull& M, TColor AccColor) {
   FName->setAccessibleName(QStr(TR("Van: ")) + (Named ? Name + " <" + Addr + ">" : Addr));
   FName->setAccessibleDescription(QStr(TR("Afzender van het bericht. Het contextmenu kopieert het adres, schrijft ernaar of zet het in het adresboek.")));
   FTo->setText(QStr(TR("Aan: ")) + Clean(S.ToList));
-  FCc->setText(QStr(TR("Cc: ")) + Clean(M.CcList));
+  FCc->setText(M.CcList.empty() ? QString() : QStr(TR("Cc: ")) + Clean(M.CcList));
   FCc->setVisible(!M.CcList.empty());
   FShowLabel = S.LabelIdx > 0 && S.LabelIdx < LabelCount;
   FShowFlag = S.IsFlagged;
