@@ -1,6 +1,8 @@
 // The reading pane's header: sender, recipients and date as selectable, wrapping plain text, its
 // address menu and what a screen reader gets. With TOVAN_SHOTS_DIR set,
 // the header is also saved as pictures (two languages, two themes, 10 and 14 pt, a narrow pane).
+#include "uMailView_Header.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -15,9 +17,8 @@
 #include "UiTestSupport.h"
 #include "platform/webview/WebView.h"
 #include "uLang.h"
-#include "uMailto.h"
 #include "uMailView.h"
-#include "uMailView_Header.h"
+#include "uMailto.h"
 #include "uSettings.h"
 #include "uTheme.h"
 
@@ -37,8 +38,8 @@ struct TNoWebView {
 };
 
 TMsgFull ShotMessage() {
-  TMsgFull M = HtmlMessage("<p>Beste Piet,</p><p>hierbij de offerte zoals besproken.</p>",
-                           "Offerte voor de tuin en het terras");
+  TMsgFull M =
+      HtmlMessage("<p>Beste Piet,</p><p>hierbij de offerte zoals besproken.</p>", "Offerte voor de tuin en het terras");
   M.Summary.ToList = "Piet Jansen <piet@example.org>";
   M.CcList = "Jan Bakker <jan@bakker.nl>";
   M.Summary.Date = NowDateTime() - 0.2;
@@ -53,7 +54,8 @@ TMsgFull ManyRecipients() {
   M.Summary.Subject = "Vergadering donderdag 10:00 – agenda, notulen van vorige week en de begroting voor volgend jaar";
   std::string To, Cc;
   for (int I = 1; I <= 14; ++I) {
-    To += (I > 1 ? ", " : "") + std::string("Collega ") + std::to_string(I) + " <collega" + std::to_string(I) + "@example.org>";
+    To += (I > 1 ? ", " : "") + std::string("Collega ") + std::to_string(I) + " <collega" + std::to_string(I) +
+          "@example.org>";
     if (I <= 8) Cc += (I > 1 ? ", " : "") + std::string("team") + std::to_string(I) + "@example.org";
   }
   M.Summary.ToList = To;
@@ -95,7 +97,8 @@ TEST(MailHeader, TheSenderAddressCanBeSelectedAndCopied) {
   Addr->setFocus();
   QTest::keyClick(Addr, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(Addr, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_TRUE(QApplication::clipboard()->text().contains("anna@example.org")) << QApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("anna@example.org"))
+      << QApplication::clipboard()->text().toStdString();
 
   // The same through the label's own menu: nothing to copy before anything is selected.
   QApplication::clipboard()->clear();
@@ -165,8 +168,8 @@ TEST(MailHeader, TheAccessibleTreeHoldsTheSendersNameAndAddress) {
       if (Name.contains(S)) return true;
     return false;
   };
-  for (const char* S : {"Anna de Vries", "anna@example.org", "Offerte voor de tuin en het terras", "Piet Jansen",
-                        "jan@bakker.nl"})
+  for (const char* S :
+       {"Anna de Vries", "anna@example.org", "Offerte voor de tuin en het terras", "Piet Jansen", "jan@bakker.nl"})
     EXPECT_TRUE(Has(S)) << S;
   QAccessibleInterface* Sender = QAccessible::queryAccessibleInterface(F.H().SenderName());
   EXPECT_EQ(Sender->text(QAccessible::Name), QString::fromStdString(TR("Van: ")) + "Anna de Vries <anna@example.org>");
@@ -227,8 +230,8 @@ TEST(MailHeader, HostileHeaderTextIsShownAsPlainText) {
       {"markup", "<b>vet</b> <img src=http://127.0.0.1:9/x.png>", "<i>Anna</i>", "anna@example.org",
        "<a href=\"http://evil.example\">jan</a>", "<b>vet</b> <img src=http://127.0.0.1:9/x.png>", "<i>Anna</i>",
        "<a href=\"http://evil.example\">jan</a>"},
-      {"line breaks", "Eerste\r\nBcc: stiekem@evil.example", "Anna\nde Vries", "anna@example.org", "jan@x.example\r\nCc: y",
-       "Eerste  Bcc: stiekem@evil.example", "Anna de Vries", "jan@x.example  Cc: y"},
+      {"line breaks", "Eerste\r\nBcc: stiekem@evil.example", "Anna\nde Vries", "anna@example.org",
+       "jan@x.example\r\nCc: y", "Eerste  Bcc: stiekem@evil.example", "Anna de Vries", "jan@x.example  Cc: y"},
       {"direction override", "Factuur \u202Efdp.exe", "Anna \u202Eseirv ed", "anna@example.org", "\u2067jan@x.example",
        "Factuur fdp.exe", "Anna seirv ed", "jan@x.example"},
       {"long address", "Lang", "", Long, Long, "Lang", QString::fromStdString(Long), QString::fromStdString(Long)},
@@ -261,7 +264,8 @@ TEST(MailHeader, HostileHeaderTextIsShownAsPlainText) {
   EXPECT_LE(S->height(), 3 * S->fontMetrics().lineSpacing() + 4);
   EXPECT_TRUE(S->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(S->toolTip(), QString::fromStdString(M.Summary.Subject));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(S)->text(QAccessible::Name), QString::fromStdString(M.Summary.Subject));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(S)->text(QAccessible::Name),
+            QString::fromStdString(M.Summary.Subject));
 }
 
 TEST(MailHeaderShots, TwoLanguagesTwoThemesTwoSizesAndANarrowPane) {
@@ -289,22 +293,25 @@ TEST(MailHeaderShots, TwoLanguagesTwoThemesTwoSizesAndANarrowPane) {
           ShowAndWait(*F.View, C.Msg);
           ProcessFor(100);
           const std::string File = std::string(Dir) + "/header-" + C.Name + "-" + LangCodes[L] + "-" +
-                                   (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) + ".png";
+                                   (std::string(Theme) == "Licht" ? "light" : "dark") + "-" + std::to_string(Pt) +
+                                   ".png";
           EXPECT_TRUE(F.grab(QRect(0, 0, C.Width, 300)).save(QString::fromStdString(File))) << File;
           if (std::string(C.Name) != "normal" || Pt != 10) continue;
           // The address menu as it opens over the pane.
           QLabel* Addr = F.View->Header()->SenderAddress();
           emit Addr->customContextMenuRequested(QPoint(10, 10));
           QMenu* M = nullptr;
-          ASSERT_TRUE(ProcessUntil([&] { return (M = F.View->Header()->findChild<QMenu*>("HeaderMenu")) && M->isVisible(); }, 3000));
+          ASSERT_TRUE(ProcessUntil(
+              [&] { return (M = F.View->Header()->findChild<QMenu*>("HeaderMenu")) && M->isVisible(); }, 3000));
           ProcessFor(100);
           M->grab().save(QString::fromStdString(std::string(Dir) + "/header-menu-" + LangCodes[L] + "-" +
                                                 (std::string(Theme) == "Licht" ? "light" : "dark") + ".png"));
           M->close();
           Addr->setSelection(0, int(Addr->text().size()));  // and a selection in it
           ProcessFor(50);
-          F.View->Header()->grab().save(QString::fromStdString(std::string(Dir) + "/header-selected-" + LangCodes[L] + "-" +
-                                                               (std::string(Theme) == "Licht" ? "light" : "dark") + ".png"));
+          F.View->Header()->grab().save(
+              QString::fromStdString(std::string(Dir) + "/header-selected-" + LangCodes[L] + "-" +
+                                     (std::string(Theme) == "Licht" ? "light" : "dark") + ".png"));
         }
       }
   CurLangIdx = OldLang;

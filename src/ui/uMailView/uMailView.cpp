@@ -312,7 +312,7 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FHeader->show();
   FActions->show();
   FBody->show();
-  FHeader->Show(FMsg, AccColor);
+  FHeader->SetMessage(FMsg, AccColor);
   ShowBodyControl(true);
   Restack();
   PlaceRightButtons();
@@ -332,7 +332,7 @@ void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
   FBtnRead->SetGlyphColor(IsRead ? clNone : Colors().Unread);
   FBtnFlag->update();
   FBtnRead->update();
-  FHeader->Show(FMsg, FAccColor);
+  FHeader->SetMessage(FMsg, FAccColor);
 }
 
 void TMailView::SetDraftMode(bool B) {

@@ -55,8 +55,9 @@ QString Clean(const std::string& S) {
   R.reserve(In.size());
   for (QChar C : In) {
     if (IsBidiControl(C.unicode())) continue;
-    R += (C.category() == QChar::Other_Control || C == QChar::LineSeparator || C == QChar::ParagraphSeparator) ? QChar(' ')
-                                                                                                              : C;
+    R += (C.category() == QChar::Other_Control || C == QChar::LineSeparator || C == QChar::ParagraphSeparator)
+             ? QChar(' ')
+             : C;
   }
   return R;
 }
@@ -185,7 +186,7 @@ QLabel* TMailHeader::NewText(QWidget* Parent, TColorRole Role) {
 
 // ---- content ----
 
-void TMailHeader::Show(const TMsgFull& M, TColor AccColor) {
+void TMailHeader::SetMessage(const TMsgFull& M, TColor AccColor) {
   FMsg = M;
   FHasMsg = true;
   FAccColor = AccColor;
@@ -201,13 +202,11 @@ void TMailHeader::Show(const TMsgFull& M, TColor AccColor) {
   FAddr->setText("<" + Addr + ">");
   FAddr->setVisible(Named);
   FName->setAccessibleName(QStr(TR("Van: ")) + (Named ? Name + " <" + Addr + ">" : Addr));
-  FName->setAccessibleDescription(QStr(TR("Afzender van het bericht. Het contextmenu kopieert het adres, schrijft ernaar of zet het in het adresboek.")));
+  FName->setAccessibleDescription(QStr(TR(
+      "Afzender van het bericht. Het contextmenu kopieert het adres, schrijft ernaar of zet het in het adresboek.")));
   FTo->setText(QStr(TR("Aan: ")) + Clean(S.ToList));
   FCc->setText(M.CcList.empty() ? QString() : QStr(TR("Cc: ")) + Clean(M.CcList));
   FCc->setVisible(!M.CcList.empty());
-  FShowLabel = S.LabelIdx > 0 && S.LabelIdx < LabelCount;
-  FShowFlag = S.IsFlagged;
-  FShowPriority = S.Priority == 1;
   FitHeight();
   FAvatar->update();
   FBadges->update();
@@ -291,7 +290,8 @@ void TMailHeader::FitToWidth() {
   FSenderRow->setStretch(1, Fill ? 0 : 1);
 
   // To and Cc share a line while both fit on it; else Cc goes below, and each wraps.
-  const int ToW = TextWidth(FTo, FTo->text()), CcW = FCc->isHidden() ? 0 : FontScaled(CcGap) + TextWidth(FCc, FCc->text());
+  const int ToW = TextWidth(FTo, FTo->text()),
+            CcW = FCc->isHidden() ? 0 : FontScaled(CcGap) + TextWidth(FCc, FCc->text());
   const bool OneLine = ToW + CcW <= RowWidth;
   FRecipients->setDirection(OneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   FCc->setContentsMargins(OneLine ? FontScaled(CcGap) : 0, 0, 0, 0);
@@ -299,8 +299,6 @@ void TMailHeader::FitToWidth() {
   FCc->setMinimumWidth(OneLine && CcW > 0 ? CcW : 1);
 }
 
-// Badges right to left: label, flag, high priority; one that would not fit in Room (and so reach
-// towards the avatar) is left out.
 // The subject wraps, up to three lines (a narrow pane, an endless subject); the whole text stays in
 // its tooltip and accessible name.
 void TMailHeader::FitSubject(int Width) {
@@ -310,6 +308,8 @@ void TMailHeader::FitSubject(int Width) {
   FSubject->setAccessibleName(Shown == FSubjectText ? QString() : FSubjectText);
 }
 
+// Badges right to left: label, flag, high priority; one that would not fit in Room (and so reach
+// towards the avatar) is left out.
 void TMailHeader::UpdateBadges(int Room) {
   const QFontMetrics FM(HeaderFont(0, true));
   int Used = BadgePad;
@@ -318,17 +318,15 @@ void TMailHeader::UpdateBadges(int Room) {
     Used += Width + Gap;
     return true;
   };
-  const bool Label = FHasMsg && FShowLabel &&
-                     Fits(true, FM.horizontalAdvance(T(LabelNames[FMsg.Summary.LabelIdx])) + PillPad, PillGap);
-  const bool Flag = Fits(FHasMsg && FShowFlag, FontScaled(FlagBox), FlagGap);
-  const bool Priority = Fits(FHasMsg && FShowPriority, PriorityWidth(), PriorityGap);
-  FBadges->setProperty("tvLabel", Label);
-  FBadges->setProperty("tvFlag", Flag);
-  FBadges->setProperty("tvPriority", Priority);
+  const TMsgSummary& S = FMsg.Summary;
+  const bool Label = S.LabelIdx > 0 && S.LabelIdx < LabelCount;
+  FDrawLabel = FHasMsg && Label && Fits(true, FM.horizontalAdvance(T(LabelNames[S.LabelIdx])) + PillPad, PillGap);
+  FDrawFlag = Fits(FHasMsg && S.IsFlagged, FontScaled(FlagBox), FlagGap);
+  FDrawPriority = Fits(FHasMsg && S.Priority == 1, PriorityWidth(), PriorityGap);
   QStringList Names;
-  if (Label) Names << T(LabelNames[FMsg.Summary.LabelIdx]);
-  if (Flag) Names << QStr(TR("Gemarkeerd"));
-  if (Priority) Names << QStr(TR("! Hoog"));
+  if (FDrawLabel) Names << T(LabelNames[S.LabelIdx]);
+  if (FDrawFlag) Names << QStr(TR("Gemarkeerd"));
+  if (FDrawPriority) Names << QStr(TR("! Hoog"));
   FBadges->setAccessibleName(Names.join(", "));
   FBadges->setFixedWidth(Used > BadgePad ? Used : 0);
   FBadges->update();
@@ -344,7 +342,8 @@ void TMailHeader::FitHeight() {
   FFitQueued = false;
   // Docked at the top, the header spans its pane, also when it was hidden while the pane resized.
   QWidget* Pane = parentWidget();
-  if (Pane && Align(this) == alTop && width() != Pane->contentsRect().width()) resize(Pane->contentsRect().width(), height());
+  if (Pane && Align(this) == alTop && width() != Pane->contentsRect().width())
+    resize(Pane->contentsRect().width(), height());
   const int Bar = FScroll->verticalScrollBar()->isVisible() ? FScroll->verticalScrollBar()->width() : 0;
   FContent->resize(std::max(1, width() - StripeWidth - Bar), FContent->height());
   FitToWidth();
@@ -412,7 +411,7 @@ void TMailHeader::PaintBadges(QPainter& CV) {
   const int H = FBadges->height();
   const QFont BF = HeaderFont(0, true);
   int X = FBadges->width() - BadgePad;
-  if (FBadges->property("tvLabel").toBool()) {
+  if (FDrawLabel) {
     const QString LN = T(LabelNames[S.LabelIdx]);
     const int PW = QFontMetrics(BF).horizontalAdvance(LN) + PillPad;
     const QRect R(X - PW, 0, PW, H);
@@ -422,13 +421,13 @@ void TMailHeader::PaintBadges(QPainter& CV) {
     DrawTextIn(CV, R, LN, taCenter, false, true);
     X -= PW + PillGap;
   }
-  if (FBadges->property("tvFlag").toBool()) {
+  if (FDrawFlag) {
     CV.setFont(GlyphFont(Settings->FontSize + 1));
     CV.setPen(ToQColor(Colors().Danger));
     DrawTextIn(CV, QRect(X - FontScaled(FlagBox), 0, FontScaled(FlagBox), H), "⚑", taCenter, false, true);
     X -= FontScaled(FlagBox) + FlagGap;
   }
-  if (FBadges->property("tvPriority").toBool()) {
+  if (FDrawPriority) {
     const int PW = PriorityWidth();
     CV.setFont(BF);
     CV.setPen(ToQColor(Colors().Accent));
@@ -483,6 +482,7 @@ void TMailHeader::AddToAddressBook() {
   try {
     MailDB->SaveContact(0, Clean(FMsg.Summary.FromName).trimmed().toStdString(), Addr);
   } catch (const std::exception& E) {
-    QMessageBox::warning(this, QStr(TR("Adresboek")), QStr(TR("Het contact kon niet worden opgeslagen:")) + "\n" + E.what());
+    QMessageBox::warning(this, QStr(TR("Adresboek")),
+                         QStr(TR("Het contact kon niet worden opgeslagen:")) + "\n" + E.what());
   }
 }

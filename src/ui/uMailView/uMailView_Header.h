@@ -19,7 +19,7 @@ public:
   explicit TMailHeader(QWidget* Parent);
 
   // Shows M's header (again, after a flag or a translated subject changed) or nothing.
-  void Show(const TMsgFull& M, TColor AccColor);
+  void SetMessage(const TMsgFull& M, TColor AccColor);
   void Clear();
   // Fonts, colours and sizes after a theme or font-size change.
   void ApplyColors();
@@ -51,8 +51,8 @@ protected:
 private:
   QLabel* NewText(QWidget* Parent, TColorRole Role);
   void ApplyFonts();
-  void FitToWidth();   // date column, recipients side by side or stacked, badges that fit
-  void FitHeight();    // the header's height from its content, at most half the pane
+  void FitToWidth();  // the date, the subject's lines, badges and the sender and recipients side by side or stacked
+  void FitHeight();   // the header's height from its content, at most half the pane
   void QueueFitHeight();
   void FitSubject(int Width);
   void UpdateBadges(int Room);
@@ -79,7 +79,7 @@ private:
   QBoxLayout* FRecipients = nullptr;  // To and Cc: side by side or stacked
   TPaintBox* FAvatar = nullptr;
   TPaintBox* FBadges = nullptr;
-  bool FShowLabel = false, FShowFlag = false, FShowPriority = false;
-  bool FBadgesBelow = false;  // on a line of their own under the sender
+  bool FDrawLabel = false, FDrawFlag = false, FDrawPriority = false;  // the badges that fit
+  bool FBadgesBelow = false;                                          // on a line of their own under the sender
   bool FFitQueued = false;
 };

@@ -187,7 +187,7 @@ void TMailView::TranslateMsg(int LangIdx) {
       V->FTranslated = true;
       V->UpdateTransButton();
       V->RenderBody();
-      V->FHeader->Show(V->FMsg, V->FAccColor);
+      V->FHeader->SetMessage(V->FMsg, V->FAccColor);
     });
   }).detach();
 }
@@ -200,5 +200,5 @@ void TMailView::RestoreOriginal() {
   FTranslated = false;
   UpdateTransButton();
   RenderBody();
-  FHeader->Show(FMsg, FAccColor);
+  FHeader->SetMessage(FMsg, FAccColor);
 }
