@@ -19,6 +19,7 @@
 #include "uMailView.h"
 #include "uLang.h"
 #include "uMailView_Body.h"
+#include "uMailView_Header.h"
 #include "uTranslate.h"
 
 namespace {
@@ -212,6 +213,30 @@ TEST(MailView, ANarrowHeaderKeepsSubjectDateAndBadgesApart) {
     EXPECT_GT(Count(QRect(22, 10, W / 3, 36), [&](QColor P) { return P.lightness() > 200; }), 20)
         << W << ": the subject is drawn";
     EXPECT_EQ(Count(QRect(0, 50, 120, 30), [&](QColor P) { return P == Label; }), 0) << W << ": label on the avatar";
+
+    // The same through the labels: the date inside the pane, right of the subject and whole unless not
+    // even its short form fits in half the pane; the subject keeps the rest; the badges clear of the
+    // avatar and of the sender's first letters.
+    TMailHeader& H = *V.Header();
+    auto At = [&](QWidget* C) { return QRect(C->mapTo(&H, QPoint(0, 0)), C->size()); };
+    QLabel* Date = H.Date();
+    if (Date->fontMetrics().horizontalAdvance(Date->text()) <= W / 2 - 18)
+      EXPECT_LE(Date->fontMetrics().horizontalAdvance(Date->text()), Date->contentsRect().width()) << W << ": date cut";
+    EXPECT_LE(At(Date).right(), W - 18) << W;
+    EXPECT_GE(At(Date).left(), At(H.Subject()).right()) << W << ": date over the subject";
+    EXPECT_EQ(At(H.Subject()).right() + 1, At(Date).left()) << W << ": the subject keeps the rest";
+    EXPECT_GE(H.Subject()->width(), 40) << W;
+    if (W < 400 && Date->fontMetrics().horizontalAdvance(QStr(FriendlyDate(M.Summary.Date, true))) > W / 3)
+      EXPECT_TRUE(QStr(FriendlyDate(M.Summary.Date, false)).startsWith(Date->text().remove(QChar(0x2026))))
+          << W << ": the short date";
+    if (H.Badges()->width() > 0) {
+      EXPECT_FALSE(At(H.Badges()).intersects(At(H.Avatar()))) << W;
+      EXPECT_GE(At(H.Badges()).left(), 80) << W;
+      if (At(H.Badges()).top() == At(H.SenderName()).top())
+        EXPECT_GE(At(H.Badges()).left() - At(H.SenderName()).left(), H.SenderName()->fontMetrics().horizontalAdvance(
+                                                                       H.SenderName()->text()))
+            << W << ": badges over the sender's name";
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/webview/WebView.h"
 #include "uLang.h"
 #include "uMailView_Body.h"
+#include "uMailView_Header.h"
 #include "uMailView_Light.h"
 #include "uSettings.h"
 
@@ -23,9 +24,6 @@ QString T(const char* Dutch) { return QString::fromStdString(TR(Dutch)); }  // f
 
 TThemeColors& Colors() { return Settings->Colors; }
 
-constexpr int HeaderHeight = 118;
-// Below this width the header gives its date only the room it needs instead of a fixed column.
-constexpr int NarrowHeaderWidth = 400;
 constexpr int ActionsHeight = 46;
 constexpr int BannerHeight = 36;
 constexpr int WvPollMs = 150;
@@ -62,11 +60,11 @@ TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
   SetAlign(FEmpty, alClient);
   FEmpty->OnPaint = [this](TPaintBox*, QPainter& CV) { PaintEmpty(CV); };
 
-  FHeader = new TPaintBox(this);
-  FHeader->setObjectName("MailHeader");
-  FHeader->setFixedHeight(HeaderHeight);
+  FHeader = new TMailHeader(this);
   SetAlign(FHeader, alTop);
-  FHeader->OnPaint = [this](TPaintBox*, QPainter& CV) { PaintHeader(CV); };
+  FHeader->OnWriteTo = [this](const std::string& Arg) {
+    if (OnAction) OnAction(this, vaMailto, Arg);
+  };
   FHeader->hide();
 
   FActions = NewPanel(this, alTop, ActionsHeight, crBackground);
@@ -223,88 +221,6 @@ void TMailView::PaintEmpty(QPainter& CV) {
              true);
 }
 
-void TMailView::PaintHeader(QPainter& CV) {
-  const TThemeColors& C = Colors();
-  const int W = FHeader->width(), H = FHeader->height();
-  CV.fillRect(FHeader->rect(), ToQColor(C.Background));
-  if (!FHasMsg) return;
-  const TMsgSummary& S = FMsg.Summary;
-  const int FS = Settings->FontSize;
-  CV.fillRect(QRect(0, 0, 4, H), ToQColor(FAccColor));
-
-  // A narrow pane gives the date only the room it needs (the short form when the long one would
-  // take more than a third) and keeps the badges off the avatar and the sender's first letters.
-  const bool Narrow = W < NarrowHeaderWidth;
-  CV.setFont(UiFont(Settings->FontName, FS));
-  QString Date = QStr(FriendlyDate(S.Date, true));
-  if (Narrow && CV.fontMetrics().horizontalAdvance(Date) > W / 3) Date = QStr(FriendlyDate(S.Date, false));
-  const int DateLeft = Narrow ? std::max(W / 2, W - 18 - CV.fontMetrics().horizontalAdvance(Date)) : W - 190;
-  CV.setPen(ToQColor(C.SubText));
-  DrawTextIn(CV, QRect(QPoint(DateLeft, 14), QPoint(W - 18, 40)), Date, taRightJustify, true, true);
-
-  QFont F = UiFont(Settings->FontName, FS + 6);
-  F.setBold(true);
-  CV.setFont(F);
-  CV.setPen(ToQColor(C.Text));
-  DrawTextIn(CV, QRect(QPoint(22, 10), QPoint(DateLeft - (Narrow ? 8 : 0), 46)),
-             S.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(S.Subject), taLeftJustify, true, true);
-
-  CV.setFont(UiFont(Settings->FontName, FS + 2));
-  DrawAvatar(CV, QRect(QPoint(22, 54), QPoint(66, 98)), QStr(Initials(S.FromName, S.FromAddr)),
-             AvatarColor(LowerAscii(S.FromAddr)));
-
-  F = UiFont(Settings->FontName, FS + 1);
-  F.setBold(true);
-  CV.setFont(F);
-  CV.setPen(ToQColor(C.Text));
-  const QString Name = QStr(S.FromName.empty() ? S.FromAddr : S.FromName);
-  // Badges first, so the sender line knows where it must stop.
-  int X = W - 20;
-  const int BadgesLeft = 80 + 40;  // what the sender keeps at least
-  QFont BF = UiFont(Settings->FontName, FS);
-  BF.setBold(true);
-  CV.setFont(BF);
-  if (S.LabelIdx > 0 && S.LabelIdx < LabelCount &&
-      X - CV.fontMetrics().horizontalAdvance(T(LabelNames[S.LabelIdx])) - 22 >= BadgesLeft) {
-    const QString LN = T(LabelNames[S.LabelIdx]);
-    const int PW = CV.fontMetrics().horizontalAdvance(LN) + 22;
-    FillRound(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), 22, LabelColor(S.LabelIdx), clNone);
-    CV.setPen(ToQColor(TextOnFill(LabelColor(S.LabelIdx))));  // white, but not on the yellow label
-    DrawTextIn(CV, QRect(QPoint(X - PW, 54), QPoint(X, 76)), LN, taCenter, false, true);
-    X -= PW + 8;
-  }
-  if (S.IsFlagged && X - 22 >= BadgesLeft) {
-    CV.setFont(GlyphFont(FS + 1));
-    CV.setPen(ToQColor(C.Danger));
-    DrawTextIn(CV, QRect(QPoint(X - 22, 54), QPoint(X, 76)), "⚑", taCenter, false, true);
-    X -= 28;
-  }
-  if (S.Priority == 1 && X - 90 >= BadgesLeft) {
-    CV.setFont(BF);
-    CV.setPen(ToQColor(C.Accent));
-    DrawTextIn(CV, QRect(QPoint(X - 90, 54), QPoint(X, 76)), QStr(TR("! Hoog")), taRightJustify, false, true);
-    X -= 96;
-  }
-  const int SenderRight = Narrow ? X : std::min(W - 200, X);
-  CV.setFont(F);
-  CV.setPen(ToQColor(C.Text));
-  DrawTextIn(CV, QRect(QPoint(80, 54), QPoint(SenderRight, 76)), Name, taLeftJustify, true, true);
-  const int NameW = CV.fontMetrics().horizontalAdvance(Name);
-  if (!S.FromName.empty()) {
-    CV.setFont(UiFont(Settings->FontName, FS));
-    CV.setPen(ToQColor(C.Accent2));
-    DrawTextIn(CV, QRect(QPoint(80 + NameW + 8, 55), QPoint(SenderRight, 76)), "<" + QStr(S.FromAddr) + ">", taLeftJustify,
-               true, true);
-  }
-  CV.setFont(UiFont(Settings->FontName, FS));
-  CV.setPen(ToQColor(C.SubText));
-  QString To = QStr(TR("Aan: ")) + QStr(S.ToList);
-  if (!FMsg.CcList.empty()) To += QStr(TR("     Cc: ")) + QStr(FMsg.CcList);
-  DrawTextIn(CV, QRect(QPoint(80, 78), QPoint(W - 24, 98)), To, taLeftJustify, true, true);
-  CV.setPen(ToQColor(C.Border));
-  CV.drawLine(18, H - 1, W - 18, H - 1);
-}
-
 // ---- actions ----
 
 void TMailView::ActClick(QObject* Sender) {
@@ -396,6 +312,7 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FHeader->show();
   FActions->show();
   FBody->show();
+  FHeader->SetMessage(FMsg, AccColor);
   ShowBodyControl(true);
   Restack();
   PlaceRightButtons();
@@ -403,7 +320,6 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   BuildAttachments();
   UpdateDarkButton();
   RenderBody();
-  FHeader->update();
 }
 
 void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
@@ -416,7 +332,7 @@ void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
   FBtnRead->SetGlyphColor(IsRead ? clNone : Colors().Unread);
   FBtnFlag->update();
   FBtnRead->update();
-  FHeader->update();
+  FHeader->SetMessage(FMsg, FAccColor);
 }
 
 void TMailView::SetDraftMode(bool B) {
@@ -429,6 +345,7 @@ void TMailView::SetDraftMode(bool B) {
 void TMailView::Clear() {
   FMsg = TMsgFull();
   FHasMsg = false;
+  FHeader->Clear();
   FHeader->hide();
   FActions->hide();
   FBanner->hide();
@@ -451,12 +368,12 @@ void TMailView::ApplyColors() {
   QFont LF = UiFont(Settings->FontName, Settings->FontSize + 1);
   FHtmlPanel->document()->setDefaultFont(LF);
   ApplyTheme(this);
+  FHeader->ApplyColors();
   DarkScrollBars(FHtmlPanel);
   if (FHasMsg) {
     UpdateDarkButton();
     RenderBody();
   }
-  FHeader->update();
   FEmpty->update();
 }
 

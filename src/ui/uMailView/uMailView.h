@@ -1,4 +1,4 @@
-// uMailView.h — the reading pane and the stand-alone viewer window: painted header, actions,
+// uMailView.h — the reading pane and the stand-alone viewer window: header, actions,
 // remote-content banner, attachment strip and the body in the web view or the light renderer.
 // The pane never changes the store: every command goes to the owner through OnAction.
 #pragma once
@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QTextBrowser;
 class QNetworkAccessManager;
+class TMailHeader;
 class TMailTextBrowser;
 class TWVBrowser;
 class TWVBrowserCreator;
@@ -63,6 +64,7 @@ public:
   QWidget* BodyControl() const;                        // the live renderer's widget
   TWVBrowser* WebBrowser() const { return FWv; }
   QTextBrowser* LightBrowser() const;
+  TMailHeader* Header() const { return FHeader; }
   QWidget* AttachStrip() const { return FAttach; }
   QWidget* BannerButton() const { return FBannerBtn; }
   QString HoverText() const;                           // the link status line
@@ -95,7 +97,6 @@ private:
   void BuildActions();
   void BuildBanner();
   void PaintEmpty(QPainter& CV);
-  void PaintHeader(QPainter& CV);
   void ActClick(QObject* Sender);
   void MoreClick(QObject* Sender);
   void PopupBelow(QMenu* M, QWidget* Button);
@@ -137,7 +138,7 @@ private:
   TMsgFull FMsg;
   bool FHasMsg = false;
   TColor FAccColor = 0;
-  TPaintBox* FHeader = nullptr;
+  TMailHeader* FHeader = nullptr;
   TPanel* FActions = nullptr;
   TPanel* FBanner = nullptr;
   QLabel* FBannerLbl = nullptr;

@@ -11,6 +11,7 @@
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMailView_Body.h"
+#include "uMailView_Header.h"
 #include "uMime.h"
 #include "uMime_Strings.h"
 #include "uSettings.h"
@@ -186,7 +187,7 @@ void TMailView::TranslateMsg(int LangIdx) {
       V->FTranslated = true;
       V->UpdateTransButton();
       V->RenderBody();
-      V->FHeader->update();
+      V->FHeader->SetMessage(V->FMsg, V->FAccColor);
     });
   }).detach();
 }
@@ -199,5 +200,5 @@ void TMailView::RestoreOriginal() {
   FTranslated = false;
   UpdateTransButton();
   RenderBody();
-  FHeader->update();
+  FHeader->SetMessage(FMsg, FAccColor);
 }

@@ -225,7 +225,7 @@ public:
       auto* W = qobject_cast<QWidget*>(O);
       if (W && Holds(W) && Align(W) != alClient && Align(W) != alNone) {
         FPlacing = true;
-        setGeometry(geometry());
+        setGeometry(parentWidget()->contentsRect());  // the parent's size now, also before a first layout pass
         FPlacing = false;
       }
     }

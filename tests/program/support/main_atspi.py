@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the main window on a store under the accessibility bus and checks what a screen reader
-sees: the toolbar's buttons by name, the folders in the tree, and a button whose work is not there
-yet saying so in the status line. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
+sees: the toolbar's buttons by name, the folders in the tree, a button whose work is not there
+yet saying so in the status line, and a clicked message's sender in the reading pane's header. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
 HOME and the XDG folders pointing at the store: main_atspi.py PATH-TO-TOVANMAIL"""
 import os
 import sys
@@ -39,11 +39,35 @@ def main():
         end = time.time() + 5
         while time.time() < end:
             if any(n.name == "Not available yet in this version: New message" for n in nodes(app) if n):
-                print("ok")
-                return 0
+                break
             time.sleep(0.2)
-        print("the status line did not say that a new message is not available yet")
+        else:
+            print("the status line did not say that a new message is not available yet")
+            return 1
+        return check_header(app)
+
+
+def check_header(app):
+    """Clicks the first message of the list; the header's sender label names the sender and address."""
+    rows = [n for n in nodes(app) if n and n.getRoleName() == "list item" and n.name]
+    if not rows:
+        print("no message rows")
         return 1
+    box = rows[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+    end = time.time() + 5
+    while time.time() < end:
+        senders = [n for n in nodes(app) if n and n.name.startswith("From: ") and "@" in n.name]
+        if senders:
+            label = senders[0]
+            if label.getRoleName() != "label" or not label.description:
+                print("the sender is not a described label:", label.getRoleName(), repr(label.description))
+                return 1
+            print("ok")
+            return 0
+        time.sleep(0.2)
+    print("no sender in the reading pane's header:", sorted(n.name for n in nodes(app) if n and n.name)[:80])
+    return 1
 
 
 if __name__ == "__main__":
