@@ -266,6 +266,8 @@ bool BecomeRunningInstance() {
   if (!Queued) {
     std::fprintf(stderr, "tovanmail: another Tovan Mail is running, but the request could not be handed to it\n");
     HandOffExitCode = 1;
+  } else if (!Request.Db.empty() || Request.LangIdx >= 0 || !Request.Theme.empty()) {
+    std::fprintf(stderr, "tovanmail: Tovan Mail is already running; --db, --lang and --theme apply when it starts\n");
   }
   return false;
 }
@@ -364,6 +366,12 @@ int RunViewer(int argc, char** argv) {
   PreInitLanguage();
   int Rc = 1;
   const std::string Db = !Request.Db.empty() || Request.MessageID == 0 ? Request.Db : DefaultDBFile();
+  if (Request.Db.empty() && !Db.empty() && !FileExists(Db)) {
+    std::fprintf(stderr, "tovanmail: there is no store at %s yet; name one with --db\n", Db.c_str());
+    delete GlobalWebView2Loader;
+    GlobalWebView2Loader = nullptr;
+    return 1;
+  }
   try {
     if (!Db.empty()) {
       MailDB = new TMailDB(Db);

@@ -135,5 +135,11 @@ TEST(TwoCopies, ToolsRunBesideTheRunningCopy) {
     TUser::Stop(Tool);
   }
   EXPECT_FALSE(First.ErrHas("show request")) << "no tool was handed to the running copy";
+  // The main window itself is still handed over, saying what could not be applied.
+  const TRunResult Main = U.RunSecond({"--theme", "Licht"});
+  EXPECT_EQ(Main.ExitCode, 0) << Main.Err;
+  EXPECT_NE(Main.Err.find("already running; --db, --lang and --theme apply when it starts"), std::string::npos)
+      << Main.Err;
+  EXPECT_TRUE(WaitUntil([&] { return First.ErrHas("show request received"); }, 10000)) << First.Err();
   TUser::Stop(First);
 }
