@@ -1,6 +1,7 @@
 // TovanMailCli.cpp — tovanmail-cli: the mail engine for scripts, tests and benchmarks.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Version.h"
 #include "cli/Cli.h"
+#include "uTypes.h"
 
 static std::vector<TCliCommand>& Registry() {
   static std::vector<TCliCommand> R;
@@ -51,6 +53,17 @@ std::vector<std::string> TCliOptions::All(const std::string& Name) const {
 bool TCliOptions::Has(const std::string& Name) const {
   if (std::find(Switches.begin(), Switches.end(), Name) != Switches.end()) return true;
   return std::any_of(Values.begin(), Values.end(), [&](const auto& KV) { return KV.first == Name; });
+}
+
+std::string IsoDateTime(double LocalDays) {
+  const TDateTime D = std::round(LocalDays * 86400.0) / 86400.0;
+  const TDateParts P = DecodeDateTime(D);
+  const int32_t Offset = UtcOffsetMinutes(D);
+  const int32_t Abs = Offset < 0 ? -Offset : Offset;
+  char B[40];
+  std::snprintf(B, sizeof B, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", P.Year, P.Month, P.Day, P.Hour, P.Minute,
+                P.Second, Offset < 0 ? '-' : '+', int(Abs / 60), int(Abs % 60));
+  return B;
 }
 
 bool ParseCliInt(const std::string& S, int64_t Min, int64_t Max, int32_t& Out) {

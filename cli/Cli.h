@@ -30,6 +30,10 @@ struct TCliOptions {
   std::vector<std::string> All(const std::string& Name) const;
   bool Has(const std::string& Name) const;  // a switch or a value was given
 };
+// A local date-time (days since 1899-12-30) for scripts: ISO 8601 to the second with the local
+// zone's offset in force at that moment, "2024-03-05T09:07:01+01:00".
+std::string IsoDateTime(double LocalDays);
+
 // A decimal number within [Min, Max], the whole of S; false for anything else.
 bool ParseCliInt(const std::string& S, int64_t Min, int64_t Max, int32_t& Out);
 

@@ -1,16 +1,22 @@
 // cli/CliDemo.cpp — demo-store: a store filled from generated messages, for looking at the windows
 // with realistic content and for start-up benchmarks, without any server.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "platform/sys/Folders.h"
 #include "uDB.h"
 #include "uMime.h"
 #include "uTypes.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct TDemoAccount {
   const char* Name;
@@ -62,6 +68,33 @@ const char* const Mails[][2] = {
 };
 constexpr int64_t MailCount = sizeof Mails / sizeof Mails[0];
 
+// What the demo user sent, and drafts she is still writing: "{name}" is the recipient's first name.
+const char* const Sent[][2] = {
+    {"Re: Offerte voor het nieuwe project",
+     "Hallo {name},\r\n\r\nBedankt voor de offerte. We bekijken ze deze week en laten je vrijdag iets weten.\r\n\r\n"
+     "Met vriendelijke groeten,\r\nAnna\r\n"},
+    {"Re: Planning volgende week",
+     "Hoi {name},\r\n\r\nWoensdag past mij goed. Zullen we om half tien beginnen?\r\n\r\nGroeten,\r\nAnna\r\n"},
+    {"Aw: Ihre Bestellung wurde versandt",
+     "Hallo {name},\r\n\r\nvielen Dank, die Lieferung ist heute angekommen.\r\n\r\nViele Grüße\r\nAnna Peeters\r\n"},
+    {"Re: Compte rendu de la réunion",
+     "Bonjour {name},\r\n\r\nMerci pour le compte rendu. J'ajoute un point pour la prochaine fois : le budget du "
+     "deuxième trimestre.\r\n\r\nBien à vous,\r\nAnna\r\n"},
+    {"Foto's van zaterdag",
+     "Hoi {name},\r\n\r\nHier zijn mijn foto's van zaterdag. Die van het meer vind ik de mooiste.\r\n\r\nLiefs,\r\nAnna\r\n"},
+    {"Re: Vraag over de levering",
+     "Beste {name},\r\n\r\nUw bestelling vertrekt morgen; u krijgt een mail met de volgcode zodra ze onderweg is."
+     "\r\n\r\nMet vriendelijke groeten,\r\nAnna Peeters\r\n"},
+};
+const char* const Drafts[][2] = {
+    {"Voorstel voor de planning van het najaar",
+     "Hallo {name},\r\n\r\nHier alvast een eerste voorstel voor de planning van het najaar:\r\n\r\n"
+     "- september: de nieuwe offerte afronden\r\n- oktober: \r\n"},
+    {"Re: Uitnodiging: teamlunch", "Hoi {name},\r\n\r\nIk kom graag! Zal ik "},
+};
+// The people the demo user writes to (the senders without the automated one).
+const int Correspondents[] = {0, 1, 2, 3, 4, 5, 7};
+
 std::string RfcDate(std::time_t T) {
   char B[64];
   std::tm Tm{};
@@ -70,25 +103,59 @@ std::string RfcDate(std::time_t T) {
   return B;
 }
 
-// One generated message; N picks sender, subject and body, so the same N gives the same message.
+std::string FirstName(const std::string& Name) { return Name.substr(0, Name.find(' ')); }
+
+std::string WithName(std::string Text, const std::string& Name) {
+  const size_t At = Text.find("{name}");
+  if (At != std::string::npos) Text.replace(At, 6, Name);
+  return Text;
+}
+
+// A plain-text body as HTML: a paragraph per blank-line block, line breaks kept.
+std::string TextToHtml(const std::string& Text) {
+  std::string Html = "<html><body><p>";
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text.compare(I, 4, "\r\n\r\n") == 0) {
+      Html += "</p><p>";
+      I += 3;
+    } else if (Text.compare(I, 2, "\r\n") == 0) {
+      Html += "<br>";
+      ++I;
+    } else {
+      Html += Text[I];
+    }
+  }
+  return Html + "</p></body></html>\r\n";
+}
+
+std::string DemoRaw(const std::string& From, const std::string& To, const std::string& Subject, const std::string& Body,
+                    int64_t N, std::time_t When, bool Html) {
+  std::string Raw = "From: " + From + "\r\nTo: " + To + "\r\nSubject: " + Subject + "\r\nDate: " + RfcDate(When) +
+                    "\r\nMessage-ID: <demo." + std::to_string(N) + "@example.com>\r\nMIME-Version: 1.0\r\n";
+  if (Html) return Raw + "Content-Type: text/html; charset=utf-8\r\n\r\n" + TextToHtml(Body);
+  return Raw + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + Body;
+}
+
+// One generated message to the demo user; N picks sender, subject and body, so the same N gives
+// the same message.
 std::string DemoMessage(int64_t N, const std::string& To, std::time_t When) {
   const auto& S = Senders[N % 8];
-  std::string Raw = "From: \"" + std::string(S[0]) + "\" <" + S[1] + ">\r\nTo: " + To + "\r\nSubject: " +
-                    Mails[N % MailCount][0] + "\r\nDate: " + RfcDate(When) + "\r\nMessage-ID: <demo." +
-                    std::to_string(N) + "@example.com>\r\nMIME-Version: 1.0\r\n";
-  if (N % 5 == 0) {
-    Raw += "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>" + std::string(Mails[N % MailCount][0]) +
-           "</p><p>" + Mails[N % MailCount][1] + "</p><p><b>" + S[0] + "</b></p></body></html>\r\n";
-  } else {
-    Raw += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(Mails[N % MailCount][1]) + S[0] + "\r\n";
-  }
-  return Raw;
+  return DemoRaw("\"" + std::string(S[0]) + "\" <" + S[1] + ">", To, Mails[N % MailCount][0],
+                 std::string(Mails[N % MailCount][1]) + S[0] + "\r\n", N, When, N % 5 == 0);
+}
+
+// One message the demo user wrote (sent, or a draft), to one of her correspondents.
+std::string DemoOwnMessage(int64_t N, const std::string& Me, bool Draft, std::time_t When) {
+  const auto& To = Senders[Correspondents[N % 7]];
+  const auto& Mail = Draft ? Drafts[N % 2] : Sent[N % 6];
+  return DemoRaw("\"Anna Peeters\" <" + Me + ">", "\"" + std::string(To[0]) + "\" <" + To[1] + ">", Mail[0],
+                 WithName(Mail[1], FirstName(To[0])), N, When, N % 5 == 0);
 }
 
 int DemoStore(const TCliArgs& Args) {
   TCliOptions O;
   std::string Error;
-  if (!ParseCliOptions(Args, {"--messages", "--folders", "--accounts"}, {}, O, Error) || O.Positional.size() != 1) {
+  if (!ParseCliOptions(Args, {"--messages", "--folders", "--accounts"}, {}, O, Error) || O.Positional.size() > 1) {
     if (!Error.empty()) std::fprintf(stderr, "tovanmail-cli demo-store: %s\n", Error.c_str());
     return CliUsage();
   }
@@ -97,10 +164,17 @@ int DemoStore(const TCliArgs& Args) {
       (O.Has("--messages") && !ParseCliInt(O.Get("--messages"), 0, 10000000, Count)) ||
       (O.Has("--folders") && !ParseCliInt(O.Get("--folders"), 0, 100000, Extra)))
     return CliUsage();
-  TMailDB DB(O.Positional[0]);
+  // Without a file, the store the program opens; a folder that does not exist yet is made, private.
+  const std::string File = O.Positional.empty() ? DefaultDBFile() : O.Positional[0];
+  const std::string Folder = fs::path(File).parent_path().string();
+  if (!Folder.empty() && !ForceDirectories(Folder, 0700)) {
+    std::fprintf(stderr, "tovanmail-cli demo-store: cannot create the folder %s: %s\n", Folder.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  TMailDB DB(File);
   if (DB.Scalar("SELECT COUNT(*) FROM accounts", {}, 0) > 0) {
-    std::fprintf(stderr, "tovanmail-cli demo-store: %s already holds accounts; give a new file\n",
-                 O.Positional[0].c_str());
+    std::fprintf(stderr, "tovanmail-cli demo-store: %s already holds accounts; give a new file\n", File.c_str());
     return 1;
   }
   std::vector<std::vector<int32_t>> FoldersOf;
@@ -145,14 +219,16 @@ int DemoStore(const TCliArgs& Args) {
       const auto& Ids = FoldersOf[Acc];
       // Half of the mail lands in the inbox, the rest over the other folders.
       const int32_t Folder = N % 2 == 0 ? Ids[0] : Ids[size_t(N / 2) % Ids.size()];
-      const std::string Raw = DemoMessage(N, Emails[Acc], Now - N * 1800);
+      const bool Own = Folder == Ids[1] || Folder == Ids[2];  // Sent and Drafts hold what she wrote
+      const std::string Raw = Own ? DemoOwnMessage(N, Emails[Acc], Folder == Ids[2], Now - N * 1800)
+                                  : DemoMessage(N, Emails[Acc], Now - N * 1800);
       TMsgFull M;
       ParseRawMail(Raw, M);
       M.Summary.AccountID = Accounts[Acc].ID;
       M.Summary.FolderID = Folder;
       M.Summary.UID = "L" + std::to_string(N + 1);
-      M.Summary.IsRead = N % 3 != 0;
-      M.Summary.IsFlagged = N % 11 == 0;
+      M.Summary.IsRead = Own || N % 3 != 0;
+      M.Summary.IsFlagged = !Own && N % 11 == 0;
       M.Summary.LabelIdx = N % 13 == 0 ? int32_t(1 + N % 6) : 0;
       DB.InsertMessage(M, Raw);
     }
@@ -160,10 +236,12 @@ int DemoStore(const TCliArgs& Args) {
   }
   DB.Commit();
   std::printf("%zu accounts, %lld folders, %d messages in %s\n", Accounts.size(),
-              (long long)DB.Scalar("SELECT COUNT(*) FROM folders", {}, 0), Count, O.Positional[0].c_str());
+              (long long)DB.Scalar("SELECT COUNT(*) FROM folders", {}, 0), Count, File.c_str());
   return 0;
 }
 
-TCliRegistration Register({"demo-store", "demo-store DB [--accounts 1-3] [--messages N] [--folders N]", DemoStore});
+TCliRegistration Register({"demo-store",
+                           "demo-store [DB] [--accounts 1-3] [--messages N] [--folders N]   (no DB: the program's own store)",
+                           DemoStore});
 
 }  // namespace

@@ -1,5 +1,7 @@
 // cli/CliMessages.cpp — import: files, Maildirs and mboxes into a folder; search: the message list
 // of the store, as the main window asks for it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "platform/sys/Folders.h"
 #include "uDB.h"
 #include "uMime.h"
+#include "uTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +112,14 @@ void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take) {
 struct TImportItem {
   std::string Raw;
   std::string MaildirFlags;  // the letters after ":2," of a Maildir file name
+  TDateTime FileTime = 0;    // when the file it came from was last written: the date of a message without one
 };
+
+// The file's modification time as local time; 0 when it cannot be read.
+TDateTime FileModified(const fs::path& F) {
+  struct stat St {};
+  return stat(F.c_str(), &St) == 0 ? UnixToDateTime(int64_t(St.st_mtim.tv_sec)) : 0;
+}
 
 // Maildir: the files of cur/ and new/; another folder: each of its files; a file: an mbox or one message.
 bool CollectMessages(const fs::path& Source, const std::function<void(TImportItem)>& Take, std::string& Error) {
@@ -126,7 +136,7 @@ bool CollectMessages(const fs::path& Source, const std::function<void(TImportIte
     for (const auto& F : Files) {
       const std::string Name = F.filename().string();
       const size_t Info = Name.rfind(":2,");
-      TImportItem Item{{}, Maildir && Info != std::string::npos ? Name.substr(Info + 3) : ""};
+      TImportItem Item{{}, Maildir && Info != std::string::npos ? Name.substr(Info + 3) : "", FileModified(F)};
       if (!ReadRegularFile(F.string(), Item.Raw)) {
         Error = "cannot read " + F.string();
         return false;
@@ -144,10 +154,12 @@ bool CollectMessages(const fs::path& Source, const std::function<void(TImportIte
   In.read(Head, 5);
   if (In.gcount() == 5 && std::memcmp(Head, "From ", 5) == 0) {
     In.seekg(0);
-    ReadMbox(In, [&](std::string Raw) { Take({std::move(Raw), ""}); });  // one message at a time
+    const TDateTime Written = FileModified(Source);
+    ReadMbox(In, [&](std::string Raw) { Take({std::move(Raw), "", Written}); });  // one message at a time
     if (!In.bad()) return true;
   } else {
     TImportItem Item;
+    Item.FileTime = FileModified(Source);
     if (ReadRegularFile(Source.string(), Item.Raw)) {
       Take(std::move(Item));
       return true;
@@ -203,7 +215,7 @@ int Import(const TCliArgs& Args) {
   };
   auto Store = [&](TImportItem Item) {
     TMsgFull M;
-    ParseRawMail(Item.Raw, M);
+    ParseRawMail(Item.Raw, M, Item.FileTime);
     if (AlreadyThere(M, Item.Raw)) {
       ++Skipped;
       return;

@@ -50,8 +50,6 @@ std::string Sha256Hex(const std::string& Data) {
 std::string MessageJson(const TMsgFull& M) {
   const auto& S = M.Summary;
   std::ostringstream J;
-  char Date[32];
-  std::snprintf(Date, sizeof Date, "%.8f", S.Date);
   auto Field = [&](const char* Name, const std::string& Value) { J << "  \"" << Name << "\": " << Value << ",\n"; };
   J << "{\n";
   Field("subject", JsonString(S.Subject));
@@ -61,7 +59,7 @@ std::string MessageJson(const TMsgFull& M) {
   Field("ccList", JsonString(M.CcList));
   Field("bccList", JsonString(M.BccList));
   Field("replyTo", JsonString(M.ReplyTo));
-  Field("date", Date);
+  Field("date", JsonString(IsoDateTime(S.Date)));
   Field("size", std::to_string(S.Size));
   Field("priority", std::to_string(S.Priority));
   Field("hasAttach", S.HasAttach ? "true" : "false");

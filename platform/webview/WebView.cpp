@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,7 +47,13 @@ static void AddChromiumFlag(const char* Flag) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", Flags);
 }
 
+// The engine reports its whole configuration at every start (category qt.webenginecontext, at
+// info level). That stays off unless asked for: rules given in QT_LOGGING_RULES or a
+// QT_LOGGING_CONF file are applied after these and win.
+static void QuietEngineStartupLog() { QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false")); }
+
 bool TWVLoader::StartWebView2() {
+  QuietEngineStartupLog();
   const QByteArray Off = qgetenv(NoWebViewEnv);
   if (!Off.isEmpty() && Off != "0") {
     FInitializationError = true;

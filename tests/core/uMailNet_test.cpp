@@ -78,6 +78,26 @@ TEST(MailNetText, ImapDateUsesTheOffsetInForceOnThatDay) {
   EXPECT_EQ(ImapDate(EncodeDateTime({2023, 12, 1, 0, 0, 0, 0})), "01-Dec-2023 00:00:00 -0330");
 }
 
+// A server's INTERNALDATE read back as local time; anything that is not one is 0.
+TEST(MailNetText, ImapDatesAreReadInTheLocalZone) {
+  TEnvGuard Tz("TZ", "Europe/Amsterdam");
+  tzset();
+  const std::pair<const char*, TDateTime> Cases[] = {
+      {"05-Mar-2024 09:07:03 +0100", EncodeDateTime({2024, 3, 5, 9, 7, 3, 0})},
+      {" 5-mar-2024 08:07:03 +0000", EncodeDateTime({2024, 3, 5, 9, 7, 3, 0})},
+      {"15-Jul-2024 23:59:59 -0330", EncodeDateTime({2024, 7, 16, 5, 29, 59, 0})},
+      {"05-Mar-2024 09:07:03", 0},
+      {"05-Mrt-2024 09:07:03 +0100", 0},
+      {"32-Mar-2024 09:07:03 +0100", 0},
+      {"05-Mar-2024 09:07:03 +0100 trailing", 0},
+      {"", 0},
+  };
+  for (const auto& [Text, Want] : Cases) EXPECT_NEAR(ImapDateToDateTime(Text), Want, 1e-9) << Text;
+  EXPECT_EQ(ImapDateToDateTime(ImapDate(EncodeDateTime({2024, 10, 27, 2, 30, 0, 0}))),
+            EncodeDateTime({2024, 10, 27, 2, 30, 0, 0}))
+      << "what ImapDate writes reads back";
+}
+
 TEST(MailNetText, FolderKinds) {
   TAccount A;
   A.SentFolder = "Archive/Out";

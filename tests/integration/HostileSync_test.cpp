@@ -252,9 +252,9 @@ TEST_F(HostileSync, InterleavedAnswersOfPipelinedFetchesLoseAndDoubleNothing) {
   EXPECT_EQ(Count("1=1"), 6);
   for (int U = 1; U <= 6; ++U)
     EXPECT_EQ(Count("uid=:p0 AND subject=:p1", {std::to_string(U), "m" + std::to_string(U)}), 1) << U;
-  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 5:6 (BODY.PEEK[])"));
-  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 3:4 (BODY.PEEK[])"));
-  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:2 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 5:6 (INTERNALDATE BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 3:4 (INTERNALDATE BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:2 (INTERNALDATE BODY.PEEK[])"));
   EXPECT_TRUE(Server.ReceivedContains("LOGOUT"));
 }
 

@@ -68,6 +68,33 @@ TEST_F(Pop3Run, NewestFirstLeaveOnServerAndNoSecondDownload) {
   EXPECT_EQ(R.NewCount, 0);
 }
 
+// POP3 tells nothing of a message's arrival: one without a Date is dated when it was retrieved,
+// not when the server got it; a dated one keeps its date.
+TEST_F(Pop3Run, AMessageWithoutADateIsDatedWhenItWasRetrieved) {
+  auto C = Login("arrive2");
+  const std::string NoDate = TestMessage("no date", "nodate@tovan.test", "");
+  const std::string Dated = TestMessage("dated", "dated@tovan.test", "Thu, 01 Feb 2024 10:00:00 +0000");
+  for (const auto& M : {NoDate, Dated})
+    ASSERT_TRUE(C->AppendEx("INBOX", "", "05-Mar-2024 09:07:01 +0100", {M.substr(0, M.size() - 2)}));
+  C->Logout();
+  TAccount A = Account("arrive2", ipPOP3);
+  const double Before = NowDateTime();
+  auto R = RunSync({A});
+  const double After = NowDateTime();
+  ASSERT_TRUE(R.Errors.empty()) << R.Errors[0];
+  auto DateOf = [&](const std::string& Subject) {
+    auto Q = DB->Open("SELECT date FROM messages WHERE subject=:p0", {Subject});
+    return Q->Eof() ? 0.0 : Q->AsFloat(0);
+  };
+  const double D = DateOf("no date");
+  EXPECT_GE(D, Before - 0.01 / 86400);
+  EXPECT_LE(D, After + 0.01 / 86400);
+  std::tm Feb{};
+  Feb.tm_year = 124, Feb.tm_mon = 1, Feb.tm_mday = 1, Feb.tm_hour = 10;
+  EXPECT_NEAR(DateOf("dated"), UnixToDateTime(timegm(&Feb)),
+              0.5 / 86400);
+}
+
 TEST_F(Pop3Run, WithoutLeaveOnServerEveryDownloadedMessageIsDeleted) {
   SeedInbox("pop2", Numbered(1, 3));
   TAccount A = Account("pop2", ipPOP3);

@@ -139,6 +139,7 @@ TEST_F(SyncRun, DatesNewMarkerAdoptionAndContacts) {
   Pending.MessageID = "<pending@tovan.test>";
   DB->InsertMessage(Pending, "");
 
+  const double Seeded = NowDateTime();
   Seed("sync3", "", {TestMessage("fresh but seen", "fresh@tovan.test", DaysAgo(1), "Carol <carol@tovan.test>")}, "S");
   Seed("sync3", "", {TestMessage("from the future", "future@tovan.test", DaysAgo(-3))});
   Seed("sync3", "", {TestMessage("no date", "nodate@tovan.test", "")});
@@ -149,9 +150,10 @@ TEST_F(SyncRun, DatesNewMarkerAdoptionAndContacts) {
   EXPECT_TRUE(R.Errors.empty());
 
   EXPECT_EQ(Count("subject='fresh but seen' AND is_new=1 AND is_read=0"), 1);
-  for (const char* Subject : {"from the future", "no date"}) {
+  (void)Before;
+  for (const char* Subject : {"from the future", "no date"}) {  // the arrival: when the file was dropped in
     const double D = DB->Scalar("SELECT CAST(date * 86400 AS INTEGER) FROM messages WHERE subject=:p0", {Subject}, 0) / 86400.0;
-    EXPECT_GE(D, Before - 1.0 / 86400) << Subject;
+    EXPECT_GE(D, Seeded - 2.0 / 86400) << Subject;
     EXPECT_LE(D, After + 1.0 / 86400) << Subject;
   }
   EXPECT_EQ(Count("folder_id=:p0", {Sent}), 1) << "the pending copy takes the UID, nothing is stored twice";
@@ -160,6 +162,52 @@ TEST_F(SyncRun, DatesNewMarkerAdoptionAndContacts) {
   EXPECT_NE(R.PerAccount.size(), 0u);
   EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM contacts WHERE email='carol@tovan.test'", {}, 0), 1);
   EXPECT_EQ(Count("folder_id=:p0", {Inbox}), 4);
+}
+
+// A message without a usable Date takes the server's INTERNALDATE, and the list sorts it there; a
+// readable Date still wins over the arrival.
+TEST_F(SyncRun, MessagesWithoutAUsableDateTakeTheServersArrivalTime) {
+  auto C = Login("arrive1");
+  struct {
+    const char* Subject;
+    std::string Date;        // the header; empty: none
+    TDateParts Arrival;      // the INTERNALDATE given with APPEND, in +0100
+    TDateParts Want;         // stored, in UTC
+  } Cases[] = {
+      {"no date", "", {2024, 3, 5, 9, 7, 1}, {2024, 3, 5, 8, 7, 1}},
+      {"unreadable date", "sometime last week", {2024, 3, 4, 23, 30, 0}, {2024, 3, 4, 22, 30, 0}},
+      {"from the future", DaysAgo(-30), {2024, 3, 6, 12, 0, 0}, {2024, 3, 6, 11, 0, 0}},
+      {"dated", "Thu, 01 Feb 2024 10:00:00 +0000", {2024, 3, 7, 12, 0, 0}, {2024, 2, 1, 10, 0, 0}},
+  };
+  int Serial = 0;
+  for (const auto& Cs : Cases) {
+    const std::string M = TestMessage(Cs.Subject, "arrive" + std::to_string(++Serial) + "@tovan.test", Cs.Date);
+    char When[40];
+    std::snprintf(When, sizeof When, "%02d-%s-%04d %02d:%02d:%02d +0100", Cs.Arrival.Day,
+                  Cs.Arrival.Month == 2 ? "Feb" : "Mar", Cs.Arrival.Year, Cs.Arrival.Hour, Cs.Arrival.Minute,
+                  Cs.Arrival.Second);
+    ASSERT_TRUE(C->AppendEx("INBOX", "", When, {M.substr(0, M.size() - 2)})) << C->ResultString;
+  }
+  C->Logout();
+  TAccount A = Account("arrive1");
+  auto R = RunSync({A});
+  ASSERT_TRUE(R.Errors.empty()) << R.Errors[0];
+  auto UtcSeconds = [](const TDateParts& P) {
+    std::tm Tm{};
+    Tm.tm_year = P.Year - 1900, Tm.tm_mon = P.Month - 1, Tm.tm_mday = P.Day;
+    Tm.tm_hour = P.Hour, Tm.tm_min = P.Minute, Tm.tm_sec = P.Second;
+    return int64_t(timegm(&Tm));
+  };
+  for (const auto& Cs : Cases) {
+    auto Q = DB->Open("SELECT date FROM messages WHERE subject=:p0", {Cs.Subject});
+    ASSERT_FALSE(Q->Eof()) << Cs.Subject;
+    EXPECT_NEAR(Q->AsFloat(0), UnixToDateTime(UtcSeconds(Cs.Want)), 0.5 / 86400) << Cs.Subject;
+  }
+  const int32_t Inbox = Folder(A, "INBOX");
+  std::vector<std::string> Order;
+  for (const auto& S : DB->GetMessageList(Inbox, "", lfAll, ssFolder, 0, false)) Order.push_back(S.Subject);
+  EXPECT_EQ(Order, (std::vector<std::string>{"from the future", "no date", "unreadable date", "dated"}))
+      << "newest first, each where its arrival puts it";
 }
 
 TEST_F(SyncRun, FailingAccountIsReportedWhileOthersSync) {
@@ -315,7 +363,7 @@ TEST_F(SyncRun, RefusedBatchFallsBackToSingleMessagesAgainstAScriptedPeer) {
   for (auto Q = DB->Open("SELECT subject, is_read FROM messages ORDER BY id"); !Q->Eof(); Q->Next())
     Subjects.push_back(Q->AsText(0) + (Q->AsInt(1) ? " (read)" : ""));
   EXPECT_EQ(Subjects, (std::vector<std::string>{"msg 3 (read)", "msg 1"}));
-  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:3 (BODY.PEEK[])"));
-  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 2 (BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 1:3 (INTERNALDATE BODY.PEEK[])"));
+  EXPECT_TRUE(Server.ReceivedContains("UID FETCH 2 (INTERNALDATE BODY.PEEK[])"));
   EXPECT_TRUE(Server.ReceivedContains("LOGOUT"));
 }

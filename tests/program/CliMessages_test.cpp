@@ -1,5 +1,6 @@
 // tovanmail-cli search on a small store: its flags, its output and its refusals.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -141,6 +142,45 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
 
 // index moves an older store's raw bytes out of the database with progress; export reads them
 // from wherever they live, and names a message that is not there.
+// A message without a usable Date is dated when its file was last written (an mbox: the mbox
+// file's time); one with a Date keeps it.
+TEST(CliImport, AMessageWithoutADateTakesItsFilesTime) {
+  TTempDir Dir;
+  const std::string File = Dir.File("tovanmail.db");
+  {
+    TMailDB DB(File);
+    DB.Exec("INSERT INTO accounts(name, email) VALUES('me', 'me@example.org')");
+    DB.Commit();
+  }
+  const std::string Maildir = Dir.File("md");
+  for (const char* Sub : {"/cur", "/new", "/tmp"}) std::filesystem::create_directories(Maildir + Sub);
+  struct {
+    std::string Path, Text;
+    time_t Written;
+  } Files[] = {
+      {Dir.File("undated.eml"), "Subject: undated file\r\n\r\nx\r\n", 1700000000},
+      {Dir.File("dated.eml"), "Subject: dated file\r\nDate: Thu, 01 Feb 2024 10:00:00 +0000\r\n\r\nx\r\n", 1700000000},
+      {Maildir + "/cur/1.host:2,S", "Subject: undated maildir\r\nDate: not a date\r\n\r\nx\r\n", 1650000000},
+      {Dir.File("box.mbox"), "From ann@example.com Tue Jun  3 10:12:13 2025\nSubject: undated mbox\n\nhello\n", 1600000000},
+  };
+  for (const auto& F : Files) {
+    WriteFile(F.Path, F.Text);
+    const timeval Times[2] = {{F.Written, 0}, {F.Written, 0}};
+    ASSERT_EQ(utimes(F.Path.c_str(), Times), 0);
+  }
+  const TRunResult R = RunProgram(Cli(), {"import", File, "--account", "1", "--folder", "Old", Dir.File("undated.eml"),
+                                          Dir.File("dated.eml"), Maildir, Dir.File("box.mbox")});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  TMailDB DB(File);
+  const std::pair<const char*, int64_t> Want[] = {
+      {"undated file", 1700000000}, {"dated file", 1706781600}, {"undated maildir", 1650000000}, {"undated mbox", 1600000000}};
+  for (const auto& [Subject, Unix] : Want) {
+    auto Q = DB.Open("SELECT date FROM messages WHERE subject=:p0", {Subject});
+    ASSERT_FALSE(Q->Eof()) << Subject;
+    EXPECT_NEAR(Q->AsFloat(0), UnixToDateTime(Unix), 0.5 / 86400) << Subject;
+  }
+}
+
 TEST(CliIndex, MovesRawBytesIntoPacksAndExportStillReadsThem) {
   TTempDir Dir;
   const std::string File = Dir.File("tovanmail.db");

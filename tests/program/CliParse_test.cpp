@@ -36,6 +36,30 @@ TEST(CliParse, PrintsEveryFieldAsJson) {
   EXPECT_EQ(Att["sha256"].toString(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");  // "abc"
 }
 
+// The moment of the Date header in the reader's zone, with that zone's offset on that day.
+TEST(CliParse, DatesAreIso8601WithTheOffset) {
+  TTempDir Dir;
+  struct {
+    const char* Date;
+    const char* Zone;
+    const char* Want;
+  } Cases[] = {
+      {"Tue, 05 Mar 2024 09:07:01 +0100", "Europe/Amsterdam", "2024-03-05T09:07:01+01:00"},
+      {"Tue, 05 Mar 2024 09:07:01 +0100", "UTC", "2024-03-05T08:07:01+00:00"},
+      {"Tue, 05 Mar 2024 09:07:01 +0100", "America/New_York", "2024-03-05T03:07:01-05:00"},
+      {"Mon, 01 Jul 2024 23:30:00 -0700", "Europe/Amsterdam", "2024-07-02T08:30:00+02:00"},
+      {"Mon, 01 Jul 2024 12:00:59 +0000", "Asia/Kolkata", "2024-07-01T17:30:59+05:30"},
+  };
+  for (const auto& C : Cases) {
+    WriteFile(Dir.File("m.eml"), std::string("From: a@x.org\r\nDate: ") + C.Date + "\r\nSubject: s\r\n\r\nbody\r\n");
+    const TRunResult R =
+        RunProgram(BinaryDir() + "/tovanmail-cli", {"parse", Dir.File("m.eml")}, {std::string("TZ=") + C.Zone});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const QJsonObject J = QJsonDocument::fromJson(QByteArray::fromStdString(R.Out)).object();
+    EXPECT_EQ(J["date"].toString().toStdString(), C.Want) << C.Date << " in " << C.Zone;
+  }
+}
+
 TEST(CliParse, MissingFileIsAnError) {
   TTempDir Dir;
   TRunResult R = RunProgram(BinaryDir() + "/tovanmail-cli", {"parse", Dir.File("absent.eml")});

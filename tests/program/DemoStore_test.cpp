@@ -1,8 +1,11 @@
 // tovanmail-cli demo-store fills a new store with generated mail that the main window then shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include <cstring>
+
+#include "platform/sys/Folders.h"
 
 #include "uDB.h"
 
@@ -44,6 +47,48 @@ TEST(DemoStore, TwoAccountsWithNestedFoldersAndMixedMail) {
   EXPECT_EQ(Store.Scalar("SELECT COUNT(*) FROM messages", {}, 0), 600);
 }
 
+// What the demo user wrote is in Sent and Drafts, from her; received mail is not; no body opens
+// with its own subject.
+TEST(DemoStore, ReadsLikeRealMail) {
+  TTempDir Home;
+  const std::string DB = Home.File("demo.db");
+  ASSERT_EQ(RunProgram(Cli(), {"demo-store", DB}, IsolatedProgramEnv(Home.Path())).ExitCode, 0);
+  TMailDB Store(DB);
+  const char* const OwnFolders = "SELECT id FROM folders WHERE kind IN (:p0, :p1)";
+  const TArgs Kinds = {int64_t(fkSent), int64_t(fkDrafts)};
+  EXPECT_GT(Store.Scalar(std::string("SELECT COUNT(*) FROM messages WHERE folder_id IN (") + OwnFolders + ")", Kinds, 0), 10);
+  EXPECT_EQ(Store.Scalar(std::string("SELECT COUNT(*) FROM messages m JOIN accounts a ON a.id=m.account_id WHERE "
+                                     "m.folder_id IN (") + OwnFolders + ") AND m.from_addr<>a.email",
+                         Kinds, -1),
+            0)
+      << "sent mail and drafts are the demo user's";
+  EXPECT_EQ(Store.Scalar(std::string("SELECT COUNT(*) FROM messages m JOIN accounts a ON a.id=m.account_id WHERE "
+                                     "m.folder_id NOT IN (") + OwnFolders + ") AND m.from_addr=a.email",
+                         Kinds, -1),
+            0)
+      << "the other folders hold what she received";
+  EXPECT_EQ(Store.Scalar("SELECT COUNT(*) FROM messages WHERE substr(snippet, 1, length(subject))=subject", {}, -1), 0)
+      << "a preview that repeats the subject";
+}
+
+// The README's one command on a fresh account: no data folder yet, no file named.
+TEST(DemoStore, OneCommandOnAnEmptyHome) {
+  TTempDir Home;
+  const TRunResult R = RunProgram(Cli(), {"demo-store"}, IsolatedProgramEnv(Home.Path()));
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  const std::string DataDir = Home.Path() + "/data/TovanMailPro";
+  struct stat St {};
+  ASSERT_EQ(stat(DataDir.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0700u) << "the data folder is private";
+  TMailDB Store(DataDir + "/tovanmail.db");
+  EXPECT_EQ(Store.Scalar("SELECT COUNT(*) FROM messages", {}, 0), 600);
+
+  const std::string Nested = Home.Path() + "/new/folder/demo.db";
+  EXPECT_EQ(RunProgram(Cli(), {"demo-store", Nested}, IsolatedProgramEnv(Home.Path())).ExitCode, 0)
+      << "a named file's missing folders are made too";
+  EXPECT_TRUE(FileExists(Nested));
+}
+
 TEST(DemoStore, SizesForBenchmarks) {
   TTempDir Home;
   const std::string DB = Home.File("big.db");
@@ -63,8 +108,7 @@ TEST(DemoStore, SizesForBenchmarks) {
 TEST(DemoStore, TheMainWindowShowsIt) {
   TTempDir Home;
   const std::string DB = Home.Path() + "/data/TovanMailPro/tovanmail.db";
-  ASSERT_EQ(RunProgram("/bin/mkdir", {"-p", Home.Path() + "/data/TovanMailPro"}).ExitCode, 0);
-  ASSERT_EQ(RunProgram(Cli(), {"demo-store", DB}, IsolatedProgramEnv(Home.Path())).ExitCode, 0);
+  ASSERT_EQ(RunProgram(Cli(), {"demo-store"}, IsolatedProgramEnv(Home.Path())).ExitCode, 0);
   const std::string Shot = Home.File("main.png");
   const TRunResult R =
       RunProgram(BinaryDir() + "/tovanmail", {"--shot", Shot}, IsolatedProgramEnv(Home.Path()), 60000);

@@ -2,6 +2,8 @@
 // a picture of itself.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
 
@@ -29,6 +31,32 @@ TEST(Gallery, SavesAPictureOfEveryThemeChoiceWithoutTouchingTheStore) {
     EXPECT_GT(BigEndian32(Png, 20), 1200u) << "the whole page, not one screen of it";
   }
   EXPECT_FALSE(FileExists(Home.Path() + "/data/TovanMailPro/tovanmail.db")) << "the gallery opens no store";
+}
+
+// An X screen shorter than the page: the picture still holds all of it, drawn, not the black of
+// the screen's missing rows.
+TEST(Gallery, SavesTheWholePageOnAScreenShorterThanIt) {
+  TTempDir Home;
+  if (!FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+  TBackgroundProgram X("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x900x24"}, {},
+                       Home.File("xvfb.out"), Home.File("xvfb.err"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(Home.File("xvfb.out")).find('\n') != std::string::npos; }, 30000));
+  const std::string N = ReadFile(Home.File("xvfb.out"));
+  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::erase_if(Env, [](const std::string& E) { return E.rfind("QT_QPA_PLATFORM=", 0) == 0; });
+  Env.push_back("QT_QPA_PLATFORM=xcb");
+  Env.push_back("DISPLAY=:" + N.substr(0, N.find('\n')));
+  const std::string Shot = Home.File("short.png");
+  const TRunResult R = RunProgram(BinaryDir() + "/tovanmail", {"--gallery", "--shot", Shot}, Env, 60000);
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  QImage Picture;
+  ASSERT_TRUE(Picture.load(QString::fromStdString(Shot))) << R.Err;
+  EXPECT_GT(Picture.height(), 1200) << "the whole page, not the screen's 900 rows";
+  int64_t Black = 0, Pixels = 0;
+  for (int Y = Picture.height() / 2; Y < Picture.height(); Y += 3)
+    for (int X = 0; X < Picture.width(); X += 3, ++Pixels)
+      if ((Picture.pixel(X, Y) & 0xFFFFFF) == 0) ++Black;
+  EXPECT_LT(Black * 100, Pixels) << "the lower half is drawn, not left black";
 }
 
 // The environment of a gallery on the display of X.

@@ -114,3 +114,32 @@ TEST(TwoCopies, AHandOffThatCannotBeWrittenIsReportedNotLost) {
   EXPECT_NE(Second.Err.find("could not be handed"), std::string::npos) << Second.Err;
   TUser::Stop(First);
 }
+
+// Tools of their own: a picture of the main window, the gallery and the stand-alone dialogs run
+// beside the running copy over the same store, instead of handing a show request to it.
+TEST(TwoCopies, ToolsRunBesideTheRunningCopy) {
+  TUser U;
+  auto First = U.StartRunning();
+  const std::string Shot = U.Home.File("main.png");
+  const TRunResult Picture = U.RunSecond({"--shot", Shot});
+  EXPECT_EQ(Picture.ExitCode, 0) << Picture.Err;
+  EXPECT_EQ(ReadFile(Shot).substr(1, 3), "PNG") << Picture.Err;
+  const std::string GalleryShot = U.Home.File("gallery.png");
+  const TRunResult Gallery = RunProgram(Program(), {"--gallery", "--shot", GalleryShot}, U.Env, 60000);
+  EXPECT_EQ(Gallery.ExitCode, 0) << Gallery.Err;
+  EXPECT_EQ(ReadFile(GalleryShot).substr(1, 3), "PNG") << Gallery.Err;
+  for (const char* Dialog : {"--accounts", "--addressbook"}) {
+    auto Tool = U.Start({Dialog});
+    usleep(1500000);
+    EXPECT_TRUE(Tool.Process->Running()) << Dialog << " ran as its own process: " << Tool.Err();
+    TUser::Stop(Tool);
+  }
+  EXPECT_FALSE(First.ErrHas("show request")) << "no tool was handed to the running copy";
+  // The main window itself is still handed over, saying what could not be applied.
+  const TRunResult Main = U.RunSecond({"--theme", "Licht"});
+  EXPECT_EQ(Main.ExitCode, 0) << Main.Err;
+  EXPECT_NE(Main.Err.find("already running; --db, --lang and --theme apply when it starts"), std::string::npos)
+      << Main.Err;
+  EXPECT_TRUE(WaitUntil([&] { return First.ErrHas("show request received"); }, 10000)) << First.Err();
+  TUser::Stop(First);
+}

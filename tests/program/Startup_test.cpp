@@ -53,9 +53,9 @@ TEST(Startup, StoreThatIsNotADatabaseIsReportedAndLeftAlone) {
   EXPECT_EQ(ReadFile(P.DbFile), Junk);
 }
 
-TEST(Startup, OtherArgumentsAreIgnored) {
+TEST(Startup, ArgumentsThatAreNeitherOptionsNorLinksAreIgnored) {
   TProgramEnv P;
-  TBackgroundProgram App(Program(), {"--unknown", "/RESTARTX", "file.txt"}, P.Env(), P.Home.File("out"),
+  TBackgroundProgram App(Program(), {"/RESTARTX", "file.txt"}, P.Env(), P.Home.File("out"),
                          P.Home.File("err"));
   ASSERT_TRUE(WaitUntil([&] { return FileExists(P.DbFile) || !App.Running(); }, 20000));
   ASSERT_TRUE(App.Running()) << ReadFile(P.Home.File("err"));
@@ -83,6 +83,8 @@ TEST(Startup, ShowsItsWindowOnARealDisplayWithTheWebView) {
   EXPECT_TRUE(Shown && App.Running()) << Tree << ReadFile(P.Home.File("err"));
   App.Signal(SIGTERM);
   EXPECT_EQ(App.Wait(60000), 0) << ReadFile(P.Home.File("err"));
+  EXPECT_EQ(ReadFile(P.Home.File("err")).find("qt.webenginecontext"), std::string::npos)
+      << "the web engine's start-up report stays off unless asked for";
 }
 
 TEST(Cli, VersionAndDbInfoUsage) {

@@ -30,10 +30,12 @@ public:
 
 // ---- IMAP session (uMailNet_Imap.cpp) ----
 
-// One message of a FETCH answer: its UID and the first literal it carried, byte for byte.
+// One message of a FETCH answer: its UID, the first literal it carried, byte for byte, and its
+// INTERNALDATE when the answer held one (0 otherwise).
 struct TFetchedItem {
   uint32_t Uid = 0;
   std::string Literal;
+  TDateTime InternalDate = 0;
 };
 
 // One untagged response as ReadResponse leaves it: when it is a FETCH that carries a literal and
@@ -84,6 +86,7 @@ public:
     std::string Tag, Word;       // Word: the completion ("OK", "NO", "BAD"), empty while open
     size_t Bytes = 0;            // what its answer brought so far
     std::unordered_map<uint32_t, std::string> Bodies;  // the first literal of each of its UIDs
+    std::unordered_map<uint32_t, TDateTime> Arrivals;  // their INTERNALDATEs, where the server gave one
   };
   explicit TFetchPipe(TTovanImap& Imap) : FImap(Imap) {}
   // Sends the batch's FETCH; false when it could not be sent (the socket says why).
@@ -130,6 +133,9 @@ std::string FolderDisp(const std::string& Name, TFolderKind Kind);
 int32_t CompareUidNum(const std::vector<std::string>& List, size_t I1, size_t I2);
 // The IMAP internal date of D ("05-Mar-2024 09:07:03 +0100"), with the zone offset in force at D.
 std::string ImapDate(TDateTime D);
+// An IMAP date-time ("05-Mar-2024 09:07:03 +0100", the day possibly space-padded) as local time;
+// 0 when S is not one.
+TDateTime ImapDateToDateTime(const std::string& S);
 TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A);
 // Why the last command failed, in the user's language where it is ours: the socket's reason once
 // the connection is gone, else the server's own answer without its tag.
@@ -212,9 +218,10 @@ private:
   std::vector<std::string> StoreRun(TFetchedMsg* Run, size_t Len, size_t FirstN, size_t Count, uint32_t MaxKnown);
   // User-interface thread: F adopted or stored with its server flags; the line for sync.log.
   std::string DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown);
-  // Raw parsed into M for the current account, folder and Uid, its date guarded. Pure: runs on
-  // any thread.
-  void TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M) const;
+  // Raw parsed into M for the current account, folder and Uid, its date guarded: a message without
+  // a usable Date is dated Arrival (the server's INTERNALDATE, or the time a POP3 message was
+  // retrieved). Pure: runs on any thread.
+  void TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M, TDateTime Arrival) const;
   // Stores FMsg on the user-interface thread (adopting a pending copy first for IMAP), with the
   // status line FStatusText when WithStatus; Decide, when given, runs there just before the
   // store, once adoption has ruled.
@@ -225,7 +232,7 @@ private:
   // account, when C's connection is gone or EndsAccount.
   void FolderFailed(const TMailClient& C, const std::string& Reason, bool EndsAccount = false);
   void FolderDone();
-  static void GuardDate(TMsgFull& M);
+  static void GuardDate(TMsgFull& M, TDateTime Arrival);
 
   // Steps run on the user-interface thread.
   void DoEnsureFolder();

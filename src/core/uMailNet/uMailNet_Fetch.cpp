@@ -6,7 +6,7 @@
 
 bool TFetchPipe::Send(std::vector<uint32_t> Uids, size_t Bound) {
   TBatch B;
-  B.Tag = FImap.SendFetch(UidSetText(Uids), "BODY.PEEK[]");
+  B.Tag = FImap.SendFetch(UidSetText(Uids), "INTERNALDATE BODY.PEEK[]");
   if (B.Tag.empty()) return false;
   const size_t Serial = FFrontSerial + FOpen.size();
   for (uint32_t U : Uids) FOwner[U] = Serial;
@@ -65,7 +65,8 @@ bool TFetchPipe::ReadOne() {
       TBatch& B = FOpen[Owner->second - FFrontSerial];
       if (B.Word.empty()) {
         To = &B;
-        B.Bodies.emplace(It.Uid, std::move(It.Literal));  // a second copy of a UID is dropped
+        if (B.Bodies.emplace(It.Uid, std::move(It.Literal)).second && It.InternalDate > 0)  // a second copy is dropped
+          B.Arrivals.emplace(It.Uid, It.InternalDate);
       }
     }
   }

@@ -167,6 +167,29 @@ std::string ImapDate(TDateTime D) {
   return Buf;
 }
 
+TDateTime ImapDateToDateTime(const std::string& S) {
+  int Day = 0, Year = 0, Hour = 0, Minute = 0, Second = 0, Zone = 0, Used = 0;
+  char Mon[4] = {}, Sign = 0;
+  if (std::sscanf(S.c_str(), "%2d-%3c-%4d %2d:%2d:%2d %c%4d%n", &Day, Mon, &Year, &Hour, &Minute, &Second, &Sign,
+                  &Zone, &Used) != 8 ||
+      size_t(Used) != S.size() || (Sign != '+' && Sign != '-'))
+    return 0;
+  int Month = 0;
+  for (int I = 0; I < 12; ++I)
+    if (EqualsNoCase(Mon, Months[I])) Month = I + 1;
+  if (Month == 0 || Day < 1 || Day > 31 || Year < 1970 || Hour > 23 || Minute > 59 || Second > 60 || Zone % 100 > 59)
+    return 0;
+  std::tm Tm{};
+  Tm.tm_year = Year - 1900;
+  Tm.tm_mon = Month - 1;
+  Tm.tm_mday = Day;
+  Tm.tm_hour = Hour;
+  Tm.tm_min = Minute;
+  Tm.tm_sec = Second;
+  const int64_t OffsetSeconds = int64_t(Zone / 100 * 3600 + Zone % 100 * 60) * (Sign == '-' ? -1 : 1);
+  return UnixToDateTime(int64_t(timegm(&Tm)) - OffsetSeconds);
+}
+
 bool ParseUid(const std::string& S, uint32_t& Uid) {
   if (S.empty() || S.size() > 10 || S.find_first_not_of("0123456789") != std::string::npos) return false;
   const uint64_t V = std::stoull(S);
@@ -259,6 +282,9 @@ static bool TakeFetchedItem(std::vector<std::string>& R, size_t Begin, size_t En
       if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
       Out.Uid = UidAt(Item, P + 4);
     }
+    const size_t D = Out.InternalDate > 0 ? std::string::npos : FindNoCase(Item, "INTERNALDATE \"");
+    const size_t Close = D == std::string::npos ? D : Item.find('"', D + 14);
+    if (Close != std::string::npos) Out.InternalDate = ImapDateToDateTime(Item.substr(D + 14, Close - D - 14));
   }
   if (Literal == End || !Out.Uid) return false;
   Out.Literal = std::move(R[Literal]);

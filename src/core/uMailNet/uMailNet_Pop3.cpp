@@ -95,7 +95,7 @@ void TSyncThread::SyncPOP3() {
     }
     FRaw = JoinCrLf(Pop->FullResult);
     Pop->FullResult.clear();
-    TakeFetched(FRaw, T.Uid, FMsg);
+    TakeFetched(FRaw, T.Uid, FMsg, NowDateTime());  // without a Date: the time it was retrieved
     // Older mail filled in below what was retrieved before is stored quietly.
     const bool Backfill = T.Number < HighestRetrieved;
     FMsg.Summary.IsNew = !FirstDownload && !Backfill;

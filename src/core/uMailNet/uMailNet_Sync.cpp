@@ -410,6 +410,7 @@ struct TSyncThread::TFetchedMsg {
   uint32_t Uid = 0;
   bool Present = false;  // false when the server gave no bytes: fetched again on the next run
   int64_t Charge = 0;    // its bytes in the fetch window
+  TDateTime Arrival = 0;  // the server's INTERNALDATE, 0 when it gave none
   std::string Raw;
   TMsgFull Msg;
   TMailDB::TInsertPrep Prep;
@@ -567,7 +568,7 @@ void TSyncThread::FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUid
   // batches still open are not.
   // The pool outlives every batch: those still queued are freed with the queue, before it.
   TParsePool Pool([this](TFetchedMsg& M) {
-    TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg);
+    TakeFetched(M.Raw, std::to_string(M.Uid), M.Msg, M.Arrival);
     M.Prep = TMailDB::PrepareInsert(M.Msg, M.Raw);
   }, ParseThreads);
   TBatchQueue<std::unique_ptr<TParsedBatch>> Queue(FetchWindowBytes);
@@ -637,6 +638,7 @@ std::unique_ptr<TSyncThread::TParsedBatch> TSyncThread::TakeBatchOut(TFetchPipe:
     if (It == Done.Bodies.end()) continue;  // fetched again on the next run
     M.Present = true;
     M.Raw = std::move(It->second);
+    if (auto A = Done.Arrivals.find(M.Uid); A != Done.Arrivals.end()) M.Arrival = A->second;
     M.Charge = std::max<int64_t>(M.Charge, static_cast<int64_t>(M.Raw.size()));
   }
   return B;
@@ -696,9 +698,10 @@ std::vector<std::string> TSyncThread::StoreRun(TFetchedMsg* Run, size_t Len, siz
   return Log;
 }
 
-void TSyncThread::GuardDate(TMsgFull& M) {
+void TSyncThread::GuardDate(TMsgFull& M, TDateTime Arrival) {
   const TDateTime Now = NowDateTime();
-  if (M.Summary.Date < 1.0 || M.Summary.Date > Now + 1) M.Summary.Date = Now;
+  auto Usable = [Now](TDateTime D) { return D >= 1.0 && D <= Now + 1; };
+  if (!Usable(M.Summary.Date)) M.Summary.Date = Usable(Arrival) ? Arrival : Now;
 }
 
 std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
@@ -727,13 +730,13 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
          YesNo(New) + " | gelezen: " + YesNo(M.Summary.IsRead) + " | " + Subject;
 }
 
-void TSyncThread::TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M) const {
+void TSyncThread::TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M, TDateTime Arrival) const {
   M = TMsgFull();
-  ParseRawMail(Raw, M);
+  ParseRawMail(Raw, M, Arrival);
   M.Summary.AccountID = FAcc.ID;
   M.Summary.FolderID = FFolderId;
   M.Summary.UID = Uid;
-  GuardDate(M);
+  GuardDate(M, Arrival);
 }
 
 void TSyncThread::StoreMessage(bool WithStatus, const std::function<void()>& Decide) {

@@ -43,8 +43,10 @@ std::string FileGlyph(const std::string& FileName);  // one emoji, UTF-8
 
 // ---- Messages ----
 
-// Parses a raw message. Never throws: malformed input yields what could be read.
-void ParseRawMail(const std::string& Raw, TMsgFull& M);
+// Parses a raw message. Never throws: malformed input yields what could be read. Without a
+// readable Date header the message is dated Arrival (when it reached the server or this program),
+// or the current time when that is not known (0).
+void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival = 0);
 
 // ---- Writing messages ----
 

@@ -169,12 +169,12 @@ bool ReadMimeParts(const std::string& Raw, TMsgFull& M) {
 
 }  // namespace
 
-void ParseRawMail(const std::string& Raw, TMsgFull& M) {
+void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival) {
   M = TMsgFull();
   M.Summary.Priority = 3;
   size_t End = HeaderEnd(Raw);
   ReadTopHeader(Raw, End, M);
-  if (M.Summary.Date <= 0) M.Summary.Date = NowDateTime();
+  if (M.Summary.Date <= 0) M.Summary.Date = Arrival > 0 ? Arrival : NowDateTime();
   M.Summary.Size = int64_t(Raw.size());
   bool Read = false;
   try {

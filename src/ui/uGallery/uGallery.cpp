@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -142,6 +143,29 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
 }
 
 int TGalleryForm::FullHeight() const { return 57 + FScroll->widget()->height() + 2; }
+
+QPixmap TGalleryForm::PagePicture() {
+  // What the screen shows, when it shows the whole window and the window the whole page.
+  QScreen* S = screen();
+  const bool WholeOnScreen = S && height() >= FullHeight() && S->geometry().contains(QRect(mapToGlobal(QPoint()), size()));
+  if (WholeOnScreen) {
+    const QPixmap P = S->grabWindow(winId());
+    if (!P.isNull() && P.deviceIndependentSize().toSize() == size()) return P;
+  }
+  // Else drawn: the bar above the page from the window, the page below it in full, however little
+  // of it the screen (or a window limited to the screen) has room for.
+  const int Top = FScroll->y();
+  QWidget* Page = FScroll->widget();
+  const qreal Dpr = devicePixelRatioF();
+  QPixmap P(QSize(width(), Top + Page->height()) * Dpr);
+  P.setDevicePixelRatio(Dpr);
+  P.fill(palette().color(QPalette::Window));
+  QPainter Paint(&P);
+  render(&Paint, QPoint(), QRegion(0, 0, width(), Top));
+  Paint.fillRect(QRect(0, Top, width(), Page->height()), FScroll->palette().color(QPalette::Window));
+  Page->render(&Paint, QPoint(FScroll->x(), Top));
+  return P;
+}
 
 void TGalleryForm::UseTheme(const std::string& Name) {
   Settings->ThemeName = Name;
@@ -444,19 +468,13 @@ int TGalleryForm::AddDrawing(QWidget* Page, int Y) {
   return Y + 60;
 }
 
-int RunGallery(int argc, char** argv) {
+int RunGallery(int argc, char** argv, const std::string& ThemeName, int32_t LangIdx, const std::string& ShotFile) {
   QApplication App(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
-  std::string Theme = "Nachtblauw";
-  int32_t Lang = -1;
-  QString Shot;
-  for (int I = 1; I + 1 < argc; ++I) {
-    if (std::strcmp(argv[I], "--theme") == 0) Theme = argv[I + 1];
-    if (std::strcmp(argv[I], "--lang") == 0) Lang = CodeToIdx(argv[I + 1]);
-    if (std::strcmp(argv[I], "--shot") == 0) Shot = QString::fromLocal8Bit(argv[I + 1]);
-  }
+  const std::string Theme = ThemeName.empty() ? "Nachtblauw" : ThemeName;
+  const QString Shot = QString::fromLocal8Bit(ShotFile.c_str());
   PreInitLanguage();
-  if (Lang >= 0) CurLangIdx = Lang;
+  if (LangIdx >= 0) CurLangIdx = LangIdx;
   TAppSettings Own;
   Settings = &Own;
   Own.ThemeName = Theme;
@@ -470,10 +488,7 @@ int RunGallery(int argc, char** argv) {
       Form.resize(Form.width(), Form.FullHeight());
       Form.activateWindow();  // so the focused field shows its focus frame
       QTimer::singleShot(1500, &Form, [&Form, Shot] {
-        QScreen* S = Form.screen();
-        QPixmap P = S ? S->grabWindow(Form.winId()) : QPixmap();
-        if (P.isNull() || P.width() < 100) P = Form.grab();
-        if (!P.save(Shot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(Shot));
+        if (!Form.PagePicture().save(Shot)) std::fprintf(stderr, "tovanmail: could not write %s\n", qPrintable(Shot));
         // Then the real menu as it opens, beside the picture: FILE-menu.png.
         auto* Opener = Form.findChild<TFlatButton*>("MenuOpener");
         if (!Opener) return QApplication::quit();
