@@ -194,6 +194,7 @@ void TMailView::BuildActions() {
   FBtnTrans->SetDropDownMenu(FMenuTrans);
   FBtnTrans->OnDropDown = [this](QObject*) { TransMenuPopup(); };
   R.AddButton(FBtnTrans, 10);
+  R.AddOverflow("»");
   R.AddStretch();
   FBtnEdit = R.AddAction(FActs[vaEditDraft], fbAccent, 14);
   FBtnEdit->setObjectName("EditDraft");

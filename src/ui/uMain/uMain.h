@@ -107,6 +107,7 @@ private:
   void SelectAllRows();
   void OpenCurrentInWindow();
   void FitSearchWidths();
+  void LayoutListHead();
   void FitPanes();
   void PanesMoved();
   void ShowFolderMenu(const TNodeInfo& NI, const QPoint& Global);  // uMain_Folders.cpp

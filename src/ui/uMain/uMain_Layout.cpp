@@ -24,9 +24,11 @@ namespace {
 constexpr int ToolbarHeight = 60;
 constexpr int ButtonHeight = 38;
 constexpr int SearchHeight = 36;
+constexpr int StatusHeight = 28;
 constexpr int BrandGap = 40;  // between the brand and "new message"
 constexpr int LeastSearchWidth = 120;  // the glyph, a few letters and the scope arrow
-// The least widths the panes keep when the window is narrow.
+// The least widths the panes keep when the window is narrow, at every font size, so that an
+// 800-pixel window still holds all three.
 constexpr int MinRightListWidth = 320;
 constexpr int MinSidebarWidth = 170;
 constexpr int MinViewWidth = 260;
@@ -81,7 +83,7 @@ protected:
 void TMainForm::BuildUI() {
   BuildCommands();
   BuildToolbar();
-  FStatus = NewPanel(this, alBottom, 28, crToolbar);
+  FStatus = NewPanel(this, alBottom, FontScaled(StatusHeight), crToolbar);
   FStatus->setObjectName("FStatus");
   FStatusLbl = NewLabel(FStatus, T("Klaar"), 14, 6, crSubtext);
   FStatusLbl->setObjectName("FStatusLbl");
@@ -168,8 +170,8 @@ void TMainForm::BuildToolbar() {
 
   FBrand = NewLabel(static_cast<QLayout*>(nullptr), T("✉  Tovan Mail"), crAccent);
   FBrand->setObjectName("FBrand");
+  FBrand->setContentsMargins(0, 0, BrandGap, 0);
   R.AddWidget(FBrand);
-  R.AddSpacing(BrandGap);
   FBtnNew = R.AddAction(Command(mcNew), fbAccent);
   FSyncMenu = NewMenu("FSyncMenu");
   AddItems(FSyncMenu,
@@ -202,6 +204,7 @@ void TMainForm::BuildToolbar() {
   Command(mcMove)->setMenu(FMoveMenu);
   FBtnLabel = R.AddAction(Command(mcLabel));
   FBtnMove = R.AddAction(Command(mcMove));
+  R.AddOverflow();
   R.AddStretch();
 
   FSearch = new TInputBox(&R);
@@ -225,8 +228,10 @@ void TMainForm::BuildToolbar() {
   TFlatButton* Gear = R.AddAction(Command(mcSettings), fbGhost, 0, true);
   R.AddSpacing(7);
   TFlatButton* Help = R.AddAction(Command(mcHelp), fbGhost, 8);
-  // Captions go from the rightmost left-hand button first, then help's; "new message" keeps its caption longest.
-  R.SetDropOrder({FBtnMove, FBtnLabel, FBtnFlag, FBtnRead, Del, Forward, All, Reply, FBtnSync, Help, FBtnNew});
+  // Captions go from the rightmost left-hand button first, then help's, then the brand hides;
+  // "new message" keeps its caption longest. On a window narrower still, buttons move into "⋯" in
+  // the same order.
+  R.SetDropOrder({FBtnMove, FBtnLabel, FBtnFlag, FBtnRead, Del, Forward, All, Reply, FBtnSync, Help, FBrand, FBtnNew});
   const std::pair<TFlatButton*, const char*> Names[] = {
       {FBtnNew, "FBtnNew"},         {FBtnSync, "FBtnSync"},       {Reply, "FBtnReply"},
       {All, "FBtnReplyAll"},        {Forward, "FBtnForward"},     {Del, "FBtnDelete"},
@@ -291,6 +296,19 @@ void TMainForm::BuildSidebar() {
           [this](const QModelIndex& I) { TreeChange(FTree->Model()->NodeIndex(I)); });
 }
 
+// The list's head follows the font: title, count and the filter tabs one under the other.
+void TMainForm::LayoutListHead() {
+  FTitle->move(18, FontScaled(12));
+  FCountLbl->move(18, FontScaled(42));
+  const int TabY = FontScaled(62), TabH = ControlHeight(32);
+  int X = 12;
+  for (TFlatButton* B : FFilterBtns) {
+    B->setGeometry(X, TabY, B->ContentWidth(), TabH);
+    X += B->width() + 2;
+  }
+  FListHead->resize(FListHead->width(), TabY + TabH + 2);
+}
+
 void TMainForm::BuildList() {
   FListPanel = NewPanel(FSplit2, alNone, 0, crList);
   FListPanel->setObjectName("FListPanel");
@@ -310,6 +328,7 @@ void TMainForm::BuildList() {
     X += FFilterBtns[size_t(I)]->width() + 2;
   }
   FFilterBtns[0]->SetDown(true);
+  LayoutListHead();
   NewPanel(FListPanel, alTop, 1, crBorder);
   FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
@@ -385,9 +404,9 @@ TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int List
 
 void TMainForm::ApplyLayout() {
   const TPreviewPos Pos = Settings ? Settings->PreviewPos : ppRight;
-  FSidebar->setMinimumWidth(FontScaled(MinSidebarWidth));
+  FSidebar->setMinimumWidth(MinSidebarWidth);
   FListPanel->setMinimumWidth(Pos == ppRight ? MinRightListWidth : 0);
-  FView->setMinimumWidth(Pos == ppRight ? FontScaled(MinViewWidth) : 0);
+  FView->setMinimumWidth(Pos == ppRight ? MinViewWidth : 0);
   switch (Pos) {
     case ppBottom: {
       FSplit2->setOrientation(Qt::Vertical);
@@ -430,12 +449,12 @@ void TMainForm::FitPanes() {
   if (Total <= 0) return;
   FFittingPanes = true;
   if (ThreePanes) {
-    const TPaneWidths P = SharePaneWidths(Total, Side, List, FontScaled(MinSidebarWidth), MinRightListWidth,
-                                          FontScaled(MinViewWidth));
+    const TPaneWidths P = SharePaneWidths(Total, Side, List, MinSidebarWidth, MinRightListWidth,
+                                          MinViewWidth);
     FSplit1->setSizes({P.Side, P.List + P.View + FSplit2->handleWidth()});
     FSplit2->setSizes({P.List, P.View});
   } else {
-    const TPaneWidths P = SharePaneWidths(Total, Side, 0, FontScaled(MinSidebarWidth), MinRightListWidth, 0);
+    const TPaneWidths P = SharePaneWidths(Total, Side, 0, MinSidebarWidth, MinRightListWidth, 0);
     FSplit1->setSizes({P.Side, P.List + P.View});
   }
   FFittingPanes = false;
@@ -457,6 +476,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   ThemeForm(this);
   if (!Settings) return;
   FToolbar->resize(FToolbar->width(), FontScaled(ToolbarHeight));
+  FStatus->resize(FStatus->width(), FontScaled(StatusHeight));
   FSearch->setFixedHeight(ControlHeight(SearchHeight));
   FitSearchWidths();
   const TThemeColors& C = Settings->Colors;
@@ -483,6 +503,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   TF.setPointSize(Settings->FontSize + 6);
   TF.setBold(true);
   FTitle->setFont(TF);
+  LayoutListHead();
   FView->ApplyColors();
   ApplyLayout();
   if (RebuildTree) RefreshTree();

@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <algorithm>
+
+#include "uLang.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ void TToolRow::SetElasticWidths(int PreferredPx, int ComfortPx, int LeastPx) {
   Relayout();
 }
 
-void TToolRow::SetDropOrder(const std::vector<TFlatButton*>& Order) {
+void TToolRow::SetDropOrder(const std::vector<QWidget*>& Order) {
   FDropOrder = Order;
   Relayout();
 }
@@ -78,10 +81,33 @@ void TToolRow::SetMargins(int Left, int Right) {
   Relayout();
 }
 
-std::vector<TFlatButton*> TToolRow::DropOrder() const {
-  std::vector<TFlatButton*> Order = FDropOrder;
+TFlatButton* TToolRow::AddOverflow(const TUiText& Glyph) {
+  FOverflowMenu = new QMenu(this);
+  FOverflowMenu->setObjectName("OverflowMenu");
+  FOverflow = NewButton(static_cast<QLayout*>(nullptr), "", Glyph, fbGhost, nullptr, FButtonPx);
+  FOverflow->setObjectName("OverflowButton");
+  FOverflow->SetHint(QStr(TR("Meer acties")));
+  FOverflow->SetDropDownMenu(FOverflowMenu);
+  FOverflow->setParent(this);
+  FOverflow->setFixedSize(FOverflow->ContentWidth(), ButtonHeight());
+  FOverflow->hide();
+  FBox->addWidget(FOverflow, 0, Qt::AlignVCenter);
+  return FOverflow;
+}
+
+std::vector<QAction*> TToolRow::Overflowed() const {
+  std::vector<QAction*> L;
+  for (TFlatButton* B : FOverflowed) L.push_back(B->Action());
+  return L;
+}
+
+std::vector<QWidget*> TToolRow::DropOrder() const {
+  std::vector<QWidget*> Order = FDropOrder;
   if (Order.empty()) Order.assign(FButtons.rbegin(), FButtons.rend());
-  std::erase_if(Order, [](const TFlatButton* B) { return GlyphOnly(B); });
+  std::erase_if(Order, [](QWidget* W) {
+    auto* B = qobject_cast<TFlatButton*>(W);
+    return B && GlyphOnly(B);
+  });
   return Order;
 }
 
@@ -101,20 +127,61 @@ int TToolRow::ButtonWidth(TFlatButton* B, bool Caption) const {
   return Caption ? Shown + CaptionPart : Shown - CaptionPart;
 }
 
-int TToolRow::FixedWidth() const {
+// Action buttons in the drop order first, then the other action buttons from the right.
+std::vector<TFlatButton*> TToolRow::OverflowOrder() const {
+  std::vector<TFlatButton*> L;
+  auto Take = [&](QWidget* W) {
+    auto* B = qobject_cast<TFlatButton*>(W);
+    if (B && B->Action() && Present(B) && std::find(L.begin(), L.end(), B) == L.end()) L.push_back(B);
+  };
+  for (QWidget* W : DropOrder()) Take(W);
+  for (auto It = FButtons.rbegin(); It != FButtons.rend(); ++It) Take(*It);
+  return L;
+}
+
+bool TToolRow::Present(const QWidget* W) const {
+  if (std::find(FCollapsed.begin(), FCollapsed.end(), W) != FCollapsed.end()) return true;
+  if (const auto* B = qobject_cast<const TFlatButton*>(W); B && B->Action())
+    return B->Action()->isVisible();  // an action button the row moved to the overflow is still present
+  return !W->isHidden();
+}
+
+// One way of giving way: the first Dropped entries of the drop order gave up their caption or hid,
+// the elastic control is Least or Comfort wide, and the first Overflowed action buttons of the order
+// are in the overflow menu.
+struct TToolRow::TPlan {
+  std::vector<QWidget*> Order;
+  size_t Dropped = 0;
+  bool Least = false;
+  std::vector<TFlatButton*> Overflow;
+  bool Drops(QWidget* W) const {
+    return std::find(Order.begin(), Order.begin() + long(Dropped), W) != Order.begin() + long(Dropped);
+  }
+  bool InOverflow(QWidget* W) const { return std::find(Overflow.begin(), Overflow.end(), W) != Overflow.end(); }
+};
+
+int TToolRow::Width(const TPlan& P) const {
   const QMargins M = FBox->contentsMargins();
   int W = M.left() + M.right(), Items = 0;
   for (int I = 0; I < FBox->count(); ++I) {
     QLayoutItem* It = FBox->itemAt(I);
     if (QWidget* C = It->widget()) {
-      if (C->isHidden()) continue;
-      ++Items;
       auto* B = qobject_cast<TFlatButton*>(C);
-      if (C == FElastic || (B && std::find(FButtons.begin(), FButtons.end(), B) != FButtons.end())) continue;
-      W += C->sizeHint().width();
-    } else if (QSpacerItem* S = It->spacerItem()) {
+      if (C == FOverflow) {
+        if (P.Overflow.empty()) continue;
+        W += FOverflow->width();
+      } else if (!Present(C) || P.InOverflow(C) || (!B && P.Drops(C))) {
+        continue;
+      } else if (C == FElastic) {
+        W += P.Least ? FLeast : FComfort;
+      } else if (B && std::find(FButtons.begin(), FButtons.end(), B) != FButtons.end()) {
+        W += ButtonWidth(B, !P.Drops(B) && !GlyphOnly(B));
+      } else {
+        W += std::clamp(C->sizeHint().width(), C->minimumWidth(), C->maximumWidth());
+      }
       ++Items;
-      W += S->sizeHint().width();
+    } else if (QSpacerItem* S = It->spacerItem()) {
+      W += S->sizeHint().width();  // a spacer gets no spacing of the box's own
     }
   }
   return W + std::max(0, Items - 1) * Spacing;
@@ -125,44 +192,62 @@ void TToolRow::Relayout() {
   FInRelayout = true;
   for (TFlatButton* B : FButtons)
     if (!B->Action() && B->ShowsCaption() && !B->Caption().isEmpty()) B->setProperty(CaptionProp, B->Caption());
-  const std::vector<TFlatButton*> Order = DropOrder();
-  const bool ElasticShown = FElastic && !FElastic->isHidden();
   const int Room = width();
-  auto Total = [&](size_t Dropped) {
-    int W = FixedWidth() + (ElasticShown ? FComfort : 0);
-    for (TFlatButton* B : FButtons) {
-      if (B->isHidden()) continue;
-      const bool Drops = std::find(Order.begin(), Order.begin() + long(Dropped), B) != Order.begin() + long(Dropped);
-      W += ButtonWidth(B, !Drops && !GlyphOnly(B));
+  TPlan P;
+  P.Order = DropOrder();
+  while (P.Dropped < P.Order.size() && Width(P) > Room) ++P.Dropped;
+  if (Width(P) > Room && FElastic) P.Least = true;
+  if (Width(P) > Room && FOverflow) {
+    for (TFlatButton* B : OverflowOrder()) {
+      P.Overflow.push_back(B);
+      if (Width(P) <= Room) break;
     }
-    return W;
-  };
-  size_t Dropped = 0;
-  while (Dropped < Order.size() && Total(Dropped) > Room) ++Dropped;
-  const int Used = Total(Dropped);
-  for (TFlatButton* B : FButtons) {
-    const bool Drops = std::find(Order.begin(), Order.begin() + long(Dropped), B) != Order.begin() + long(Dropped);
-    const bool Caption = !Drops && !GlyphOnly(B);
-    const int W = ButtonWidth(B, Caption);
-    B->SetShowCaption(Caption);
-    B->setFixedSize(W, ButtonHeight());
   }
-  if (ElasticShown) FElastic->setFixedWidth(std::clamp(Room - (Used - FComfort), FLeast, FPreferred));
+  Apply(P);
   FInRelayout = false;
 }
 
+void TToolRow::Apply(const TPlan& P) {
+  for (TFlatButton* B : FButtons) {
+    const bool Caption = !P.Drops(B) && !GlyphOnly(B);
+    const int W = ButtonWidth(B, Caption);
+    B->SetShowCaption(Caption);
+    B->setFixedSize(W, ButtonHeight());
+    if (B->Action() && B->Action()->isVisible()) B->setVisible(!P.InOverflow(B));
+  }
+  FCollapsed.clear();
+  for (QWidget* W : P.Order) {
+    if (qobject_cast<TFlatButton*>(W)) continue;
+    const bool Hide = P.Drops(W);
+    if (Hide && (Present(W))) FCollapsed.push_back(W);
+    if (W->isHidden() != Hide) W->setVisible(!Hide);
+  }
+  FOverflowed = P.Overflow;
+  if (FOverflow) {
+    FOverflowMenu->clear();
+    for (TFlatButton* B : FOverflowed) FOverflowMenu->addAction(B->Action());
+    if (FOverflow->isHidden() != FOverflowed.empty()) FOverflow->setVisible(!FOverflowed.empty());
+  }
+  if (FElastic && !FElastic->isHidden()) {
+    const int Others = Width(P) - (P.Least ? FLeast : FComfort);
+    FElastic->setFixedWidth(std::clamp(width() - Others, FLeast, FPreferred));
+  }
+}
+
+// The least the row can give way to: everything dropped and every action button in the overflow.
 QSize TToolRow::minimumSizeHint() const {
-  int W = FixedWidth() + (FElastic && !FElastic->isHidden() ? FLeast : 0);
-  for (TFlatButton* B : FButtons)
-    if (!B->isHidden()) W += ButtonWidth(B, false);
-  return QSize(W, ButtonHeight());
+  TPlan P;
+  P.Order = DropOrder();
+  P.Dropped = P.Order.size();
+  P.Least = true;
+  if (FOverflow) P.Overflow = OverflowOrder();
+  return QSize(Width(P), ButtonHeight());
 }
 
 QSize TToolRow::sizeHint() const {
-  int W = FixedWidth() + (FElastic && !FElastic->isHidden() ? FPreferred : 0);
-  for (TFlatButton* B : FButtons)
-    if (!B->isHidden()) W += ButtonWidth(B, !GlyphOnly(B));
-  return QSize(W, ButtonHeight());
+  TPlan P;
+  P.Order = DropOrder();
+  return QSize(Width(P) - FComfort + FPreferred, ButtonHeight());
 }
 
 void TToolRow::resizeEvent(QResizeEvent* E) {

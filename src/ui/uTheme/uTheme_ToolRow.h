@@ -1,6 +1,8 @@
 // uTheme_ToolRow.h — a toolbar row: buttons shown from actions, dividers, a stretch and one elastic
-// control (a search box), placed by a horizontal box. A row too narrow for everything first drops
-// captions in its drop order, then narrows the elastic control down to its least width.
+// control (a search box), placed by a horizontal box. A row too narrow for everything gives way in
+// steps: captions drop (and plain widgets such as a brand hide) in its drop order, then the elastic
+// control narrows to its least width, and only then do action buttons move into an overflow menu
+// ("⋯"), in the same order.
 #pragma once
 #include <QWidget>
 #include <vector>
@@ -29,8 +31,13 @@ public:
   void AddElastic(QWidget* W, int PreferredPx, int ComfortPx, int LeastPx);
   void SetElasticWidths(int PreferredPx, int ComfortPx, int LeastPx);
 
-  // Buttons whose captions drop, the first one first. Unset: every captioned button, rightmost first.
-  void SetDropOrder(const std::vector<TFlatButton*>& Order);
+  // What gives way, the first one first: a button drops its caption, another widget hides. Unset:
+  // every captioned button, rightmost first.
+  void SetDropOrder(const std::vector<QWidget*>& Order);
+  // The "⋯" button that holds the action buttons the row has no room for, placed here in the row.
+  TFlatButton* AddOverflow(const TUiText& Glyph = "⋯");
+  TFlatButton* OverflowButton() const { return FOverflow; }
+  std::vector<QAction*> Overflowed() const;  // the actions now only in the overflow menu
   void SetMargins(int Left, int Right);
   int ButtonHeight() const;
   // Fits captions and the elastic control to the width now (also on every resize and font change).
@@ -47,14 +54,22 @@ protected:
   bool event(QEvent* E) override;
 
 private:
-  std::vector<TFlatButton*> DropOrder() const;
+  struct TPlan;
+  std::vector<QWidget*> DropOrder() const;
   int ButtonWidth(TFlatButton* B, bool Caption) const;
-  int FixedWidth() const;  // margins, spacing, dividers and plain widgets of the visible items
+  bool Present(const QWidget* W) const;
+  std::vector<TFlatButton*> OverflowOrder() const;  // shown or only given way by the row
+  int Width(const TPlan& P) const;
+  void Apply(const TPlan& P);
 
   QHBoxLayout* FBox;
   int FButtonPx;
   std::vector<TFlatButton*> FButtons;
-  std::vector<TFlatButton*> FDropOrder;
+  std::vector<QWidget*> FDropOrder;
+  std::vector<QWidget*> FCollapsed;      // plain widgets the row hid
+  std::vector<TFlatButton*> FOverflowed;  // buttons the row moved into the overflow menu
+  TFlatButton* FOverflow = nullptr;
+  class QMenu* FOverflowMenu = nullptr;
   QWidget* FElastic = nullptr;
   int FPreferred = 0, FComfort = 0, FLeast = 0;
   bool FInRelayout = false;
