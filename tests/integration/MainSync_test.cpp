@@ -138,7 +138,7 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
 
   QElapsedTimer Run;
   Run.start();
-  SyncBtn->OnClick(SyncBtn);
+  SyncBtn->click();
   ASSERT_FALSE(SyncBtn->isEnabled());
   ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 150000));
   Probe.stop();
@@ -164,7 +164,7 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
   ASSERT_TRUE(Send.OK()) << Send.Error();
   ASSERT_EQ(WaitForMail("win1", Count + 1).size(), size_t(Count + 1));
 
-  SyncBtn->OnClick(SyncBtn);
+  SyncBtn->click();
   ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 60000));
   EXPECT_EQ(F.StatusText(), "✓ 1 nieuw(e) bericht(en) ontvangen");
   ASSERT_TRUE(RunUntil([&] { return !StandIn.Shown.empty() && !Launcher.Counts.empty() && Launcher.Counts.back() == 1; },
