@@ -253,7 +253,9 @@ void TMainForm::FitSearchWidths() {
   FixFont(BF);
   const QString Scope = NoAmp(FScopeMenu->actions()[int(FScope)]->text());
   const int ScopeW = QFontMetrics(BF).horizontalAdvance(Scope) + FScopeBtn->ArrowWidth() + 24 + 8;
-  const int Comfort = FontScaled(44) + FM.horizontalAdvance(Prompt) + 8 + ScopeW;
+  // The box's frame, glyph and gaps around the edit and the scope button (46 px), the edit's own
+  // text margins (8 px) and a little air.
+  const int Comfort = 46 + FM.horizontalAdvance(Prompt) + 8 + ScopeW + 6;
   FToolRow->SetElasticWidths(FontScaled(400), std::max(FontScaled(300), Comfort), FontScaled(LeastSearchWidth));
 }
 
