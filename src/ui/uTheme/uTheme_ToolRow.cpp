@@ -31,6 +31,8 @@ TFlatButton* TToolRow::AddAction(QAction* A, TFlatKind Kind, int ExtraPx, bool G
   auto* B = new TFlatButton(this);
   B->SetKind(Kind);
   B->SetAction(A);
+  // A fixed-size button asks for no new layout when its action changes: the row refits itself.
+  connect(A, &QAction::changed, this, [this] { QMetaObject::invokeMethod(this, &TToolRow::Relayout, Qt::QueuedConnection); });
   return AddButton(B, ExtraPx, GlyphOnly);
 }
 
@@ -260,7 +262,7 @@ void TToolRow::changeEvent(QEvent* E) {
   if (E->type() == QEvent::FontChange) Relayout();
 }
 
-// A button shown, hidden or re-captioned by its action asks for a new layout: fit the row again.
+// A widget shown or hidden in the row asks for a new layout: fit the row again.
 bool TToolRow::event(QEvent* E) {
   if (E->type() == QEvent::LayoutRequest) Relayout();
   return QWidget::event(E);
