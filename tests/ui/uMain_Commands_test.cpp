@@ -474,3 +474,24 @@ TEST(MainCommands, TheSearchPromptAndScopeStayReadableInFrenchAndGerman) {
   }
   CurLangIdx = LANG_NL;
 }
+
+// With TOVAN_SHOTS_DIR: the window with a message in the reading pane, narrow and wide, in French
+// and German, at 10 and 14 pt, for looking at the toolbar and the pane's action bar.
+TEST(MainCommands, PicturesOfTheToolbarAndTheActionBar) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  TMailStore Store;
+  for (int32_t L : {LANG_FR, LANG_DE})
+    for (int Pt : {10, 14})
+      for (auto [W, H] : {std::pair{1400, 900}, std::pair{800, 600}}) {
+        CurLangIdx = L;
+        Settings->FontSize = Pt;
+        UseTheme(Pt == 10 ? "Licht" : "Nachtblauw");
+        TWindow Win(W, H);
+        QTest::qWait(300);
+        const QString File = QString("%1/pane_%2_%3pt_%4x%5.png").arg(Dir, LangCodes[L]).arg(Pt).arg(W).arg(H);
+        EXPECT_TRUE(Win.F.grab().save(File)) << File.toStdString();
+      }
+  Settings->FontSize = 10;
+  CurLangIdx = LANG_NL;
+}

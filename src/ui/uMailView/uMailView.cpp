@@ -180,11 +180,9 @@ void TMailView::BuildActions() {
   FBtnDark->SetHint(T("Origineel / donker thema"));
   FActBtns[vaDelete] = R.AddAction(FActs[vaDelete], fbGhost, 0, true);
   FActBtns[vaDelete]->SetGlyphColor(Colors().Danger);
-  TFlatButton* More = R.AddButton(NewButton(static_cast<QLayout*>(nullptr), "", "⋯", fbGhost,
-                                            [this](QObject* S) { MoreClick(S); }, ActionButtonHeight),
-                                  0, true);
+  // "More": the further commands, and those the row has no room for.
+  TFlatButton* More = R.AddOverflow("⋯");
   More->setObjectName("MoreActions");
-  More->SetHint(T("Meer acties"));
   FMenuTrans = new QMenu(this);
   BuildTransMenu();
   FBtnTrans = NewButton(static_cast<QLayout*>(nullptr), T("Vertalen"), "🌐", fbGhost, [this](QObject*) { TransClick(); },
@@ -194,24 +192,25 @@ void TMailView::BuildActions() {
   FBtnTrans->SetDropDownMenu(FMenuTrans);
   FBtnTrans->OnDropDown = [this](QObject*) { TransMenuPopup(); };
   R.AddButton(FBtnTrans, 10);
-  R.AddOverflow("»");
   R.AddStretch();
   FBtnEdit = R.AddAction(FActs[vaEditDraft], fbAccent, 14);
   FBtnEdit->setObjectName("EditDraft");
   FActBtns[vaEditDraft] = FBtnEdit;
   FActs[vaEditDraft]->setVisible(false);
-  // Captions go from the right: translate first, reply last.
+  // Captions go from the right: translate first, reply last; on a pane narrower still the buttons
+  // move into "more", the least used first.
   R.SetDropOrder({FBtnTrans, FActBtns[vaForward], FActBtns[vaReplyAll], FActBtns[vaReply]});
+  R.SetOverflowOrder({FActBtns[vaPrint], FActBtns[vaFlag], FActBtns[vaRead], FActBtns[vaForward], FActBtns[vaReplyAll],
+                      FActBtns[vaDelete], FBtnEdit, FActBtns[vaReply]});
   UpdateTransButton();
-
-  FMoreMenu = new QMenu(this);
-  FMoreMenu->setObjectName("MoreMenu");
+  FMoreMenu = R.OverflowMenu();
   BuildMoreMenu();
 }
 
 void TMailView::BuildMoreMenu() {
-  FMoreMenu->clear();
-  for (TViewAction Act : MoreActions) FMoreMenu->addAction(FActs[Act]);
+  std::vector<QAction*> Extras;
+  for (TViewAction Act : MoreActions) Extras.push_back(FActs[Act]);
+  FActionRow->SetOverflowExtras(Extras);
 }
 
 void TMailView::UseActions(const TViewActions& Actions) {
@@ -367,7 +366,6 @@ void TMailView::PopupBelow(QMenu* M, QWidget* Button) {
   M->popup(Button->mapToGlobal(QPoint(0, Button->height() + 2)));
 }
 
-void TMailView::MoreClick(QObject* Sender) { PopupBelow(FMoreMenu, static_cast<QWidget*>(Sender)); }
 
 void TMailView::UpdateDarkButton() {
   FBtnDark->setVisible(FHasMsg && !FMsg.BodyHtml.empty());

@@ -111,7 +111,6 @@ private:
   void PaintEmpty(QPainter& CV);
   void PaintHeader(QPainter& CV);
   void ActClick(TViewAction A);
-  void MoreClick(QObject* Sender);
   void BuildMoreMenu();
   void PopupBelow(QMenu* M, QWidget* Button);
   void ShowLinkTip(const QString& U);

@@ -9,6 +9,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_List.h"
+#include "uSettings.h"
 #include "uTheme_Commands.h"
 
 namespace {
@@ -100,6 +101,7 @@ void TMainForm::UpdateCommands() {
   Command(mcSelectAll)->setEnabled(FListCtl->Model().Count() > 0);
   const bool Read = !Row || M->IsRead;
   SetActionGlyph(Command(mcToggleRead), Read ? "✉" : "●");
+  if (Settings) FBtnRead->SetGlyphColor(Read ? clNone : Settings->Colors.Unread);
   Command(mcToggleFlag)->setChecked(Row && M->IsFlagged);
 }
 

@@ -90,11 +90,22 @@ TFlatButton* TToolRow::AddOverflow(const TUiText& Glyph) {
   FOverflow->setObjectName("OverflowButton");
   FOverflow->SetHint(QStr(TR("Meer acties")));
   FOverflow->SetDropDownMenu(FOverflowMenu);
+  FOverflow->OnClick = [this](QObject*) { FOverflow->ShowDrop(); };
   FOverflow->setParent(this);
   FOverflow->setFixedSize(FOverflow->ContentWidth(), ButtonHeight());
   FOverflow->hide();
   FBox->addWidget(FOverflow, 0, Qt::AlignVCenter);
   return FOverflow;
+}
+
+void TToolRow::SetOverflowExtras(const std::vector<QAction*>& Extras) {
+  FOverflowExtras = Extras;
+  Relayout();
+}
+
+void TToolRow::SetOverflowOrder(const std::vector<TFlatButton*>& Order) {
+  FOverflowOrder = Order;
+  Relayout();
 }
 
 std::vector<QAction*> TToolRow::Overflowed() const {
@@ -136,6 +147,7 @@ std::vector<TFlatButton*> TToolRow::OverflowOrder() const {
     auto* B = qobject_cast<TFlatButton*>(W);
     if (B && B->Action() && Present(B) && std::find(L.begin(), L.end(), B) == L.end()) L.push_back(B);
   };
+  for (TFlatButton* B : FOverflowOrder) Take(B);
   for (QWidget* W : DropOrder()) Take(W);
   for (auto It = FButtons.rbegin(); It != FButtons.rend(); ++It) Take(*It);
   return L;
@@ -170,7 +182,7 @@ int TToolRow::Width(const TPlan& P) const {
     if (QWidget* C = It->widget()) {
       auto* B = qobject_cast<TFlatButton*>(C);
       if (C == FOverflow) {
-        if (P.Overflow.empty()) continue;
+        if (P.Overflow.empty() && FOverflowExtras.empty()) continue;
         W += FOverflow->width();
       } else if (!Present(C) || P.InOverflow(C) || (!B && P.Drops(C))) {
         continue;
@@ -228,7 +240,10 @@ void TToolRow::Apply(const TPlan& P) {
   if (FOverflow) {
     FOverflowMenu->clear();
     for (TFlatButton* B : FOverflowed) FOverflowMenu->addAction(B->Action());
-    if (FOverflow->isHidden() != FOverflowed.empty()) FOverflow->setVisible(!FOverflowed.empty());
+    if (!FOverflowed.empty() && !FOverflowExtras.empty()) FOverflowMenu->addSeparator();
+    for (QAction* A : FOverflowExtras) FOverflowMenu->addAction(A);
+    const bool Shown = !FOverflowed.empty() || !FOverflowExtras.empty();
+    if (FOverflow->isHidden() == Shown) FOverflow->setVisible(Shown);
   }
   if (FElastic && !FElastic->isHidden()) {
     const int Others = Width(P) - (P.Least ? FLeast : FComfort);

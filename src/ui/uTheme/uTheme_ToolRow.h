@@ -37,6 +37,12 @@ public:
   // The "⋯" button that holds the action buttons the row has no room for, placed here in the row.
   TFlatButton* AddOverflow(const TUiText& Glyph = "⋯");
   TFlatButton* OverflowButton() const { return FOverflow; }
+  QMenu* OverflowMenu() const { return FOverflowMenu; }
+  // Actions the overflow menu always holds, below those the row moved there; with any, the button
+  // is always shown (a "more" menu).
+  void SetOverflowExtras(const std::vector<QAction*>& Extras);
+  // The order buttons move into the overflow; unset: the drop order's, then the rest from the right.
+  void SetOverflowOrder(const std::vector<TFlatButton*>& Order);
   std::vector<QAction*> Overflowed() const;  // the actions now only in the overflow menu
   void SetMargins(int Left, int Right);
   int ButtonHeight() const;
@@ -70,6 +76,8 @@ private:
   std::vector<TFlatButton*> FOverflowed;  // buttons the row moved into the overflow menu
   TFlatButton* FOverflow = nullptr;
   class QMenu* FOverflowMenu = nullptr;
+  std::vector<QAction*> FOverflowExtras;
+  std::vector<TFlatButton*> FOverflowOrder;
   QWidget* FElastic = nullptr;
   int FPreferred = 0, FComfort = 0, FLeast = 0;
   bool FInRelayout = false;
