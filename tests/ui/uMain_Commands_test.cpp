@@ -126,6 +126,10 @@ TEST(MainCommands, ToolbarMenusAndReadingPaneShowTheSameActions) {
   CurLangIdx = LANG_NL;
   TMailStore Store;
   TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  EXPECT_EQ(F.findChild<QWidget*>("FToolbar")->height(), 60) << "at 10 pt the look of the default font";
+  EXPECT_EQ(F.findChild<TFlatButton*>("FBtnNew")->height(), 38);
   const std::pair<const char*, TMainCommand> Toolbar[] = {
       {"FBtnNew", mcNew},         {"FBtnSync", mcSync},         {"FBtnReply", mcReply},   {"FBtnReplyAll", mcReplyAll},
       {"FBtnForward", mcForward}, {"FBtnDelete", mcDelete},     {"FBtnRead", mcToggleRead}, {"FBtnFlag", mcToggleFlag},

@@ -361,12 +361,6 @@ void TMailView::ActClick(TViewAction A) {
   if (OnAction) OnAction(this, A, std::string());
 }
 
-void TMailView::PopupBelow(QMenu* M, QWidget* Button) {
-  ThemeMenu(M);
-  M->popup(Button->mapToGlobal(QPoint(0, Button->height() + 2)));
-}
-
-
 void TMailView::UpdateDarkButton() {
   FBtnDark->setVisible(FHasMsg && !FMsg.BodyHtml.empty());
   if (FShowOriginal) {
@@ -525,8 +519,8 @@ TViewerForm::TViewerForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window) {
   TMailView::TViewActions Acts;
   for (const auto& K : Keyed) {
     QAction* Own = View->ActionOf(K.Act);
-    QAction* A = *K.Keys ? FCommands->Add(K.Act, Own->text(), ActionGlyph(Own), {Key(K.Keys)}, Own->toolTip(), Own->iconText())
-                         : FCommands->Add(K.Act, Own->text(), ActionGlyph(Own), {}, Own->toolTip(), Own->iconText());
+    QAction* A = FCommands->Add(K.Act, Own->text(), ActionGlyph(Own), {}, Own->toolTip(), Own->iconText());
+    if (*K.Keys) A->setShortcut(Key(K.Keys));
     A->setCheckable(Own->isCheckable());
     const TViewAction Act = K.Act;
     connect(A, &QAction::triggered, this, [this, Act] {

@@ -112,7 +112,6 @@ private:
   void PaintHeader(QPainter& CV);
   void ActClick(TViewAction A);
   void BuildMoreMenu();
-  void PopupBelow(QMenu* M, QWidget* Button);
   void ShowLinkTip(const QString& U);
   void PlaceRightButtons();
   void LayoutActions();

@@ -1,7 +1,8 @@
 // uMain.h — the main window: toolbar, folder sidebar, message list, reading pane and status bar.
-// Sources by topic: uMain.cpp (creation, hand-off, geometry), uMain_Layout.cpp (building, layout,
-// theme), uMain_FolderTree.cpp (the tree), uMain_List, uMain_Actions, uMain_Sync, uMain_Folders and
-// uMain_Lifecycle (their commands; those whose work is still to come say so in the status bar).
+// Sources by topic: uMain.cpp (creation, hand-off, geometry, keys the list and search box keep),
+// uMain_Layout.cpp (building, layout, theme), uMain_FolderTree.cpp (the tree), uMain_Actions (the
+// command table and the message commands), uMain_List, uMain_Sync, uMain_Folders and uMain_Lifecycle
+// (their commands; those whose work is still to come say so in the status bar).
 #pragma once
 #include <QMainWindow>
 #include <QRect>
@@ -154,7 +155,6 @@ private:
   void ActToggleFlag();
   void ActLabelClick(QObject* Sender);
   void FillMoveMenu();
-  void ActListMenu(QObject* Sender);
   void ActFolderMenu(QObject* Sender);
   void ActNewFolderBtn();
   void ActImportOutlook();

@@ -140,7 +140,6 @@ void TMainForm::ActToggleFlag() {
   NotAvailable("Vlag aan/uit");
 }
 void TMainForm::ActLabelClick(QObject*) { NotAvailable("Kleurlabel toekennen"); }
-void TMainForm::ActListMenu(QObject* Sender) { NotAvailableItem(Sender); }
 void TMainForm::DoMove(const std::vector<int32_t>&, int32_t) { NotAvailable("Verplaatsen"); }
 
 // The reading pane or a stand-alone viewer reports a command: the window's own action runs it.

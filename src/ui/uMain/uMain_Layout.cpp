@@ -213,7 +213,10 @@ void TMainForm::BuildToolbar() {
   FSearch->SetLeftGlyph("🔍");
   FSearch->SetPlaceholder(T("Zoeken in berichten…  (Ctrl+E)"));
   FScopeMenu = NewMenu("FScopeMenu");
-  AddItems(FScopeMenu, {{0, "Deze map"}, {1, "Dit account"}, {2, "Alle mappen"}}, [this](QObject* S) { ScopeClick(S); });
+  AddItems(FScopeMenu, {{0, "Deze map"}, {1, "Dit account"}, {2, "Alle mappen"}}, [this](QObject* S) {
+    ScopeClick(S);
+    FitSearchWidths();  // the new scope's caption may need more room
+  });
   for (QAction* A : FScopeMenu->actions()) A->setCheckable(true);
   FScopeBtn = NewButton(FSearch, "", "", fbGhost, nullptr, 0, 0, 0, 26);
   FScopeBtn->setObjectName("FScopeBtn");
