@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -113,4 +114,30 @@ TEST(ToolRow, ButtonHeightsFollowTheFont) {
     else EXPECT_GT(B->height(), Least);
   }
   Settings->FontSize = 10;
+}
+
+// A widget that hides frees its whole width: captions dropped before it come back where they fit.
+TEST(ToolRow, AHiddenWidgetGivesBackWhatItFrees) {
+  TUiStore S;
+  QWidget Host;
+  TToolRow Row(&Host);
+  auto* Brand = new QLabel("Een heel breed merk met veel tekst");
+  Row.AddWidget(Brand);
+  auto* A = new QAction("Eerste", &Host);
+  auto* B = new QAction("Tweede", &Host);
+  TFlatButton* BA = Row.AddAction(A);
+  TFlatButton* BB = Row.AddAction(B);
+  Row.SetDropOrder({BB, BA, Brand});
+  Host.show();
+  const int Buttons = BA->width() + BB->width() + 4;
+  ASSERT_GT(Brand->sizeHint().width(), Buttons);
+  Row.resize(Buttons + 10, 38);
+  QApplication::processEvents();
+  EXPECT_TRUE(Brand->isHidden());
+  EXPECT_FALSE(BA->Caption().isEmpty()) << "room again for the captions";
+  EXPECT_FALSE(BB->Caption().isEmpty());
+  const int Wide = Row.sizeHint().width();
+  Row.resize(Wide, 38);
+  QApplication::processEvents();
+  EXPECT_FALSE(Brand->isHidden()) << "and the brand comes back on a wide row";
 }

@@ -166,10 +166,12 @@ bool TToolRow::Present(const QWidget* W) const {
 struct TToolRow::TPlan {
   std::vector<QWidget*> Order;
   size_t Dropped = 0;
+  std::vector<QWidget*> Back;  // dropped before a hidden widget, and shown again
   bool Least = false;
   std::vector<TFlatButton*> Overflow;
   bool Drops(QWidget* W) const {
-    return std::find(Order.begin(), Order.begin() + long(Dropped), W) != Order.begin() + long(Dropped);
+    return std::find(Order.begin(), Order.begin() + long(Dropped), W) != Order.begin() + long(Dropped) &&
+           std::find(Back.begin(), Back.end(), W) == Back.end();
   }
   bool InOverflow(QWidget* W) const { return std::find(Overflow.begin(), Overflow.end(), W) != Overflow.end(); }
 };
@@ -210,6 +212,16 @@ void TToolRow::Relayout() {
   TPlan P;
   P.Order = DropOrder();
   while (P.Dropped < P.Order.size() && Width(P) > Room) ++P.Dropped;
+  // A hidden widget (a brand) may free more than was missing: the captions dropped before it come
+  // back as far as they fit, the one dropped last first.
+  if (P.Dropped > 1 && !qobject_cast<TFlatButton*>(P.Order[P.Dropped - 1]) && Width(P) <= Room)
+    for (size_t I = P.Dropped - 1; I-- > 0;) {
+      P.Back.push_back(P.Order[I]);
+      if (Width(P) > Room) {
+        P.Back.pop_back();
+        break;
+      }
+    }
   if (Width(P) > Room && FElastic) P.Least = true;
   if (Width(P) > Room && FOverflow) {
     for (TFlatButton* B : OverflowOrder()) {
@@ -229,13 +241,14 @@ void TToolRow::Apply(const TPlan& P) {
     B->setFixedSize(W, ButtonHeight());
     if (B->Action() && B->Action()->isVisible()) B->setVisible(!P.InOverflow(B));
   }
-  FCollapsed.clear();
+  std::vector<QWidget*> Collapsed;
   for (QWidget* W : P.Order) {
-    if (qobject_cast<TFlatButton*>(W)) continue;
+    if (qobject_cast<TFlatButton*>(W) || !Present(W)) continue;
     const bool Hide = P.Drops(W);
-    if (Hide && (Present(W))) FCollapsed.push_back(W);
+    if (Hide) Collapsed.push_back(W);
     if (W->isHidden() != Hide) W->setVisible(!Hide);
   }
+  FCollapsed = Collapsed;
   FOverflowed = P.Overflow;
   if (FOverflow) {
     FOverflowMenu->clear();
