@@ -14,6 +14,10 @@
 
 #include "TransportSupport.h"
 #include "uMain.h"
+#include <QTextBrowser>
+
+#include "platform/webview/WebView.h"
+#include "uMailView.h"
 #include "uMain_List.h"
 #include "uMime.h"
 #include "uSettings.h"
@@ -138,7 +142,7 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
 
   QElapsedTimer Run;
   Run.start();
-  SyncBtn->OnClick(SyncBtn);
+  SyncBtn->click();
   ASSERT_FALSE(SyncBtn->isEnabled());
   ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 150000));
   Probe.stop();
@@ -164,7 +168,7 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
   ASSERT_TRUE(Send.OK()) << Send.Error();
   ASSERT_EQ(WaitForMail("win1", Count + 1).size(), size_t(Count + 1));
 
-  SyncBtn->OnClick(SyncBtn);
+  SyncBtn->click();
   ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 60000));
   EXPECT_EQ(F.StatusText(), "✓ 1 nieuw(e) bericht(en) ontvangen");
   ASSERT_TRUE(RunUntil([&] { return !StandIn.Shown.empty() && !Launcher.Counts.empty() && Launcher.Counts.back() == 1; },
@@ -175,6 +179,59 @@ TEST_F(MainSyncTest, WindowFillsItsListWhileSyncingAndNewMailBringsANoticeAndThe
   EXPECT_EQ(L.Model().Count(), Count + 1);
   EXPECT_EQ(L.Model().At(0)->Subject, "Offerte voor de tuin") << "newest first";
   EXPECT_EQ(L.Model().UnreadCount(), 1);
+  Settings = nullptr;
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// F5 starts a synchronisation against the server wherever the keyboard is in the window: the list,
+// the folder tree, the search box (where other keys edit the text) and the reading pane.
+TEST_F(MainSyncTest, F5StartsTheSyncFromEveryPlaceInTheWindow) {
+  ASSERT_TRUE(StartBus());
+  SeedNewInbox("win3", {TestMessage("Eerste", "a@tovan.test", DaysAgo(2)), TestMessage("Tweede", "b@tovan.test", DaysAgo(1))},
+               "S");
+  TAppSettings Prefs;
+  Settings = &Prefs;
+  Settings->CheckIntervalMin = 0;
+  Settings->NotifyNewMail = false;
+  Account("win3");
+
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  F.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+  auto* List = F.findChild<TMsgListView*>("FList");
+  auto* Search = F.findChild<TInputBox*>("FSearch");
+  QAction* Sync = F.Command(mcSync);
+  ASSERT_TRUE(List && Search && Sync);
+  auto PressF5In = [&](QWidget* Target, const char* Where) {
+    Target->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Target; }, 2000))
+        << Where << ": the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << ", "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window")
+        << " is active";
+    ASSERT_TRUE(Sync->isEnabled()) << Where << ": no run before the key";
+    QTest::keyClick(Target, Qt::Key_F5);
+    EXPECT_FALSE(Sync->isEnabled()) << Where << ": F5 started a run";
+    ASSERT_TRUE(RunUntil([&] { return Sync->isEnabled(); }, 60000)) << Where;
+  };
+  PressF5In(F.Tree(), "tree");
+  EXPECT_EQ(List->Controller->Model().Count(), 2) << "the run brought the server's mail";
+  PressF5In(List, "list");
+  Search->Edit()->setText("Eer");
+  PressF5In(Search->Edit(), "search box");
+  EXPECT_EQ(Search->Edit()->text(), "Eer") << "the search text stays";
+  Search->Edit()->clear();
+  ASSERT_TRUE(RunUntil([&] { return List->Controller->Model().Count() == 2; }, 5000));
+  List->setCurrentIndex(List->model()->index(0, 0));
+  ASSERT_TRUE(RunUntil([&] { return F.View()->HasMessage(); }, 5000));
+  QWidget* Body = F.View()->UsesLightRenderer() ? static_cast<QWidget*>(F.View()->LightBrowser()) : nullptr;
+  if (!Body)
+    QTest::qWaitFor([&] { return F.View()->BodyReady() && (Body = F.View()->WebBrowser()->View()->focusProxy()); }, 10000);
+  ASSERT_NE(Body, nullptr);
+  PressF5In(Body, "reading pane");
+  EXPECT_EQ(List->Controller->Model().Count(), 2);
   Settings = nullptr;
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -75,12 +75,7 @@ TEST(MailView, StatesActionsAndFlags) {
   V.ShowMessage(M, RGB(1, 2, 3));
   EXPECT_TRUE(V.HasMessage());
   EXPECT_FALSE(V.findChild<QWidget*>("MailHeader")->isHidden());
-  auto Buttons = V.findChild<QWidget*>("MailActions")->findChildren<TFlatButton*>();
-  auto ByTag = [&](int T) -> TFlatButton* {
-    for (auto* B : Buttons)
-      if (ItemId(B) == T) return B;
-    return nullptr;
-  };
+  auto ByTag = [&](TViewAction T) { return V.ActionButton(T); };
   ASSERT_NE(ByTag(vaRead), nullptr);
   EXPECT_EQ(ByTag(vaRead)->Glyph(), QString::fromUtf8("●"));
   V.UpdateFlags(true, true, 2);
@@ -133,11 +128,7 @@ TEST(MailView, ANarrowPaneDropsActionCaptionsInsteadOfCuttingTheRow) {
     V.ShowMessage(HtmlMessage("<p>x</p>"), 0);
     auto* Row = V.findChild<QWidget*>("MailActions");
     auto Buttons = Row->findChildren<TFlatButton*>();
-    auto ByTag = [&](int T) -> TFlatButton* {
-      for (auto* B : Buttons)
-        if (ItemId(B) == T) return B;
-      return nullptr;
-    };
+    auto ByTag = [&](TViewAction T) { return V.ActionButton(T); };
     TFlatButton* Reply = ByTag(vaReply);
     TFlatButton* Trans = nullptr;
     for (auto* B : Buttons)

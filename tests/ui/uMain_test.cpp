@@ -309,32 +309,40 @@ TEST(MainWindow, EveryCaptionInEveryLanguage) {
 }
 
 TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
-  TUiStore S;
   CurLangIdx = LANG_EN;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 2, true);
   TMainForm F;
   F.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
   for (const char* Name : {"FBtnNew", "FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
+    ASSERT_TRUE(B->isEnabled()) << Name;
     F.OpenMailtoLink("x");  // a known status first
-    B->OnClick(B);
+    B->click();
     EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
   }
-  auto* Sync = F.findChild<TFlatButton*>("FBtnSync");
-  ASSERT_NE(Sync, nullptr);
-  Sync->OnClick(Sync);
-  EXPECT_EQ(F.StatusText(), "No accounts yet – add one via 👤 Accounts.");
+  // Entries that work already: the move menu and scope, fetching, marking read or unread, the
+  // account settings, opening the message in its own window.
+  const std::set<QAction*> Working = {F.Command(mcMarkRead), F.Command(mcMarkUnread), F.Command(mcOpenWindow),
+                                      F.Command(mcMove)};
   for (QMenu* M : F.Menus()) {
-    if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;  // work already
-    for (QAction* A : M->actions()) {
-      if (A->isSeparator() || (M->objectName() == "FFolderMenu" && ItemId(A) == 4)) continue;  // 4: accounts dialog
+    if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;
+    for (QAction* Item : M->actions()) {
+      if (Item->isSeparator() || Working.count(Item)) continue;
+      if (M->objectName() == "FFolderMenu" && (ItemId(Item) == 2 || ItemId(Item) == 4)) continue;
       F.OpenMailtoLink("x");
-      A->trigger();
-      EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << A->text().toStdString();
-      if (M->objectName() != "FLabelMenu") EXPECT_TRUE(F.StatusText().endsWith(NoAmp(A->text()))) << F.StatusText().toStdString();
+      Item->trigger();
+      EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Item->text().toStdString();
+      if (M->objectName() != "FLabelMenu") EXPECT_TRUE(F.StatusText().endsWith(NoAmp(Item->text()))) << F.StatusText().toStdString();
     }
   }
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (qobject_cast<TViewerForm*>(W)) W->close();
   CurLangIdx = LANG_NL;
 }
 
@@ -379,21 +387,30 @@ TEST(WindowGeometry, ComesBackOntoAScreenThatExists) {
 TEST(WindowGeometry, RememberedAcrossRuns) {
   TUiStore S;
   Settings->StartMaximized = false;
+  int Dragged = 0;
   {
     TMainForm F;
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     F.setGeometry(40, 30, 1000, 700);
     QApplication::processEvents();
+    // The user drags the sidebar's edge to 310 pixels.
     auto* Split = F.findChild<QSplitter*>("FSplit1");
-    Split->setSizes({310, Split->width() - 310});
+    QSplitterHandle* Handle = Split->handle(1);
+    const QPoint At = Handle->rect().center();
+    const int Dx = 310 - Split->sizes()[0];
+    QTest::mousePress(Handle, Qt::LeftButton, {}, At);
+    QTest::mouseMove(Handle, At + QPoint(Dx, 0));
+    QTest::mouseRelease(Handle, Qt::LeftButton, {}, At + QPoint(Dx, 0));
+    Dragged = Split->sizes()[0];
+    ASSERT_NEAR(Dragged, 310, 2);
     F.close();
   }
   TMainForm F;
   F.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   EXPECT_EQ(F.geometry().size(), QSize(1000, 700));
-  EXPECT_EQ(F.Tree()->parentWidget()->width(), 310) << "the sidebar keeps its width";
+  EXPECT_EQ(F.Tree()->parentWidget()->width(), Dragged) << "the sidebar keeps its width";
   EXPECT_EQ(S.DB->GetSetting("main.geometry", "").substr(0, 6), "40,30,");
 }
 
@@ -411,7 +428,7 @@ TEST(MainWindow, AccountsAndAddressBookOpenFromTheToolbar) {
     });
     auto* B = F.findChild<TFlatButton*>(Button);
     ASSERT_NE(B, nullptr) << Button;
-    B->OnClick(B);
+    B->click();
     EXPECT_EQ(Seen.toStdString(), Dialog) << Button;
   }
   EXPECT_EQ(F.Tree()->Model()->Nodes().size(), T.Nodes().size()) << "the tree still shows the store";
@@ -542,7 +559,9 @@ TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
   ASSERT_NE(Menu, nullptr);
   QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Center(Acc));
   EXPECT_TRUE(Menu->isVisible());
-  EXPECT_EQ(F.CtxFolderId(), -A - 1000) << "an account's menu";
+  EXPECT_EQ(F.CtxKind(), nkAccount) << "an account's menu";
+  EXPECT_EQ(F.CtxAccountId(), A);
+  EXPECT_EQ(F.CtxFolderId(), 0);
   Menu->hide();
   F.SelectFolder(Work);  // inside the closed "more folders" group
   EXPECT_EQ(F.CurFolder(), Work) << "selecting opens the groups above";

@@ -2,6 +2,7 @@
 #include "uMailView.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -17,6 +18,8 @@
 #include "uMailView_Header.h"
 #include "uMailView_Light.h"
 #include "uSettings.h"
+#include "uTheme_Commands.h"
+#include "uTheme_ToolRow.h"
 
 namespace {
 
@@ -28,24 +31,33 @@ constexpr int ActionsHeight = 46;
 constexpr int BannerHeight = 36;
 constexpr int WvPollMs = 150;
 
-struct TActionDef {
+constexpr int ActionButtonHeight = 32;
+
+// The pane's own commands, for a pane whose owner hands over none: text, button caption, glyph, hint.
+struct TPaneCommand {
+  TViewAction Action;
+  const char* Text;
   const char* Caption;
   const char* Glyph;
-  int Action;  // -1: the dark toggle, -2: the more menu
   const char* Hint;
 };
 
-const TActionDef ActionDefs[] = {
-    {"Beantwoorden", "↩", vaReply, "Beantwoorden (Ctrl+R)"},
-    {"Allen", "↩", vaReplyAll, "Allen beantwoorden (Ctrl+Shift+R)"},
-    {"Doorsturen", "↪", vaForward, "Doorsturen (Ctrl+F)"},
-    {"", "✉", vaRead, "Gelezen / ongelezen (Ctrl+Q)"},
-    {"", "⚑", vaFlag, "Markeren met vlag (Ins)"},
-    {"", "🖨", vaPrint, "Afdrukken (Ctrl+P)"},
-    {"", "☀", -1, "Origineel / donker thema"},
-    {"", "🗑", vaDelete, "Verwijderen (Del)"},
-    {"", "⋯", -2, "Meer acties"},
+const TPaneCommand PaneCommands[] = {
+    {vaReply, "Beantwoorden", "", "↩", "Beantwoorden (Ctrl+R)"},
+    {vaReplyAll, "Allen beantwoorden", "Allen", "↩", "Allen beantwoorden (Ctrl+Shift+R)"},
+    {vaForward, "Doorsturen", "", "↪", "Doorsturen (Ctrl+F)"},
+    {vaRead, "Gelezen", "", "✉", "Gelezen / ongelezen (Ctrl+Q)"},
+    {vaFlag, "Vlag aan/uit", "", "⚑", "Markeren met vlag (Ins)"},
+    {vaPrint, "Afdrukken…", "", "🖨", "Afdrukken (Ctrl+P)"},
+    {vaDelete, "Verwijderen", "", "🗑", "Verwijderen (Del)"},
+    {vaSource, "Bron van bericht weergeven", "", "", ""},
+    {vaSaveEml, "Opslaan als .eml…", "", "", ""},
+    {vaPrintHtml, "Openen in browser", "", "", ""},
+    {vaEditDraft, "Concept bewerken", "", "✏", "Dit concept openen om verder te schrijven (of dubbelklik op het concept)"},
 };
+
+// The more menu's entries, in order.
+const TViewAction MoreActions[] = {vaSource, vaSaveEml, vaPrint, vaPrintHtml};
 
 }  // namespace
 
@@ -67,7 +79,7 @@ TMailView::TMailView(QWidget* AOwner) : TPanel(AOwner) {
   };
   FHeader->hide();
 
-  FActions = NewPanel(this, alTop, ActionsHeight, crBackground);
+  FActions = NewPanel(this, alTop, FontScaled(ActionsHeight), crBackground);
   FActions->setObjectName("MailActions");
   FActions->hide();
   BuildActions();
@@ -137,47 +149,89 @@ TMailView::~TMailView() {
   if (FWv) FWv->ReleasePage();
 }
 
+// The action bar: reply, reply to all, forward, then the read, flag, print, dark, delete and more
+// buttons by their glyphs, the translate button, and the draft button at the right.
 void TMailView::BuildActions() {
-  int X = 14;
-  for (const auto& D : ActionDefs) {
-    TFlatButton* B = NewButton(FActions, *D.Caption ? T(D.Caption) : QString(), D.Glyph, fbGhost,
-                               [this](QObject* S) { ActClick(S); }, X, 6, 0, 32);
-    B->SetHint(T(D.Hint));
-    SetItemId(B, D.Action);
-    if (D.Action == vaRead) FBtnRead = B;
-    if (D.Action == vaFlag) FBtnFlag = B;
-    if (D.Action == vaDelete) B->SetGlyphColor(Colors().Danger);
-    if (D.Action == -1) {
-      FBtnDark = B;
-      B->OnClick = [this](QObject*) { DarkClick(); };
-    }
-    if (D.Action == -2) B->OnClick = [this](QObject* S) { MoreClick(S); };
-    X += B->width() + 4;
-    B->setProperty("tvCaption", B->Caption());
-    FActionButtons.push_back(B);
+  for (const TPaneCommand& C : PaneCommands) {
+    auto* A = new QAction(T(C.Text), this);
+    A->setIconText(*C.Caption ? T(C.Caption) : NoAmp(T(C.Text)));
+    A->setToolTip(*C.Hint ? T(C.Hint) : NoAmp(T(C.Text)));
+    SetActionGlyph(A, C.Glyph);
+    A->setCheckable(C.Action == vaFlag);
+    const TViewAction Act = C.Action;
+    connect(A, &QAction::triggered, this, [this, Act] { ActClick(Act); });
+    FActs[C.Action] = A;
   }
+  auto* Box = new QHBoxLayout(FActions);
+  Box->setContentsMargins(14, 0, 14, 0);
+  FActionRow = new TToolRow(FActions, ActionButtonHeight);
+  FActionRow->setObjectName("MailActionRow");
+  Box->addWidget(FActionRow);
+  TToolRow& R = *FActionRow;
+  for (TViewAction Act : {vaReply, vaReplyAll, vaForward}) FActBtns[Act] = R.AddAction(FActs[Act]);
+  for (TViewAction Act : {vaRead, vaFlag, vaPrint}) FActBtns[Act] = R.AddAction(FActs[Act], fbGhost, 0, true);
+  FBtnRead = FActBtns[vaRead];
+  FBtnFlag = FActBtns[vaFlag];
+  FBtnDark = R.AddButton(NewButton(static_cast<QLayout*>(nullptr), "", "☀", fbGhost, [this](QObject*) { DarkClick(); },
+                                   ActionButtonHeight),
+                         0, true);
+  FBtnDark->SetHint(T("Origineel / donker thema"));
+  FActBtns[vaDelete] = R.AddAction(FActs[vaDelete], fbGhost, 0, true);
+  FActBtns[vaDelete]->SetGlyphColor(Colors().Danger);
+  // "More": the further commands, and those the row has no room for.
+  TFlatButton* More = R.AddOverflow("⋯");
+  More->setObjectName("MoreActions");
   FMenuTrans = new QMenu(this);
   BuildTransMenu();
-  FBtnTrans = NewButton(FActions, QStr(TR("Vertalen")), "🌐", fbGhost, [this](QObject*) { TransClick(); }, X, 6, 0, 32);
+  FBtnTrans = NewButton(static_cast<QLayout*>(nullptr), T("Vertalen"), "🌐", fbGhost, [this](QObject*) { TransClick(); },
+                        ActionButtonHeight);
+  FBtnTrans->setObjectName("TranslateButton");
   FBtnTrans->SetDropDown(true);
   FBtnTrans->SetDropDownMenu(FMenuTrans);
   FBtnTrans->OnDropDown = [this](QObject*) { TransMenuPopup(); };
-  FActionButtons.push_back(FBtnTrans);
+  R.AddButton(FBtnTrans, 10);
+  R.AddStretch();
+  FBtnEdit = R.AddAction(FActs[vaEditDraft], fbAccent, 14);
+  FBtnEdit->setObjectName("EditDraft");
+  FActBtns[vaEditDraft] = FBtnEdit;
+  FActs[vaEditDraft]->setVisible(false);
+  // Captions go from the right: translate first, reply last; on a pane narrower still the buttons
+  // move into "more", the least used first.
+  R.SetDropOrder({FBtnTrans, FActBtns[vaForward], FActBtns[vaReplyAll], FActBtns[vaReply]});
+  R.SetOverflowOrder({FActBtns[vaPrint], FActBtns[vaFlag], FActBtns[vaRead], FActBtns[vaForward], FActBtns[vaReplyAll],
+                      FActBtns[vaDelete], FBtnEdit, FActBtns[vaReply]});
   UpdateTransButton();
+  FMoreMenu = R.OverflowMenu();
+  BuildMoreMenu();
+}
 
-  FBtnEdit = NewButton(FActions, QStr(TR("Concept bewerken")), "✏", fbAccent, [this](QObject* S) { ActClick(S); }, 0, 6, 0, 32);
-  FBtnEdit->FitWidth(14);
-  SetItemId(FBtnEdit, vaEditDraft);
-  FBtnEdit->SetHint(QStr(TR("Dit concept openen om verder te schrijven (of dubbelklik op het concept)")));
-  FBtnEdit->hide();
+void TMailView::BuildMoreMenu() {
+  std::vector<QAction*> Extras;
+  for (TViewAction Act : MoreActions) Extras.push_back(FActs[Act]);
+  FActionRow->SetOverflowExtras(Extras);
+}
 
-  FMoreMenu = new QMenu(this);
-  const std::pair<const char*, TViewAction> More[] = {{"Bron van bericht weergeven", vaSource},
-                                                      {"Opslaan als .eml…", vaSaveEml},
-                                                      {"Afdrukken…", vaPrint},
-                                                      {"Openen in browser", vaPrintHtml}};
-  for (const auto& [Cap, Act] : More)
-    FMoreMenu->addAction(NewMenuItem(FMoreMenu, T(Cap), [this](QObject* S) { ActClick(S); }, Act));
+void TMailView::UseActions(const TViewActions& Actions) {
+  const bool Draft = FActs[vaEditDraft]->isVisible();
+  for (const auto& [Act, A] : Actions) {
+    if (!A) continue;
+    FActs[Act] = A;
+    if (const auto It = FActBtns.find(Act); It != FActBtns.end()) It->second->SetAction(A);
+  }
+  FActs[vaEditDraft]->setVisible(Draft);
+  BuildMoreMenu();
+  UpdateFlags(FMsg.Summary.IsRead, FMsg.Summary.IsFlagged, FMsg.Summary.LabelIdx);
+  LayoutActions();
+}
+
+QAction* TMailView::ActionOf(TViewAction A) const {
+  const auto It = FActs.find(A);
+  return It == FActs.end() ? nullptr : It->second;
+}
+
+TFlatButton* TMailView::ActionButton(TViewAction A) const {
+  const auto It = FActBtns.find(A);
+  return It == FActBtns.end() ? nullptr : It->second;
 }
 
 void TMailView::BuildBanner() {
@@ -193,15 +247,11 @@ void TMailView::BuildBanner() {
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
   PlaceRightButtons();
-  LayoutActions();
   if (FHasMsg) LayoutAttachments();
 }
 
-// The bands span the pane's width, also while hidden and not yet laid out.
-void TMailView::PlaceRightButtons() {
-  FBtnEdit->move(width() - FBtnEdit->width() - 14, 7);
-  FBannerBtn->move(width() - FBannerBtn->width() - 8, 2);
-}
+// The banner spans the pane's width, also while hidden and not yet laid out.
+void TMailView::PlaceRightButtons() { FBannerBtn->move(width() - FBannerBtn->width() - 8, 2); }
 
 // ---- painting ----
 
@@ -223,16 +273,9 @@ void TMailView::PaintEmpty(QPainter& CV) {
 
 // ---- actions ----
 
-void TMailView::ActClick(QObject* Sender) {
-  if (OnAction) OnAction(this, static_cast<TViewAction>(ItemId(Sender)), std::string());
+void TMailView::ActClick(TViewAction A) {
+  if (OnAction) OnAction(this, A, std::string());
 }
-
-void TMailView::PopupBelow(QMenu* M, QWidget* Button) {
-  ThemeMenu(M);
-  M->popup(Button->mapToGlobal(QPoint(0, Button->height() + 2)));
-}
-
-void TMailView::MoreClick(QObject* Sender) { PopupBelow(FMoreMenu, static_cast<QWidget*>(Sender)); }
 
 void TMailView::UpdateDarkButton() {
   FBtnDark->setVisible(FHasMsg && !FMsg.BodyHtml.empty());
@@ -246,33 +289,9 @@ void TMailView::UpdateDarkButton() {
   LayoutActions();
 }
 
-// The visible action buttons left to right, so a hidden one leaves no gap. On a narrow pane the
-// captions go from the right (translate first, reply last) until the row fits; hints keep the names.
+// The row fits its captions to the pane's width (see TToolRow); a button shown or hidden refits it.
 void TMailView::LayoutActions() {
-  if (!FBtnEdit) return;  // a resize while the bar is still being built
-  const int Room = width() - (FBtnEdit->isHidden() ? 14 : FBtnEdit->width() + 28);
-  auto RowWidth = [&] {
-    int X = 14;
-    for (TFlatButton* B : FActionButtons)
-      if (!B->isHidden()) X += B->width() + 4;
-    return X - 4;
-  };
-  for (TFlatButton* B : FActionButtons) FitActionButton(B, true);
-  for (auto It = FActionButtons.rbegin(); It != FActionButtons.rend() && RowWidth() > Room; ++It)
-    FitActionButton(*It, false);
-  int X = 14;
-  for (TFlatButton* B : FActionButtons) {
-    if (B->isHidden()) continue;
-    B->move(X, 6);
-    X += B->width() + 4;
-  }
-}
-
-void TMailView::FitActionButton(TFlatButton* B, bool Captioned) {
-  const QString Want = Captioned ? B->property("tvCaption").toString() : QString();
-  if (B->Caption() == Want && B->width() > 0) return;
-  B->SetCaption(Want);
-  B->FitWidth(B == FBtnTrans ? 10 : 0);
+  if (FActionRow) FActionRow->Relayout();
 }
 
 void TMailView::DarkClick() {
@@ -320,12 +339,16 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   BuildAttachments();
   UpdateDarkButton();
   RenderBody();
+  if (OnShown) OnShown();
 }
 
 void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
   FMsg.Summary.IsRead = IsRead;
   FMsg.Summary.IsFlagged = IsFlagged;
   FMsg.Summary.LabelIdx = LabelIdx;
+  // The flag and read commands show the message's state wherever they appear.
+  FActs[vaFlag]->setChecked(IsFlagged);
+  SetActionGlyph(FActs[vaRead], IsRead ? "✉" : "●");
   FBtnFlag->SetDown(IsFlagged);
   FBtnFlag->SetGlyphColor(IsFlagged ? Colors().Danger : clNone);
   FBtnRead->SetGlyph(IsRead ? "✉" : "●");
@@ -337,9 +360,10 @@ void TMailView::UpdateFlags(bool IsRead, bool IsFlagged, int32_t LabelIdx) {
 
 void TMailView::SetDraftMode(bool B) {
   FDraftMode = B;
+  FActs[vaEditDraft]->setVisible(B);
   FBtnEdit->setVisible(B);
-  PlaceRightButtons();
   LayoutActions();
+  if (OnShown) OnShown();
 }
 
 void TMailView::Clear() {
@@ -354,6 +378,7 @@ void TMailView::Clear() {
   FBody->hide();
   FEmpty->show();
   FEmpty->update();
+  if (OnShown) OnShown();
 }
 
 void TMailView::ApplyColors() {
@@ -367,6 +392,7 @@ void TMailView::ApplyColors() {
                               .arg(QStr(ColorToHex(C.Toolbar)), QStr(ColorToHex(C.Text)), QStr(ColorToHex(C.Border))));
   QFont LF = UiFont(Settings->FontName, Settings->FontSize + 1);
   FHtmlPanel->document()->setDefaultFont(LF);
+  FActions->resize(FActions->width(), FontScaled(ActionsHeight));
   ApplyTheme(this);
   FHeader->ApplyColors();
   DarkScrollBars(FHtmlPanel);
@@ -398,6 +424,31 @@ TViewerForm::TViewerForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window) {
   L->setContentsMargins(0, 0, 0, 0);
   View = new TMailView(this);
   L->addWidget(View);
+  // The pane's commands with the keys their hints name, working anywhere in this window.
+  FCommands = new TCommandTable(this);
+  auto Key = [](const char* K) { return QKeySequence(QString::fromLatin1(K), QKeySequence::PortableText); };
+  const struct {
+    TViewAction Act;
+    const char* Keys;
+  } Keyed[] = {{vaReply, "Ctrl+R"},    {vaReplyAll, "Ctrl+Shift+R"}, {vaForward, "Ctrl+F"}, {vaRead, "Ctrl+Q"},
+               {vaFlag, "Ins"},        {vaPrint, "Ctrl+P"},          {vaDelete, "Del"},     {vaSource, ""},
+               {vaSaveEml, ""},        {vaPrintHtml, ""},            {vaEditDraft, ""}};
+  TMailView::TViewActions Acts;
+  for (const auto& K : Keyed) {
+    QAction* Own = View->ActionOf(K.Act);
+    QAction* A = FCommands->Add(K.Act, Own->text(), ActionGlyph(Own), {}, Own->toolTip(), Own->iconText());
+    if (*K.Keys) A->setShortcut(Key(K.Keys));
+    A->setCheckable(Own->isCheckable());
+    const TViewAction Act = K.Act;
+    connect(A, &QAction::triggered, this, [this, Act] {
+      if (View->OnAction) View->OnAction(View, Act, std::string());
+    });
+    Acts[K.Act] = A;
+  }
+  FCommands->SetEditKeys(vaFlag, ekEditKeeps);
+  FCommands->SetEditKeys(vaDelete, ekEditKeeps);
+  FCommands->SetEditKeys(vaPrint, ekEditKeeps);
+  View->UseActions(Acts);
   QWidget* Main = AOwner ? AOwner->window() : nullptr;
   const QRect Around = Main ? Main->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 900, 760));
   move(Around.center() - QPoint(450, 380));

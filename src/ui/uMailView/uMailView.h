@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "uTheme.h"
@@ -23,11 +24,13 @@ class TWVBrowser;
 class TWVBrowserCreator;
 class TWVMailPage;
 class TWVWindowParent;
+class TToolRow;
+class TCommandTable;
 struct TWVNavigationStartingArgs;
 struct TWVNewWindowRequestedArgs;
 struct TWVWebMessageReceivedArgs;
 
-// Ordinals are the Tags of buttons and menu items: never reorder.
+// The pane's commands as it reports them to its owner.
 enum TViewAction : int32_t {
   vaReply, vaReplyAll, vaForward, vaDelete, vaFlag, vaRead, vaLabel, vaSource, vaSaveEml, vaPrintHtml, vaMailto,
   vaEditDraft, vaPrint
@@ -51,6 +54,17 @@ public:
   bool DraftMode() const { return FDraftMode; }
   const TMsgFull& Msg() const { return FMsg; }
   TViewActionEvent OnAction;
+  std::function<void()> OnShown;  // after ShowMessage and Clear: the owner's commands may follow
+
+  // The commands the action bar and the "more" menu show. The pane starts with actions of its own
+  // that report through OnAction; an owner with a command table hands over its actions instead, so
+  // the toolbar, its menus and the pane show the same ones. Missing entries keep the pane's own.
+  using TViewActions = std::map<TViewAction, QAction*>;
+  void UseActions(const TViewActions& Actions);
+  QAction* ActionOf(TViewAction A) const;
+  TFlatButton* ActionButton(TViewAction A) const;  // nullptr for a command only in the more menu
+  TToolRow* ActionRow() const { return FActionRow; }
+  QMenu* MoreMenu() const { return FMoreMenu; }
 
   // The page for the light renderer, also the plain-text page of the web view.
   std::string BuildViewHtml() const;
@@ -97,13 +111,11 @@ private:
   void BuildActions();
   void BuildBanner();
   void PaintEmpty(QPainter& CV);
-  void ActClick(QObject* Sender);
-  void MoreClick(QObject* Sender);
-  void PopupBelow(QMenu* M, QWidget* Button);
+  void ActClick(TViewAction A);
+  void BuildMoreMenu();
   void ShowLinkTip(const QString& U);
   void PlaceRightButtons();
   void LayoutActions();
-  void FitActionButton(TFlatButton* B, bool Captioned);  // its caption ("tvCaption") or glyph only
   void UpdateDarkButton();
   void Restack();
 
@@ -170,7 +182,9 @@ private:
   TFlatButton* FBtnFlag = nullptr;
   TFlatButton* FBtnRead = nullptr;
   QMenu* FMoreMenu = nullptr;
-  std::vector<TFlatButton*> FActionButtons;  // the action bar's buttons in their order
+  TToolRow* FActionRow = nullptr;
+  TViewActions FActs;  // what the buttons and the more menu show now
+  std::map<TViewAction, TFlatButton*> FActBtns;
   QMenu* FAttachMenu = nullptr;
   QLabel* FLinkTip = nullptr;
   QNetworkAccessManager* FNet = nullptr;
@@ -184,12 +198,17 @@ private:
   bool FTranslating = false;
 };
 
-// The stand-alone viewer window: one more TMailView.
+// The stand-alone viewer window: one more TMailView, with a command table of its own so the keys
+// its buttons name work in this window too.
 class TViewerForm : public QWidget {
   Q_OBJECT
 public:
   explicit TViewerForm(QWidget* AOwner = nullptr);
   TMailView* View = nullptr;
+  TCommandTable& Commands() const { return *FCommands; }
+
+private:
+  TCommandTable* FCommands = nullptr;
 };
 
 // Unit-level attachment handling.

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -31,7 +33,7 @@ constexpr int TitleBarGrip = 40;  // the strip at the top a user must be able to
 
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("MainForm");
-  setWindowTitle(QStr(TR("Tovan Mail")));
+  ShowCaption(QStr(TR("Tovan Mail")));
   resize(1480, 900);
   if (Settings) {
     setFont(UiFont(Settings->FontName, Settings->FontSize));
@@ -59,6 +61,13 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
 }
 
+// The desktop adds the display name to a title that does not end with it: set the name first, so
+// the new title never meets the old name ("(108) Tovan Mail — (107) Tovan Mail").
+void TMainForm::ShowCaption(const QString& Caption) {
+  QApplication::setApplicationDisplayName(Caption);
+  setWindowTitle(Caption);
+}
+
 void TMainForm::SetStatus(const std::string& Text) { FListCtl->SetStatus(Text, -1); }
 
 QString TMainForm::StatusText() const { return FStatusLbl->text(); }
@@ -75,7 +84,20 @@ void TMainForm::showEvent(QShowEvent* E) {
 }
 
 bool TMainForm::eventFilter(QObject* O, QEvent* E) {
-  if (O == FToolbar && E->type() == QEvent::Resize) LayoutToolRight();
+  if (O == FSplit1 && E->type() == QEvent::Resize) FitPanes();
+  if (O == FSearch && E->type() == QEvent::Resize) FitScopeButton();
+  if (E->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(E)->key();
+    // Enter in the list opens the message in its own window; Escape in the search box clears it.
+    if (O == FList && (Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
+      if (QAction* A = Command(mcOpenWindow); A->isEnabled()) A->trigger();
+      return true;
+    }
+    if (O == FSearch->Edit() && Key == Qt::Key_Escape) {
+      ClearSearch();
+      return true;
+    }
+  }
   if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
     FProbePending = false;
     QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
@@ -124,12 +146,9 @@ QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens) {
 
 void TMainForm::SaveWindowState() {
   if (!Settings || !MailDB) return;
+  // The pane widths in the settings are the user's own positions (see PanesMoved), not those a
+  // narrow window squeezed them to.
   const QRect G = normalGeometry().isValid() ? normalGeometry() : geometry();
-  const QList<int> Sizes = FSplit1->sizes();
-  if (Sizes.size() == 2 && Sizes[0] > 50) Settings->SidebarWidth = Sizes[0];
-  const QList<int> ListSizes = FSplit2->sizes();
-  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 100)
-    Settings->ListWidth = ListSizes[0];
   try {
     MailDB->SetSetting(GeometryKey, std::to_string(G.x()) + "," + std::to_string(G.y()) + "," +
                                         std::to_string(G.width()) + "," + std::to_string(G.height()) + "," +

@@ -1,7 +1,8 @@
 // uMain.h — the main window: toolbar, folder sidebar, message list, reading pane and status bar.
-// Sources by topic: uMain.cpp (creation, hand-off, geometry), uMain_Layout.cpp (building, layout,
-// theme), uMain_FolderTree.cpp (the tree), uMain_List, uMain_Actions, uMain_Sync, uMain_Folders and
-// uMain_Lifecycle (their commands; those whose work is still to come say so in the status bar).
+// Sources by topic: uMain.cpp (creation, hand-off, geometry, keys the list and search box keep),
+// uMain_Layout.cpp (building, layout, theme), uMain_FolderTree.cpp (the tree), uMain_Actions (the
+// command table and the message commands), uMain_List, uMain_Sync, uMain_Folders and uMain_Lifecycle
+// (their commands; those whose work is still to come say so in the status bar).
 #pragma once
 #include <QMainWindow>
 #include <QRect>
@@ -21,12 +22,28 @@ class TMailView;
 class TMessageList;
 class TMsgListView;
 class TSyncControl;
+class TCommandTable;
+class TToolRow;
 enum TViewAction : int32_t;
+
+// The main window's commands: one action each in its command table, shown by the toolbar, the
+// menus and the reading pane alike.
+enum TMainCommand : int32_t {
+  mcNew, mcSync, mcReply, mcReplyAll, mcForward, mcDelete, mcDeleteForever, mcMarkRead, mcMarkUnread,
+  mcToggleRead, mcToggleFlag, mcLabel, mcMove, mcPrint, mcHelp, mcSettings, mcAddressBook, mcAccounts,
+  mcFocusSearch, mcSelectAll, mcOpenWindow, mcSource, mcSaveEml, mcOpenBrowser, mcEditDraft
+};
 
 // Where a window of Saved geometry goes among the screens available now (their usable areas): kept
 // when its title bar lies on one of them, else moved onto the first, shrunk to fit. Empty Saved
 // (no stored geometry) gives an empty rectangle.
 QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens);
+
+// The widths of sidebar, list and reading pane in Total pixels: the wanted sidebar and list widths
+// while the pane keeps at least ViewMin; else the sidebar and the list give up what they have above
+// their least widths, each in proportion to it; below the sum of the least widths, in proportion to those.
+struct TPaneWidths { int Side, List, View; };
+TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int ListMin, int ViewMin);
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -65,6 +82,13 @@ public:
   QString StatusText() const;
   int32_t CurFolder() const { return FCurFolder; }
   int32_t CtxFolderId() const { return FCtxFolderId; }
+  int32_t CtxAccountId() const { return FCtxAccountId; }
+  TNodeKind CtxKind() const { return FCtxKind; }
+  TCommandTable& Commands() const { return *FCommands; }
+  QAction* Command(TMainCommand Id) const;
+  TToolRow* ToolRow() const { return FToolRow; }
+  // The window's caption: the application's display name first, so the desktop shows it once.
+  void ShowCaption(const QString& Caption);
   int ListRowHeight() const { return FListRowHeight; }
   std::vector<QMenu*> Menus() const;
   void OpenMailtoLink(const std::string& URL);
@@ -75,26 +99,33 @@ protected:
   bool eventFilter(QObject* O, QEvent* E) override;
 
 private:
+  void BuildCommands();   // uMain_Actions.cpp
+  void UpdateCommands();  // enabled and checked states from the list's selection
+  std::vector<int> SelectedRows() const;
+  void FocusSearch();
+  void ClearSearch();
+  void ShowMoveMenuAtCursor();
+  void SelectAllRows();
+  void OpenCurrentInWindow();
+  void FitSearchWidths();
+  void LayoutListHead();
+  void FitPanes();
+  void PanesMoved();
+  void ShowFolderMenu(const TNodeInfo& NI, const QPoint& Global);  // uMain_Folders.cpp
+  void UpdateFolderMenu(const TNodeInfo& NI);
   void BuildUI();
   void BuildToolbar();
   void BuildSidebar();
   void BuildList();
   void BuildMenus();
-  TFlatButton* ToolButton(const char* Cap, const char* Glyph, TFlatKind Kind, TNotifyEvent Handler, const char* Hint,
-                          int& X);
-  void ToolDivider(int& X);
-  TFlatButton* RightButton(const char* Cap, const char* Glyph, TNotifyEvent Handler, const char* Hint, int Width);
   QMenu* NewMenu(const char* Name);
-  void AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler,
-                const std::vector<QKeySequence>& Keys = {});
+  void AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler);
   void SetStatus(const std::string& Text);
   void BuildListControl();  // uMain_List.cpp
   void BuildSyncControl();  // uMain_Sync.cpp
   void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
-  void LayoutToolRight();
   void FitScopeButton();
-  int LayoutToolLeft(int Captioned);  // the right edge of the last one
 
   void TreeChange(int Node);
   void TreeContext(int Node, const QPoint& Global);
@@ -124,7 +155,6 @@ private:
   void ActToggleFlag();
   void ActLabelClick(QObject* Sender);
   void FillMoveMenu();
-  void ActListMenu(QObject* Sender);
   void ActFolderMenu(QObject* Sender);
   void ActNewFolderBtn();
   void ActImportOutlook();
@@ -135,7 +165,7 @@ private:
   void RefreshList(bool KeepSelection);
   void StartFolderSync(int32_t FolderId, bool Manual);
   void DoMove(const std::vector<int32_t>& Ids, int32_t FolderId);
-  void ViewAction(TViewAction Action);
+  void ViewAction(TViewAction Action, const std::string& Arg = std::string());
   void TrayClick();
 
   // Panels and controls.
@@ -192,9 +222,9 @@ private:
   int FListRowHeight = 58;
   bool FShownOnce = false;
   bool FProbePending = false;
-  std::vector<std::pair<QWidget*, QString>> FToolItems;  // left-hand buttons and dividers, with captions
-  int FToolLeftEnd = 0;  // right edge of the left-hand toolbar buttons
-  QString FHelpCaption;  // dropped on a narrow window
+  TCommandTable* FCommands = nullptr;
+  TToolRow* FToolRow = nullptr;
+  bool FFittingPanes = false;
 };
 
 extern TMainForm* MainForm;

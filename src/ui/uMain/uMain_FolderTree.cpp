@@ -565,8 +565,7 @@ void TMainForm::ShowUnreadTotal() {
   const auto It = FTreeInput.SmartCounts.find(SMART_ALL_INBOX);
   const int32_t Total = It == FTreeInput.SmartCounts.end() ? 0 : int32_t(It->second);
   const QString Caption = Total < 1 ? QStr(TR("Tovan Mail")) : QStr(Format(TR("(%d) Tovan Mail"), {Total}));
-  setWindowTitle(Caption);
-  QApplication::setApplicationDisplayName(Caption);
+  ShowCaption(Caption);
   if (Total != FBadgeCount) {
     FBadgeCount = Total;
     SetTaskbarUnread(FBadgeCount);
@@ -646,11 +645,7 @@ void TMainForm::TreeChange(int Node) {
 void TMainForm::TreeContext(int Node, const QPoint& Global) {
   const TNodeInfo* NI = FTree->Model()->NodeAt(FTree->Model()->IndexOfNode(Node));
   if (!NI) return;
-  FCtxFolderId = NI->Kind == nkAccount ? -NI->AccountId - 1000 : NI->Id;
-  FCtxAccountId = NI->AccountId;
-  FCtxKind = NI->Kind;
-  ThemeMenu(FFolderMenu);
-  FFolderMenu->popup(Global);
+  ShowFolderMenu(*NI, Global);
 }
 
 void TMainForm::TreeDropMessages(int Node, int32_t, const std::vector<int32_t>& Ids) {

@@ -1,6 +1,7 @@
 // uMain_Layout.cpp — building the main window in code, re-arranging it for the preview position and
 // density, and applying a theme or settings change to it.
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -14,15 +15,23 @@
 #include "uMain_List.h"
 #include "uSettings.h"
 #include "uTaskbar.h"
+#include "uTheme_Commands.h"
+#include "uTheme_ToolRow.h"
 
 namespace {
 
+// Sizes at the default font; a larger interface font scales them.
 constexpr int ToolbarHeight = 60;
-constexpr int ButtonTop = 11, ButtonHeight = 38;
-constexpr int MinRightListWidth = 320;
-constexpr int MinSearchWidth = 300;
-constexpr int NarrowSearchWidth = 220;  // below this "new message" gives up its caption first
+constexpr int ButtonHeight = 38;
+constexpr int SearchHeight = 36;
+constexpr int StatusHeight = 28;
+constexpr int BrandGap = 40;  // between the brand and "new message"
 constexpr int LeastSearchWidth = 120;  // the glyph, a few letters and the scope arrow
+// The least widths the panes keep when the window is narrow, at every font size, so that an
+// 800-pixel window still holds all three.
+constexpr int MinRightListWidth = 320;
+constexpr int MinSidebarWidth = 170;
+constexpr int MinViewWidth = 260;
 
 QString T(const char* Dutch) { return QStr(TR(Dutch)); }
 
@@ -72,8 +81,9 @@ protected:
 }  // namespace
 
 void TMainForm::BuildUI() {
+  BuildCommands();
   BuildToolbar();
-  FStatus = NewPanel(this, alBottom, 28, crToolbar);
+  FStatus = NewPanel(this, alBottom, FontScaled(StatusHeight), crToolbar);
   FStatus->setObjectName("FStatus");
   FStatusLbl = NewLabel(FStatus, T("Klaar"), 14, 6, crSubtext);
   FStatusLbl->setObjectName("FStatusLbl");
@@ -106,7 +116,7 @@ void TMainForm::BuildUI() {
   FSplit2->addWidget(FView);
   FSplit2->setStretchFactor(0, 0);
   FSplit2->setStretchFactor(1, 1);
-  FView->OnAction = [this](QObject*, TViewAction A, const std::string&) { ViewAction(A); };
+  FView->OnAction = [this](QObject*, TViewAction A, const std::string& Arg) { ViewAction(A, Arg); };
   FView->Clear();
   BuildMenus();
 
@@ -124,109 +134,89 @@ void TMainForm::BuildUI() {
   });
   BuildListControl();
   BuildSyncControl();
-}
-
-TFlatButton* TMainForm::ToolButton(const char* Cap, const char* Glyph, TFlatKind Kind, TNotifyEvent Handler,
-                                   const char* Hint, int& X) {
-  TFlatButton* B = NewButton(FToolbar, Cap ? T(Cap) : QString(), Glyph, Kind, std::move(Handler), X, ButtonTop, 0,
-                             ButtonHeight);
-  B->SetHint(T(Hint));
-  X = B->geometry().right() + 1 + 4;
-  FToolItems.push_back({B, B->Caption()});
-  return B;
-}
-
-void TMainForm::ToolDivider(int& X) {
-  TPanel* D = NewPanel(FToolbar, alNone, 0, crBorder);
-  D->setGeometry(X + 4, 18, 1, 24);
-  X += 12;
-  FToolItems.push_back({D, QString()});
+  FList->installEventFilter(this);
+  // The commands follow the list's selection and rows, and the reading pane shows the same actions.
+  connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateCommands(); });
+  connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
+  connect(&FListCtl->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateCommands(); });
+  connect(&FListCtl->Model(), &QAbstractItemModel::dataChanged, this, [this] { UpdateCommands(); });
+  FView->OnShown = [this] { UpdateCommands(); };
+  FView->UseActions({{vaReply, Command(mcReply)},
+                     {vaReplyAll, Command(mcReplyAll)},
+                     {vaForward, Command(mcForward)},
+                     {vaRead, Command(mcToggleRead)},
+                     {vaFlag, Command(mcToggleFlag)},
+                     {vaPrint, Command(mcPrint)},
+                     {vaDelete, Command(mcDelete)},
+                     {vaSource, Command(mcSource)},
+                     {vaSaveEml, Command(mcSaveEml)},
+                     {vaPrintHtml, Command(mcOpenBrowser)},
+                     {vaEditDraft, Command(mcEditDraft)}});
+  for (QSplitter* S : {FSplit1, FSplit2}) connect(S, &QSplitter::splitterMoved, this, [this] { PanesMoved(); });
+  FSplit1->installEventFilter(this);
+  UpdateCommands();
 }
 
 void TMainForm::BuildToolbar() {
-  FToolbar = NewPanel(this, alTop, ToolbarHeight, crToolbar);
+  FToolbar = NewPanel(this, alTop, FontScaled(ToolbarHeight), crToolbar);
   FToolbar->setObjectName("FToolbar");
   NewPanel(this, alTop, 1, crBorder);
-  FBrand = NewLabel(FToolbar, T("✉  Tovan Mail"), 20, 15, crAccent);
-  FBrand->setObjectName("FBrand");
+  auto* Box = new QHBoxLayout(FToolbar);
+  Box->setContentsMargins(20, 0, 11, 0);
+  FToolRow = new TToolRow(FToolbar, ButtonHeight);
+  FToolRow->setObjectName("FToolRow");
+  Box->addWidget(FToolRow);
+  TToolRow& R = *FToolRow;
 
-  int X = 220;
-  FBtnNew = ToolButton("Nieuw bericht", "✚", fbAccent, [this](QObject*) { ActNew(); }, "Nieuw bericht (Ctrl+N)", X);
-  FBtnNew->setObjectName("FBtnNew");
+  FBrand = NewLabel(static_cast<QLayout*>(nullptr), T("✉  Tovan Mail"), crAccent);
+  FBrand->setObjectName("FBrand");
+  FBrand->setContentsMargins(0, 0, BrandGap, 0);
+  R.AddWidget(FBrand);
+  FBtnNew = R.AddAction(Command(mcNew), fbAccent);
   FSyncMenu = NewMenu("FSyncMenu");
   AddItems(FSyncMenu,
            {{1, "Postvak IN, Verzonden en Concepten (snel)"}, {2, "Alle mappen ophalen"}, {3, "Deze map ophalen"}},
            [this](QObject* S) { SyncMenuClick(S); });
-  FBtnSync = NewButton(FToolbar, T("Ophalen"), "⟳", fbGhost, [this](QObject*) { ActSync(); }, X, ButtonTop, 0,
-                       ButtonHeight);
-  FBtnSync->setObjectName("FBtnSync");
-  FBtnSync->SetHint(T("Ophalen (F5) – pijltje: alle mappen of deze map"));
+  // A split button: the arrow opens the menu, the rest syncs.
+  FBtnSync = new TFlatButton(&R);
+  FBtnSync->SetKind(fbGhost);
+  FBtnSync->SetAction(Command(mcSync));
   FBtnSync->SetDropDownMenu(FSyncMenu);
   FBtnSync->SetDropDown(true);
-  FBtnSync->FitWidth(0);
-  X = FBtnSync->geometry().right() + 1 + 4;
-  FToolItems.push_back({FBtnSync, FBtnSync->Caption()});
-  ToolDivider(X);
-  ToolButton("Beantwoorden", "↩", fbGhost, [this](QObject*) { ActReply(); }, "Beantwoorden (Ctrl+R)", X);
-  ToolButton("Allen", "↩", fbGhost, [this](QObject*) { ActReplyAll(); }, "Allen beantwoorden (Ctrl+Shift+R)", X);
-  ToolButton("Doorsturen", "↪", fbGhost, [this](QObject*) { ActForward(); }, "Doorsturen (Ctrl+F)", X);
-  ToolDivider(X);
-  TFlatButton* Del = ToolButton("Verwijderen", "🗑", fbGhost, [this](QObject*) { ActDelete(); },
-                                "Verwijderen (Del) – Shift+Del = definitief", X);
+  R.AddButton(FBtnSync);
+  R.AddDivider();
+  TFlatButton* Reply = R.AddAction(Command(mcReply));
+  TFlatButton* All = R.AddAction(Command(mcReplyAll));
+  TFlatButton* Forward = R.AddAction(Command(mcForward));
+  R.AddDivider();
+  TFlatButton* Del = R.AddAction(Command(mcDelete));
   Del->SetGlyphColor(Settings ? Settings->Colors.Danger : clNone);
-  Del->setObjectName("FBtnDelete");
-  FBtnRead = ToolButton("Gelezen", "✉", fbGhost, [this](QObject*) { ActToggleRead(); },
-                        "Gelezen / ongelezen (Ctrl+Q / Ctrl+U)", X);
-  FBtnFlag = ToolButton("Vlag", "⚑", fbGhost, [this](QObject*) { ActToggleFlag(); }, "Markeren met vlag (Ins)", X);
+  FBtnRead = R.AddAction(Command(mcToggleRead));
+  FBtnFlag = R.AddAction(Command(mcToggleFlag));
   FLabelMenu = NewMenu("FLabelMenu");
   std::vector<std::pair<int, const char*>> Labels;
   for (int I = 0; I < LabelCount; ++I) Labels.push_back({I, LabelNames[I]});
   AddItems(FLabelMenu, Labels, [this](QObject* S) { ActLabelClick(S); });
   for (QAction* A : FLabelMenu->actions()) SetLabelIndex(A, ItemId(A));
+  Command(mcLabel)->setMenu(FLabelMenu);
   FMoveMenu = NewMenu("FMoveMenu");
-  for (auto [Btn, Cap, Glyph, Hint, Menu] :
-       {std::tuple{&FBtnLabel, "Label", "◆", "Kleurlabel toekennen", FLabelMenu},
-        std::tuple{&FBtnMove, "Verplaatsen", "📁", "Naar map verplaatsen", FMoveMenu}}) {
-    *Btn = NewButton(FToolbar, T(Cap), Glyph, fbGhost, nullptr, X, ButtonTop, 0, ButtonHeight);
-    (*Btn)->SetHint(T(Hint));
-    (*Btn)->SetDropDownMenu(Menu);
-    (*Btn)->SetDropDown(true);
-    (*Btn)->FitWidth(0);
-    X = (*Btn)->geometry().right() + 1 + 4;
-    FToolItems.push_back({*Btn, (*Btn)->Caption()});
-  }
-  FBtnMove->OnDropDown = [this](QObject*) { FillMoveMenu(); };
-  FBtnRead->setObjectName("FBtnRead");
-  FBtnFlag->setObjectName("FBtnFlag");
-  FBtnLabel->setObjectName("FBtnLabel");
-  FBtnMove->setObjectName("FBtnMove");
+  connect(FMoveMenu, &QMenu::aboutToShow, this, [this] { FillMoveMenu(); });
+  Command(mcMove)->setMenu(FMoveMenu);
+  FBtnLabel = R.AddAction(Command(mcLabel));
+  FBtnMove = R.AddAction(Command(mcMove));
+  R.AddOverflow();
+  R.AddStretch();
 
-  // Right-hand side, from the right edge: help, settings, address book, accounts, search.
-  TPanel* Right = NewPanel(FToolbar, alRight, 0, crToolbar);
-  Right->setObjectName("FToolRight");
-  TFlatButton* Help = NewButton(Right, T("Help"), "?", fbGhost, [this](QObject*) { ActHelp(); }, 0, ButtonTop, 0,
-                                ButtonHeight);
-  Help->SetHint(T("Handleiding openen (F1)"));
-  FHelpCaption = Help->Caption();
-  Help->FitWidth(8);
-  Help->setObjectName("FBtnHelp");
-  struct TIconBtn { const char* Name; const char* Glyph; const char* Hint; TNotifyEvent Click; };
-  const TIconBtn Icons[] = {
-      {"FBtnSettings", "⚙", "Instellingen", [this](QObject*) { ActSettings(); }},
-      {"FBtnAddressBook", "📇", "Adresboek", [this](QObject*) { ActAddressBook(); }},
-      {"FBtnAccounts", "👤", "Accounts beheren", [this](QObject*) { ActAccounts(); }},
-  };
-  for (const auto& I : Icons) {
-    TFlatButton* B = NewButton(Right, "", I.Glyph, fbGhost, I.Click, 0, ButtonTop, 42, ButtonHeight);
-    B->SetHint(T(I.Hint));
-    B->setObjectName(I.Name);
-  }
-  FSearch = new TInputBox(Right);
+  FSearch = new TInputBox(&R);
   FSearch->setObjectName("FSearch");
+  FSearch->setFixedHeight(ControlHeight(SearchHeight));
   FSearch->SetLeftGlyph("🔍");
   FSearch->SetPlaceholder(T("Zoeken in berichten…  (Ctrl+E)"));
   FScopeMenu = NewMenu("FScopeMenu");
-  AddItems(FScopeMenu, {{0, "Deze map"}, {1, "Dit account"}, {2, "Alle mappen"}}, [this](QObject* S) { ScopeClick(S); });
+  AddItems(FScopeMenu, {{0, "Deze map"}, {1, "Dit account"}, {2, "Alle mappen"}}, [this](QObject* S) {
+    ScopeClick(S);
+    FitSearchWidths();  // the new scope's caption may need more room
+  });
   for (QAction* A : FScopeMenu->actions()) A->setCheckable(true);
   FScopeBtn = NewButton(FSearch, "", "", fbGhost, nullptr, 0, 0, 0, 26);
   FScopeBtn->setObjectName("FScopeBtn");
@@ -234,84 +224,48 @@ void TMainForm::BuildToolbar() {
   FScopeBtn->SetDropDownMenu(FScopeMenu);
   FScopeBtn->SetDropDown(true);
   FSearch->SetRight(FScopeBtn);
-  FToolLeftEnd = X;
-  FToolbar->installEventFilter(this);
-  LayoutToolRight();
+  R.AddElastic(FSearch, FontScaled(400), FontScaled(300), FontScaled(LeastSearchWidth));
+  R.AddSpacing(6);
+  TFlatButton* Accounts = R.AddAction(Command(mcAccounts), fbGhost, 0, true);
+  TFlatButton* Book = R.AddAction(Command(mcAddressBook), fbGhost, 0, true);
+  TFlatButton* Gear = R.AddAction(Command(mcSettings), fbGhost, 0, true);
+  R.AddSpacing(7);
+  TFlatButton* Help = R.AddAction(Command(mcHelp), fbGhost, 8);
+  // Captions go from the rightmost left-hand button first, then help's, then the brand hides;
+  // "new message" keeps its caption longest. On a window narrower still, buttons move into "⋯" in
+  // the same order.
+  R.SetDropOrder({FBtnMove, FBtnLabel, FBtnFlag, FBtnRead, Del, Forward, All, Reply, FBtnSync, Help, FBrand, FBtnNew});
+  const std::pair<TFlatButton*, const char*> Names[] = {
+      {FBtnNew, "FBtnNew"},         {FBtnSync, "FBtnSync"},       {Reply, "FBtnReply"},
+      {All, "FBtnReplyAll"},        {Forward, "FBtnForward"},     {Del, "FBtnDelete"},
+      {FBtnRead, "FBtnRead"},       {FBtnFlag, "FBtnFlag"},       {FBtnLabel, "FBtnLabel"},
+      {FBtnMove, "FBtnMove"},       {Accounts, "FBtnAccounts"},   {Book, "FBtnAddressBook"},
+      {Gear, "FBtnSettings"},       {Help, "FBtnHelp"}};
+  for (const auto& [B, Name] : Names) B->setObjectName(Name);
+  FSearch->installEventFilter(this);
+  FSearch->Edit()->installEventFilter(this);
   UpdateScopeCaption();
 }
 
-// The right-hand controls line up from the right edge; the search box gives way on a narrow window
-// rather than covering the buttons on the left.
-void TMainForm::LayoutToolRight() {
-  auto* Right = FToolbar->findChild<TPanel*>("FToolRight");
-  auto* Help = Right->findChild<TFlatButton*>("FBtnHelp");
-  // Width of the right-hand buttons with the help button captioned or not.
-  auto RightButtons = [&](bool HelpCaption) {
-    Help->SetCaption(HelpCaption ? FHelpCaption : QString());
-    Help->FitWidth(8);
-    return 11 + Help->width() + 11 + 3 * 42 + 10;
-  };
-  // Captions go from the rightmost buttons first until the search box has a usable width; when even
-  // glyphs alone leave too little, the help button drops its caption and the search box narrows, and
-  // only a box narrower still takes the caption of "new message".
-  auto NewCaption = [&](bool On) {
-    FBtnNew->SetCaption(On ? FToolItems.front().second : QString());
-    FBtnNew->FitWidth(0);
-  };
-  NewCaption(true);
-  int R = RightButtons(true);
-  int Captioned = int(FToolItems.size());
-  int LeftEnd = LayoutToolLeft(Captioned);
-  auto Room = [&] { return FToolbar->width() - LeftEnd - R - 8; };
-  while (Captioned > 0 && Room() < MinSearchWidth) LeftEnd = LayoutToolLeft(--Captioned);
-  if (Room() < MinSearchWidth) R = RightButtons(false);
-  if (Room() < NarrowSearchWidth) {
-    NewCaption(false);
-    LeftEnd = LayoutToolLeft(0);
-  }
-  const int SearchW = std::clamp(Room(), LeastSearchWidth, 400);
-
-  int X = 11 + Help->width();
-  Help->move(-X, ButtonTop);
-  std::vector<QWidget*> Order = {Help};
-  X += 11;
-  for (const char* Name : {"FBtnSettings", "FBtnAddressBook", "FBtnAccounts"}) {
-    auto* B = Right->findChild<TFlatButton*>(Name);
-    X += 42;
-    B->move(-X, ButtonTop);
-    Order.push_back(B);
-  }
-  X += 10 + SearchW;
-  FSearch->setGeometry(-X, 12, SearchW, ToolbarHeight - 24);
-  Order.push_back(FSearch);
-  Right->resize(X, ToolbarHeight);
-  for (QWidget* W : Order) W->move(W->x() + X, W->y());
-  FitScopeButton();
-}
-
-// On a narrow window the buttons from index Captioned on show their glyphs only; hints keep the names.
-int TMainForm::LayoutToolLeft(int Captioned) {
-  int X = FBtnNew->geometry().right() + 1 + 4;
-  for (size_t I = 0; I < FToolItems.size(); ++I) {
-    auto& [W, Cap] = FToolItems[I];
-    if (auto* B = qobject_cast<TFlatButton*>(W)) {
-      if (B != FBtnNew) {
-        B->SetCaption(int(I) < Captioned ? Cap : QString());
-        B->FitWidth(0);
-        B->move(X, ButtonTop);
-      }
-      X = B->geometry().right() + 1 + 4;
-    } else {
-      W->move(X + 4, 18);
-      X += 12;
-    }
-  }
-  return X;
+// The search box keeps room for its prompt and the scope's caption before any button gives way.
+void TMainForm::FitSearchWidths() {
+  if (!FToolRow || !FSearch) return;
+  const QFontMetrics FM(FSearch->Edit()->font());
+  const QString Prompt = FSearch->Placeholder().section(QStringLiteral("  "), 0, 0);
+  QFont BF = FScopeBtn->font();
+  FixFont(BF);
+  const QString Scope = NoAmp(FScopeMenu->actions()[int(FScope)]->text());
+  const int ScopeW = QFontMetrics(BF).horizontalAdvance(Scope) + FScopeBtn->ArrowWidth() + 24 + 8;
+  // The box's frame, glyph and gaps around the edit and the scope button (46 px), the edit's own
+  // text margins (8 px) and a little air.
+  const int Comfort = 46 + FM.horizontalAdvance(Prompt) + 8 + ScopeW + 6;
+  FToolRow->SetElasticWidths(FontScaled(400), std::max(FontScaled(300), Comfort), FontScaled(LeastSearchWidth));
 }
 
 void TMainForm::UpdateScopeCaption() {
   const auto Items = FScopeMenu->actions();
   for (QAction* A : Items) A->setChecked(ItemId(A) == int(FScope));
+  FitSearchWidths();
   FitScopeButton();
 }
 
@@ -347,6 +301,19 @@ void TMainForm::BuildSidebar() {
           [this](const QModelIndex& I) { TreeChange(FTree->Model()->NodeIndex(I)); });
 }
 
+// The list's head follows the font: title, count and the filter tabs one under the other.
+void TMainForm::LayoutListHead() {
+  FTitle->move(18, FontScaled(12));
+  FCountLbl->move(18, FontScaled(42));
+  const int TabY = FontScaled(62), TabH = ControlHeight(32);
+  int X = 12;
+  for (TFlatButton* B : FFilterBtns) {
+    B->setGeometry(X, TabY, B->ContentWidth(), TabH);
+    X += B->width() + 2;
+  }
+  FListHead->resize(FListHead->width(), TabY + TabH + 2);
+}
+
 void TMainForm::BuildList() {
   FListPanel = NewPanel(FSplit2, alNone, 0, crList);
   FListPanel->setObjectName("FListPanel");
@@ -366,6 +333,7 @@ void TMainForm::BuildList() {
     X += FFilterBtns[size_t(I)]->width() + 2;
   }
   FFilterBtns[0]->SetDown(true);
+  LayoutListHead();
   NewPanel(FListPanel, alTop, 1, crBorder);
   FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
@@ -389,20 +357,13 @@ QMenu* TMainForm::NewMenu(const char* Name) {
   return M;
 }
 
-void TMainForm::AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler,
-                         const std::vector<QKeySequence>& Keys) {
-  for (size_t I = 0; I < Items.size(); ++I) {
-    const auto& [ItemTag, Cap] = Items[I];
+void TMainForm::AddItems(QMenu* M, const std::vector<std::pair<int, const char*>>& Items, TNotifyEvent Handler) {
+  for (const auto& [ItemTag, Cap] : Items) {
     if (std::string(Cap) == "-") {
-      M->addSeparator();
+      SetItemId(M->addSeparator(), ItemTag);
       continue;
     }
-    QAction* A = NewMenuItem(M, T(Cap), Handler, ItemTag);
-    if (I < Keys.size() && !Keys[I].isEmpty()) {
-      A->setShortcut(Keys[I]);
-      A->setShortcutContext(Qt::WidgetShortcut);  // shown only: the window's key handler acts on keys
-    }
-    M->addAction(A);
+    M->addAction(NewMenuItem(M, T(Cap), Handler, ItemTag));
   }
 }
 
@@ -413,29 +374,44 @@ void TMainForm::BuildMenus() {
             {4, "Accountinstellingen…"}, {-2, "-"}, {5, "Nieuwe map…"}, {6, "Nieuwe submap…"}, {7, "Naam wijzigen…"},
             {8, "Map verwijderen…"}, {9, "Naar de server uploaden…"}},
            [this](QObject* S) { ActFolderMenu(S); });
+  // The list's menu shows the window's commands, with their keys.
   FListMenu = NewMenu("FListMenu");
-  const QKeySequence None;
-  AddItems(FListMenu,
-           {{1, "Beantwoorden"}, {2, "Allen beantwoorden"}, {3, "Doorsturen"}, {-1, "-"}, {4, "Markeren als gelezen"},
-            {5, "Markeren als ongelezen"}, {6, "Vlag aan/uit"}, {-1, "-"}, {7, "Openen in nieuw venster"},
-            {8, "Bron weergeven"}, {9, "Opslaan als .eml…"}, {13, "Afdrukken…"}, {-1, "-"}, {10, "Verwijderen"},
-            {11, "Definitief verwijderen"}, {-1, "-"}, {12, "Verplaatsen naar map…"}},
-           [this](QObject* S) { ActListMenu(S); },
-           {QKeySequence("Ctrl+R"), QKeySequence("Ctrl+Shift+R"), QKeySequence("Ctrl+F"), None,
-            QKeySequence("Ctrl+Q"), QKeySequence("Ctrl+U"), QKeySequence(Qt::Key_Insert), None, None, None, None,
-            QKeySequence("Ctrl+P"), None, QKeySequence(Qt::Key_Delete), QKeySequence("Shift+Del"), None,
-            QKeySequence("Ctrl+Shift+V")});
+  const int Sep = -1;
+  for (int Id : {int(mcReply), int(mcReplyAll), int(mcForward), Sep, int(mcMarkRead), int(mcMarkUnread),
+                 int(mcToggleFlag), Sep, int(mcOpenWindow), int(mcSource), int(mcSaveEml), int(mcPrint), Sep,
+                 int(mcDelete), int(mcDeleteForever), Sep, int(mcMove)}) {
+    if (Id == Sep)
+      FListMenu->addSeparator();
+    else
+      FListMenu->addAction(Command(TMainCommand(Id)));
+  }
 }
 
 std::vector<QMenu*> TMainForm::Menus() const {
   return {FSyncMenu, FLabelMenu, FMoveMenu, FScopeMenu, FFolderMenu, FListMenu};
 }
 
+TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int ListMin, int ViewMin) {
+  Side = std::max(Side, SideMin);
+  List = std::max(List, ListMin);
+  if (Side + List + ViewMin <= Total) return {Side, List, Total - Side - List};
+  const int MinSum = SideMin + ListMin + ViewMin;
+  if (Total <= MinSum || MinSum <= 0) {
+    const int S = MinSum > 0 ? int(int64_t(Total) * SideMin / MinSum) : Total / 3;
+    const int L = MinSum > 0 ? int(int64_t(Total) * ListMin / MinSum) : Total / 3;
+    return {S, L, Total - S - L};
+  }
+  const int Short = Side + List + ViewMin - Total;
+  const int SideSpare = Side - SideMin, ListSpare = List - ListMin;
+  const int FromSide = int(int64_t(Short) * SideSpare / (SideSpare + ListSpare));
+  return {Side - FromSide, List - (Short - FromSide), ViewMin};
+}
+
 void TMainForm::ApplyLayout() {
   const TPreviewPos Pos = Settings ? Settings->PreviewPos : ppRight;
-  const int SideW = Settings ? Settings->SidebarWidth : 250;
-  const int Total = std::max(FSplit1->width(), width());
-  FSplit1->setSizes({SideW, std::max(Total - SideW, 1)});
+  FSidebar->setMinimumWidth(MinSidebarWidth);
+  FListPanel->setMinimumWidth(Pos == ppRight ? MinRightListWidth : 0);
+  FView->setMinimumWidth(Pos == ppRight ? MinViewWidth : 0);
   switch (Pos) {
     case ppBottom: {
       FSplit2->setOrientation(Qt::Vertical);
@@ -447,18 +423,51 @@ void TMainForm::ApplyLayout() {
     }
     case ppOff:
       FView->hide();
+      FSplit2->setOrientation(Qt::Horizontal);
       break;
-    default: {
+    default:
       FSplit2->setOrientation(Qt::Horizontal);
       FView->show();
-      const int ListW = std::max(Settings ? Settings->ListWidth : 420, MinRightListWidth);
-      FSplit2->setSizes({ListW, std::max(Total - SideW - ListW, 1)});
       break;
-    }
   }
-  if (Pos == ppOff) FSplit2->setOrientation(Qt::Horizontal);
+  FitPanes();
   FListRowHeight = ::ListRowHeight(Settings ? Settings->Density : ldNormal, Settings && Settings->ShowSnippet);
   FListCtl->ApplyDensity();
+}
+
+// The panes share the window's width from the user's splitter positions (kept in the settings); a
+// narrow window squeezes the sidebar and the list, never below their least widths, so the reading
+// pane stays usable. Widening the window gives the positions back.
+void TMainForm::FitPanes() {
+  if (FFittingPanes) return;
+  const TPreviewPos Pos = Settings ? Settings->PreviewPos : ppRight;
+  const int Side = Settings ? Settings->SidebarWidth : 250;
+  const int List = Settings ? Settings->ListWidth : 420;
+  const int Width = FSplit1->width() > 0 ? FSplit1->width() : width();
+  const bool ThreePanes = Pos == ppRight && !FView->isHidden();
+  const int Total = Width - FSplit1->handleWidth() - (ThreePanes ? FSplit2->handleWidth() : 0);
+  if (Total <= 0) return;
+  FFittingPanes = true;
+  if (ThreePanes) {
+    const TPaneWidths P = SharePaneWidths(Total, Side, List, MinSidebarWidth, MinRightListWidth,
+                                          MinViewWidth);
+    FSplit1->setSizes({P.Side, P.List + P.View + FSplit2->handleWidth()});
+    FSplit2->setSizes({P.List, P.View});
+  } else {
+    const TPaneWidths P = SharePaneWidths(Total, Side, 0, MinSidebarWidth, MinRightListWidth, 0);
+    FSplit1->setSizes({P.Side, P.List + P.View});
+  }
+  FFittingPanes = false;
+}
+
+// A splitter the user dragged: its positions become the wanted ones.
+void TMainForm::PanesMoved() {
+  if (FFittingPanes || !Settings) return;
+  const QList<int> Sizes = FSplit1->sizes();
+  if (Sizes.size() == 2 && Sizes[0] > 50) Settings->SidebarWidth = Sizes[0];
+  const QList<int> ListSizes = FSplit2->sizes();
+  if (Settings->PreviewPos == ppRight && ListSizes.size() == 2 && ListSizes[0] > 100)
+    Settings->ListWidth = ListSizes[0];
 }
 
 void TMainForm::ApplyAllTheme(QObject* Sender) { ApplyAllTheme(Sender, true); }
@@ -466,6 +475,10 @@ void TMainForm::ApplyAllTheme(QObject* Sender) { ApplyAllTheme(Sender, true); }
 void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   ThemeForm(this);
   if (!Settings) return;
+  FToolbar->resize(FToolbar->width(), FontScaled(ToolbarHeight));
+  FStatus->resize(FStatus->width(), FontScaled(StatusHeight));
+  FSearch->setFixedHeight(ControlHeight(SearchHeight));
+  FitSearchWidths();
   const TThemeColors& C = Settings->Colors;
   SetControlColor(FList, C.ListBack);
   QPalette LP = FList->palette();
@@ -490,6 +503,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   TF.setPointSize(Settings->FontSize + 6);
   TF.setBold(true);
   FTitle->setFont(TF);
+  LayoutListHead();
   FView->ApplyColors();
   ApplyLayout();
   if (RebuildTree) RefreshTree();

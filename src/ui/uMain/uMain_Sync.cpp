@@ -290,10 +290,11 @@ void TMainForm::BuildSyncControl() {
   H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };
   H.ExpandAccount = [this](int32_t Id) { ExpandAccount(Id); };
   H.CurFolder = [this] { return FCurFolder; };
+  // The sync command shows "busy" and waits while a run goes on; the toolbar refits its captions.
   H.SyncCaption = [this](const QString& Caption) {
-    for (auto& [W, Cap] : FToolItems)
-      if (W == FBtnSync) Cap = Caption;
-    LayoutToolRight();  // the toolbar drops captions from the right when they no longer fit
+    QAction* Sync = Command(mcSync);
+    Sync->setEnabled(FBtnSync->isEnabled());
+    Sync->setIconText(Caption);
   };
   FSyncCtl = new TSyncControl(H, this);
   FSyncCtl->FBtnSync = FBtnSync;
