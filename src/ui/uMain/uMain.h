@@ -31,7 +31,8 @@ enum TViewAction : int32_t;
 enum TMainCommand : int32_t {
   mcNew, mcSync, mcReply, mcReplyAll, mcForward, mcDelete, mcDeleteForever, mcMarkRead, mcMarkUnread,
   mcToggleRead, mcToggleFlag, mcLabel, mcMove, mcPrint, mcHelp, mcSettings, mcAddressBook, mcAccounts,
-  mcFocusSearch, mcSelectAll, mcOpenWindow, mcSource, mcSaveEml, mcOpenBrowser, mcEditDraft
+  mcFocusSearch, mcSelectAll, mcOpenWindow, mcSource, mcSaveEml, mcOpenBrowser, mcEditDraft, mcNewFolder,
+  mcAddAccount, mcImportOutlook
 };
 
 // Where a window of Saved geometry goes among the screens available now (their usable areas): kept

@@ -78,6 +78,13 @@ void TMainForm::BuildCommands() {
   C.Add(mcEditDraft, T("Concept bewerken"), "✏", {},
         T("Dit concept openen om verder te schrijven (of dubbelklik op het concept)"));
   On(mcEditDraft, [this] { NotAvailable("Concept bewerken"); });
+  C.Add(mcNewFolder, T("Nieuwe map"), "📁", {}, T("Nieuwe map in het huidige account (of rechtsklik op een map/account)"));
+  On(mcNewFolder, [this] { ActNewFolderBtn(); });
+  C.Add(mcAddAccount, T("Account toevoegen"), "+", {}, T("Nieuw e-mailaccount toevoegen"));
+  On(mcAddAccount, [this] { ActAddAccount(); });
+  C.Add(mcImportOutlook, T("Importeren uit Outlook"), "⇩", {},
+        T("Mappen en mails uit Outlook (ook lokale mappen / PST) overnemen"));
+  On(mcImportOutlook, [this] { ActImportOutlook(); });
 
   // Inside the search box these keys edit its text.
   for (TMainCommand Id : {mcMarkUnread, mcSelectAll, mcToggleFlag, mcDelete, mcDeleteForever, mcPrint})

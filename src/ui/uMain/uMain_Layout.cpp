@@ -1,6 +1,7 @@
 // uMain_Layout.cpp — building the main window in code, re-arranging it for the preview position and
 // density, and applying a theme or settings change to it.
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -277,18 +278,18 @@ void TMainForm::BuildSidebar() {
   FSplit1->addWidget(FSidebar);
   FSideBottom = NewPanel(FSidebar, alBottom, 108, crSidebar);
   FSideBottom->setObjectName("FSideBottom");
-  struct TLinkBtn { int Y; const char* Glyph; const char* Cap; const char* Hint; TNotifyEvent Click; };
-  const TLinkBtn Links[] = {
-      {6, "📁", "Nieuwe map", "Nieuwe map in het huidige account (of rechtsklik op een map/account)",
-       [this](QObject*) { ActNewFolderBtn(); }},
-      {38, "+", "Account toevoegen", "Nieuw e-mailaccount toevoegen", [this](QObject*) { ActAddAccount(); }},
-      {70, "⇩", "Importeren uit Outlook", "Mappen en mails uit Outlook (ook lokale mappen / PST) overnemen",
-       [this](QObject*) { ActImportOutlook(); }},
-  };
-  for (const auto& L : Links) {
-    TFlatButton* B = NewButton(FSideBottom, T(L.Cap), L.Glyph, fbLink, L.Click, 12, L.Y, 0, 30);
-    B->SetHint(T(L.Hint));
+  auto* Links = new QVBoxLayout(FSideBottom);
+  Links->setContentsMargins(12, 6, 8, 8);
+  Links->setSpacing(2);
+  for (TMainCommand Id : {mcNewFolder, mcAddAccount, mcImportOutlook}) {
+    // A narrow sidebar ends a caption in "…" rather than cutting it off; the hint keeps the whole name.
+    TFlatButton* B = NewButton(Links, Command(Id), fbLink, 30);
+    B->setMinimumWidth(FontScaled(60));
+    B->SetAlignLeft(true);
+    B->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    Links->setAlignment(B, Qt::AlignLeft);
   }
+  FSideBottom->resize(FSideBottom->width(), Links->sizeHint().height());
   FTree = new TFolderTree(FSidebar);
   FTree->Delegate()->RowHeight = TreeRowHeight();
   SetPadding(FSidebar, 0, 10, 0, 0);
@@ -477,6 +478,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   if (!Settings) return;
   FToolbar->resize(FToolbar->width(), FontScaled(ToolbarHeight));
   FStatus->resize(FStatus->width(), FontScaled(StatusHeight));
+  FSideBottom->resize(FSideBottom->width(), FSideBottom->layout()->sizeHint().height());
   FSearch->setFixedHeight(ControlHeight(SearchHeight));
   FitSearchWidths();
   const TThemeColors& C = Settings->Colors;

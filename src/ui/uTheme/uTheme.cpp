@@ -634,7 +634,7 @@ TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole) {
 TFlatButton* NewButton(QLayout* L, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind, TNotifyEvent AOnClick,
                        int DefaultPx, int MinWidth) {
   TFlatButton* B = NewButton(LayoutParent(L), Cap, AGlyph, AKind, std::move(AOnClick), 0, 0, 0, ControlHeight(DefaultPx));
-  B->setFixedHeight(ControlHeight(DefaultPx));
+  B->SetDefaultHeight(DefaultPx);
   B->setMinimumWidth(std::max(MinWidth, 0));
   B->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   return AddTo(L, B);

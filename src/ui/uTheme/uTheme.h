@@ -240,6 +240,8 @@ public:
   // Captions may be dropped on a narrow row; the action keeps its text for menus and hints.
   void SetShowCaption(bool Show);
   bool ShowsCaption() const { return FShowCaption; }
+  // A fixed height given for the default font: ControlHeight(Px), again after every font change.
+  void SetDefaultHeight(int Px);
 
   int ArrowWidth() const;   // 22 with DropDown, else 0
   int ContentWidth() const; // the width the content needs
@@ -256,6 +258,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
+  void changeEvent(QEvent* E) override;
   void MouseDown(const QPointF& At) override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -279,6 +282,7 @@ protected:
   QAction* FAction = nullptr;
   QString FFullCaption;  // the caption while it is dropped
   bool FShowCaption = true;
+  int FDefaultHeight = 0;  // SetDefaultHeight's pixels; 0: the owner sets the height
 };
 
 // The glyph a command shows on buttons, drawn in the glyph font.

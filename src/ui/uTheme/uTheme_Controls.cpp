@@ -112,6 +112,19 @@ void TFlatButton::SetCaption(const TUiText& S) {
   update();
 }
 
+void TFlatButton::SetDefaultHeight(int Px) {
+  FDefaultHeight = Px;
+  if (Px > 0) setFixedHeight(ControlHeight(Px));
+}
+
+void TFlatButton::changeEvent(QEvent* E) {
+  TCustomControl::changeEvent(E);
+  if (E->type() == QEvent::FontChange) {
+    if (FDefaultHeight > 0) setFixedHeight(ControlHeight(FDefaultHeight));
+    updateGeometry();
+  }
+}
+
 void TFlatButton::SetShowCaption(bool Show) {
   if (FShowCaption == Show) return;
   FShowCaption = Show;
