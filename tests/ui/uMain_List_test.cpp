@@ -622,24 +622,13 @@ TEST(Card, TextOnASelectedRowReadsOnTheSelection) {
   Settings->Colors = ThemePreset("Nachtblauw");
 }
 
-double Luminance(TColor C) {
-  auto Ch = [](int V) {
-    const double S = V / 255.0;
-    return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * Ch(C & 0xFF) + 0.7152 * Ch((C >> 8) & 0xFF) + 0.0722 * Ch((C >> 16) & 0xFF);
-}
-double Contrast(TColor A, TColor B) {
-  const double La = Luminance(A), Lb = Luminance(B);
-  return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
-}
 
 // In every theme the colours a selected row's texts end up in read at 4.5:1 on the selection.
 TEST(Card, EveryThemesSelectedRowReads) {
   for (const char* Name : ThemePresetNames) {
     const TThemeColors C = ThemePreset(Name);
     for (TColor Want : {C.Text, C.SubText, C.Accent2, Blend(C.Text, C.SubText, 30)})
-      EXPECT_GE(Contrast(ReadableOn(C.Selection, Want, C.Text), C.Selection), 4.5) << Name;
+      EXPECT_GE(ContrastRatio(ReadableOn(C.Selection, Want, C.Text), C.Selection), 4.5) << Name;
   }
 }
 
