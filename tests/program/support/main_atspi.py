@@ -22,13 +22,18 @@ def main():
             apps = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
             print("the main window did not appear on the accessibility bus:", apps, app_proc.poll(), err.read()[-2000:])
             return 1
-        time.sleep(1.5)
-        seen = {(n.getRoleName(), n.name): n for n in nodes(app)}
-        names = {n for (_, n) in seen}
         want = ["New message", "Manage accounts", "Address book", "Settings", "Help", "New folder", "Add account",
                 "Folders"]
-        missing = [w for w in want if w not in names]
-        folders = [n for n in names if n and n.startswith(("Inbox (", "All inboxes (", "More folders ("))]
+        # A loaded machine fills the tree later: wait for it rather than for a fixed time.
+        end = time.time() + 20
+        while True:
+            seen = {(n.getRoleName(), n.name): n for n in nodes(app)}
+            names = {n for (_, n) in seen}
+            missing = [w for w in want if w not in names]
+            folders = [n for n in names if n and n.startswith(("Inbox (", "All inboxes (", "More folders ("))]
+            if (not missing and len(folders) >= 3) or time.time() > end:
+                break
+            time.sleep(0.3)
         if missing or len(folders) < 3:
             print("missing:", missing, "folders:", folders)
             print(sorted(k for k in seen if k[1]))
@@ -36,7 +41,7 @@ def main():
         button = seen[("push button", "New message")]
         actions = button.queryAction()
         actions.doAction(0)
-        end = time.time() + 5
+        end = time.time() + 15
         while time.time() < end:
             if any(n.name == "Not available yet in this version: New message" for n in nodes(app) if n):
                 break
@@ -55,7 +60,7 @@ def check_header(app):
         return 1
     box = rows[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-    end = time.time() + 5
+    end = time.time() + 15
     while time.time() < end:
         senders = [n for n in nodes(app) if n and n.name.startswith("From: ") and "@" in n.name]
         if senders:
