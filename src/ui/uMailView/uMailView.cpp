@@ -241,9 +241,13 @@ void TMailView::BuildBanner() {
   auto* Row = new QHBoxLayout(FBanner);
   Row->setContentsMargins(14, 0, 8, 0);
   Row->setSpacing(8);
-  FBannerLbl = NewLabel(Row, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), crBackground);
+  auto* Notice = new QVBoxLayout;
+  Row->addLayout(Notice, 1);
+  Notice->addSpacing(FontScaled(9));
+  FBannerLbl = NewLabel(Notice, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), crBackground);
   SetRole(FBannerLbl, crKeep);
   FBannerLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Notice->addStretch(1);
   FBannerBtn = NewButton(Row, QStr(TR("Afbeeldingen tonen")), "", fbLink, [this](QObject*) { ShowImagesClick(); }, 32);
   FBannerBtn->setObjectName("ShowImages");
   FBanner->resize(FBanner->width(), std::max(FontScaled(BannerHeight), Row->sizeHint().height()));

@@ -324,6 +324,11 @@ void TMainForm::LayoutListHead() {
   Rows->invalidate();
   FListHead->resize(FListHead->width(), Rows->sizeHint().height());
   if (QWidget* P = FListHead->parentWidget(); P && P->layout()) P->layout()->invalidate();
+  // The empty list's hint starts 160 px below the panel's top, and at least a little below a head
+  // that a large font makes taller (the application's style resets a label's margins when it
+  // changes, so they are set again with every theme).
+  const int BelowHead = FListHead->height() + 1;  // the head and the line under it
+  FEmptyLbl->setContentsMargins(24, std::max(FontScaled(12), 160 - BelowHead), 24, 0);
 }
 
 void TMainForm::BuildList() {
@@ -354,7 +359,6 @@ void TMainForm::BuildList() {
   }
   TabRow->addStretch(1);
   FFilterBtns[0]->SetDown(true);
-  LayoutListHead();
   NewPanel(FListPanel, alTop, 1, crBorder);
   FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
@@ -368,9 +372,9 @@ void TMainForm::BuildList() {
   FEmptyLbl->setObjectName("FEmptyLbl");
   FEmptyLbl->setParent(FListPanel);
   FEmptyLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  FEmptyLbl->setContentsMargins(24, FontScaled(63), 24, 0);
   FEmptyLbl->hide();
   SetAlign(FEmptyLbl, alClient);
+  LayoutListHead();
 }
 
 QMenu* TMainForm::NewMenu(const char* Name) {
