@@ -2,6 +2,7 @@
 // own push button and menu item (Fusion style) painting the same captions into the same image.
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
@@ -47,9 +48,11 @@ int main(int argc, char** argv) {
 
   QWidget Form;
   ThemeForm(&Form);
+  auto* Column = new QVBoxLayout(&Form);
   std::vector<TFlatButton*> Buttons;
   for (int I = 0; I < Count; ++I) {
-    auto* B = NewButton(&Form, Captions[I % 6], Glyphs[I % 6], TFlatKind(I % 8), nullptr, 0, 0, 140, 34);
+    auto* B = NewButton(Column, Captions[I % 6], Glyphs[I % 6], TFlatKind(I % 8), nullptr, 34);
+    B->setFixedWidth(140);  // the picture each paint fills
     if (I % 5 == 0) B->SetDropDown(true);
     if (I % 7 == 0) B->SetBadge("12");
     if (I % 3 == 0) B->SetDown(true);

@@ -110,6 +110,10 @@ TEST_F(ListWindowTest, RowsOfTheFolderAndAClickShowsTheMessage) {
   QTRY_COMPARE(C.Model().Count(), 0);
   auto* Empty = F.findChild<QLabel*>("FEmptyLbl");
   EXPECT_TRUE(Empty->isVisible());
+  // In the list's place: 160 px below the panel's top, 24 px in from either side.
+  const QRect Hint = Empty->contentsRect();
+  EXPECT_EQ(Empty->mapTo(F.ListPanel(), Hint.topLeft()), QPoint(24, 160));
+  EXPECT_EQ(Hint.width(), F.ListPanel()->width() - 48);
   EXPECT_TRUE(Empty->text().startsWith("Geen resultaten voor \"bestaatniet\""));
   Shot(F, "empty-search-nl");
   Search->Edit()->clear();

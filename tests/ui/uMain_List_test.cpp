@@ -48,7 +48,9 @@ protected:
     W.List = new TMsgListView(Host.get());
     W.EmptyLbl = new QLabel(Host.get());
     W.CountLbl = new QLabel(Host.get());
-    for (int I = 0; I < 4; ++I) W.FilterBtns[I] = NewButton(Host.get(), "tab", "", fbTab, nullptr, 0, 0, 0, 30);
+    auto* Tabs = new QHBoxLayout;
+    Lay->addLayout(Tabs);
+    for (int I = 0; I < 4; ++I) W.FilterBtns[I] = NewButton(Tabs, "tab", "", fbTab, nullptr, 30);
     for (int I = 0; I < 4; ++I) SetItemId(W.FilterBtns[I], I);
     W.Search = new TInputBox(Host.get());
     W.ScopeBtn = new TFlatButton(Host.get());

@@ -2,6 +2,7 @@
 // for later, the two-minute folder throttle, the automatic check, the result texts and the notice.
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -53,7 +54,7 @@ protected:
     Local = Folder(Accounts[0].ID, "#local", fkNormal);
     PopInbox = Folder(Accounts[2].ID, "INBOX", fkInbox);
     Nodes = (int)DB.Scalar("SELECT COUNT(*) FROM folders", {}, 0);
-    Btn = NewButton(Win.get(), "Ophalen", "⟳", fbGhost, nullptr, 0, 0, 0, 38);
+    Btn = NewButton(new QHBoxLayout(Win.get()), "Ophalen", "⟳", fbGhost, nullptr, 38);
     Right = new QLabel(Win.get());
 
     TSyncHost H;

@@ -180,7 +180,7 @@ TEST(FlatButton, TextOnStrongFillsTakesTheColourOfHigherContrast) {
       EXPECT_GE(ContrastRatio(T, Fill), ContrastRatio(T == clWhite ? Dark : clWhite, Fill)) << Preset << " " << Fill;
     }
     QWidget Form;
-    TFlatButton* B = NewButton(&Form, "Nieuw bericht", "", fbAccent, nullptr, 0, 0, 140, 34);
+    TFlatButton* B = NewButton(new QHBoxLayout(&Form), "Nieuw bericht", "", fbAccent, nullptr, 34, 140);
     EXPECT_TRUE(HasColor(Paint(*B), ToQColor(TextOnFill(C.Accent)), 40)) << Preset << ": the caption in that colour";
   }
   TThemeGuard G("Nachtblauw");
@@ -190,7 +190,8 @@ TEST(FlatButton, TextOnStrongFillsTakesTheColourOfHigherContrast) {
 TEST(FlatButton, AThemeSwitchRepaintsWithTheNewColoursWithoutRebuilding) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
-  TFlatButton* B = NewButton(&Form, "Verzenden", "➤", fbAccent, nullptr, 0, 0, 120, 34);
+  auto* Row = new QHBoxLayout(&Form);
+  TFlatButton* B = NewButton(Row, "Verzenden", "➤", fbAccent, nullptr, 34, 120);
   TToggleSwitch Switch(&Form);
   Switch.SetChecked(true);
   ThemeForm(&Form);
@@ -276,7 +277,7 @@ TEST(FlatButton, SeparatorLineOnlyOnASplitButton) {
 TEST(FlatButton, KeyboardReachesAndActivatesIt) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
-  TFlatButton* B = NewButton(&Form, "Ophalen", "⟳", fbGhost, nullptr, 0, 0, 0, 34);
+  TFlatButton* B = NewButton(new QHBoxLayout(&Form), "Ophalen", "⟳", fbGhost, nullptr, 34);
   int Clicks = 0;
   B->OnClick = [&](QObject*) { ++Clicks; };
   EXPECT_EQ(B->focusPolicy(), Qt::TabFocus);
@@ -468,10 +469,10 @@ TEST(ApplyTheme, ColoursChildrenByKindAndTagAndLeavesTag99Alone) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
   TPanel* Side = NewPanel(&Form, alLeft, 200, crSidebar);
-  QLabel* Sub = NewLabel(Side, "3 ongelezen", 10, 10, crSubtext);
+  QLabel* Sub = NewLabel(new QVBoxLayout(Side), "3 ongelezen", crSubtext);
   TPanel* Keep = NewPanel(&Form, alClient, 0, crKeep);
   SetControlColor(Keep, RGB(1, 2, 3));
-  QLabel* Own = NewLabel(Keep, "eigen", 10, 10, crBackground);
+  QLabel* Own = NewLabel(new QVBoxLayout(Keep), "eigen", crBackground);
   QPalette P = Own->palette();
   P.setColor(QPalette::WindowText, QColor(9, 8, 7));
   Own->setPalette(P);
@@ -636,8 +637,9 @@ TEST(MenuPainter, ThemedMenuShowsThePaintersItems) {
 TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {
   TThemeGuard G("Nachtblauw");
   QWidget Form;
-  TFlatButton* Send = NewButton(&Form, "Verzenden", "➤", fbAccent, nullptr, 0, 0, 0, 34);
-  TFlatButton* Gear = NewButton(&Form, "", "⚙", fbGhost, nullptr, 0, 40, 34, 34);
+  auto* Row = new QHBoxLayout(&Form);
+  TFlatButton* Send = NewButton(Row, "Verzenden", "➤", fbAccent, nullptr);
+  TFlatButton* Gear = NewButton(Row, "", "⚙", fbGhost, nullptr);
   Gear->SetHint("Instellingen");
   TFlatCombo Combo(&Form);
   Combo.SetHint("Taal");

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int Margin = 24, ColW = 156, RowH = 44, KindColW = 110;
+constexpr int Margin = 24, ColW = 156, ButtonW = 144, RowH = 44, KindColW = 110;  // at the default font
 
 enum TShownState { ssNormal, ssHover, ssPressed, ssDown, ssDisabled, ssCount };
 
@@ -54,14 +56,24 @@ protected:
   void leaveEvent(QEvent*) override {}
 };
 
-QLabel* Heading(QWidget* Page, const std::string& Text, int Y) {
-  QLabel* L = NewLabel(Page, Text, Margin, Y, crBackground);
+// A section's bold heading, its top GapPx above the content that follows (at the default font).
+QLabel* Heading(QVBoxLayout* Page, const std::string& Text, int GapPx) {
+  QLabel* L = NewLabel(Page, Text, crBackground);
   QFont F = L->font();
   F.setBold(true);
   F.setPointSize(F.pointSize() > 0 ? F.pointSize() + 3 : 13);
   L->setFont(F);
   L->adjustSize();
+  Page->addSpacing(std::max(4, FontScaled(GapPx) - L->sizeHint().height()));
   return L;
+}
+
+// A row of controls GapPx apart, left-aligned in the page (end it with addStretch).
+QHBoxLayout* NewRow(QVBoxLayout* Page, int GapPx) {
+  auto* Row = new QHBoxLayout;
+  Row->setSpacing(FontScaled(GapPx));
+  Page->addLayout(Row);
+  return Row;
 }
 
 struct TKindSample {
@@ -100,26 +112,34 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   resize(1200, 1000);
   ThemeForm(this);  // the font first: the factories below measure with it
 
-  TPanel* Bar = NewPanel(this, alTop, 56, crToolbar);
-  NewLabel(Bar, TR("Thema"), Margin, 19, crSubtext);
-  FTheme = new TFlatCombo(Bar);
+  FBar = NewPanel(this, alTop, FontScaled(56), crToolbar);
+  auto* BarRow = new QHBoxLayout(FBar);
+  BarRow->setContentsMargins(Margin, 0, Margin, 0);
+  BarRow->setSpacing(0);
+  TLabel* ThemeLbl = NewLabel(BarRow, TR("Thema"), crSubtext);
+  ThemeLbl->setMinimumWidth(FontScaled(70));  // the chooser starts at the same place in every language
+  FTheme = new TFlatCombo(FBar);
   FTheme->setObjectName("ThemeChooser");
   FTheme->SetHint(TR("Thema"));
-  FTheme->move(Margin + 70, 11);
+  FTheme->SetDefaultHeight(34);
+  FTheme->setMinimumWidth(FontScaled(220));
   for (const char* Name : ThemePresetNames) FTheme->AddItem(Name);
   FTheme->SetItemIndex(int(FTheme->Items().indexOf(QStr(Settings->ThemeName))));
   FTheme->OnChange = [this](QObject*) { UseTheme(FTheme->Caption().toStdString()); };
-  FTheme->show();
-  auto* Round = new TToggleSwitch(Bar);
+  BarRow->addWidget(FTheme);
+  BarRow->addSpacing(FontScaled(30));
+  auto* Round = new TToggleSwitch(FBar);
   Round->SetCaption(TR("Afgeronde knoppen"));
   Round->SetChecked(Settings->RoundedButtons);
-  Round->move(Margin + 320, 14);
-  Round->resize(260, 28);
+  Round->setMinimumWidth(FontScaled(260));
+  Round->setFixedHeight(FontScaled(28));
   Round->OnChange = [this, Round](QObject*) {
     Settings->RoundedButtons = Round->Checked();
     ThemeForm(this);
   };
-  Round->show();
+  BarRow->addWidget(Round);
+  BarRow->addStretch(1);
+  FBar->resize(FBar->width(), std::max(FontScaled(56), BarRow->sizeHint().height()));
   NewPanel(this, alTop, 1, crBorder);
 
   FScroll = new QScrollArea(this);
@@ -129,20 +149,25 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   auto* Page = new TPanel();
   SetRole(Page, crBackground);
   FScroll->setWidget(Page);  // first, so the page has the window's font while it is filled
-  int Y = 20;
-  Y = AddButtons(Page, Y);
-  Y = AddVariants(Page, Y);
-  Y = AddChoices(Page, Y);
-  Y = AddInputs(Page, Y);
-  Y = AddMenus(Page, Y);
-  Y = AddRoles(Page, Y);
-  Y = AddDrawing(Page, Y);
-  Page->resize(Page->childrenRect().right() + Margin, Y + 20);
+  // The page is as large as its sections: it grows with the font, and the window scrolls.
+  auto* Sections = new QVBoxLayout(Page);
+  Sections->setSizeConstraint(QLayout::SetFixedSize);
+  Sections->setContentsMargins(Margin, 20, Margin, 32);
+  Sections->setSpacing(0);
+  AddButtons(Sections);
+  AddVariants(Sections);
+  AddChoices(Sections);
+  AddInputs(Sections);
+  AddMenus(Sections);
+  AddRoles(Sections);
+  AddDrawing(Sections);
+  Sections->activate();
+  resize(std::max(width(), Page->width()), height());  // the page's width in full
   FScroll->show();
   ThemeForm(this);
 }
 
-int TGalleryForm::FullHeight() const { return 57 + FScroll->widget()->height() + 2; }
+int TGalleryForm::FullHeight() const { return FBar->height() + 1 + FScroll->widget()->height() + 2; }
 
 QPixmap TGalleryForm::PagePicture() {
   // What the screen shows, when it shows the whole window and the window the whole page.
@@ -175,145 +200,148 @@ void TGalleryForm::UseTheme(const std::string& Name) {
   ThemeForm(this);
 }
 
-int TGalleryForm::AddButtons(QWidget* Page, int Y) {
-  Heading(Page, TR("Knoppen"), Y);
-  Y += 36;
+void TGalleryForm::AddButtons(QVBoxLayout* Page) {
+  Heading(Page, TR("Knoppen"), 36);
+  // One row a kind, one column a state; the state's name above its column.
+  auto* Grid = new QGridLayout;
+  Grid->setHorizontalSpacing(FontScaled(ColW - ButtonW));
+  // Rows RowH apart: a kind's name centred on the first 36 px of its row, the buttons at its top.
+  Grid->setVerticalSpacing(FontScaled(RowH - 36));
+  Grid->setColumnMinimumWidth(0, FontScaled(KindColW) - Grid->horizontalSpacing());
+  Grid->setRowMinimumHeight(0, FontScaled(26) - Grid->verticalSpacing());
+  Grid->setColumnStretch(ssCount + 1, 1);
+  Page->addLayout(Grid);
   const char* States[ssCount] = {"Normaal", "Muis erop", "Ingedrukt", "Actief", "Uitgeschakeld"};
-  for (int S = 0; S < ssCount; ++S) NewLabel(Page, TR(States[S]), Margin + KindColW + S * ColW, Y, crSubtext);
-  Y += 26;
+  for (int S = 0; S < ssCount; ++S) Grid->addWidget(NewLabel(nullptr, TR(States[S]), crSubtext), 0, S + 1, Qt::AlignLeft | Qt::AlignTop);
   const TColor Swatches[ssCount] = {RGB(239, 83, 80), RGB(255, 152, 0), RGB(102, 187, 106), RGB(66, 165, 245),
                                     RGB(171, 71, 188)};
+  int Row = 1;
   for (const TKindSample& K : KindSamples()) {
-    NewLabel(Page, K.Name, Margin, Y + 9, crSubtext);
+    Grid->setRowMinimumHeight(Row, FontScaled(36));
+    Grid->addWidget(NewLabel(nullptr, K.Name, crSubtext), Row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     for (int S = 0; S < ssCount; ++S) {
-      auto* B = new TStillButton(Page, TShownState(S));
+      auto* B = new TStillButton(nullptr, TShownState(S));
       B->SetCaption(K.Caption);
       B->SetGlyph(K.Glyph);
       B->SetKind(K.Kind);
       B->SetSwatchColor(Swatches[S]);
-      B->setGeometry(Margin + KindColW + S * ColW, Y, K.Kind == fbSwatch ? 34 : ColW - 12, 34);
-      if (K.Kind == fbSwatch) B->SetHint(ColorToHex(Swatches[S]));
-      B->show();
+      B->SetDefaultHeight(34);
+      if (K.Kind == fbSwatch) {
+        B->setFixedWidth(B->height());
+        B->SetHint(ColorToHex(Swatches[S]));
+        Grid->addWidget(B, Row, S + 1, Qt::AlignLeft | Qt::AlignTop);
+      } else {
+        B->setMinimumWidth(FontScaled(ButtonW));
+        Grid->addWidget(B, Row, S + 1, Qt::AlignTop);
+      }
     }
-    Y += RowH;
+    ++Row;
   }
-  return Y + 12;
+  Page->addSpacing(FontScaled(20));
 }
 
-int TGalleryForm::AddVariants(QWidget* Page, int Y) {
-  Heading(Page, TR("Varianten"), Y);
-  Y += 40;
-  int X = Margin;
-  auto Place = [&](TFlatButton* B, int W) {
-    B->move(X, Y);
-    if (W > 0) B->resize(W, 34);
-    X += B->width() + 12;
-  };
-  TFlatButton* Gear = NewButton(Page, "", "⚙", fbGhost, nullptr, 0, 0, 34, 34);
+void TGalleryForm::AddVariants(QVBoxLayout* Page) {
+  Heading(Page, TR("Varianten"), 40);
+  QHBoxLayout* Row = NewRow(Page, 12);
+  TFlatButton* Gear = NewButton(Row, "", "⚙", fbGhost, nullptr);
+  Gear->setFixedWidth(FontScaled(34));  // a square, tighter than the glyph's own padding
   Gear->SetHint(TR("Instellingen"));
-  Place(Gear, 0);
-  TFlatButton* New = NewButton(Page, TR("Nieuw bericht"), "✚", fbAccent, nullptr, 0, 0, 0, 34);
-  Place(New, 0);
-  TFlatButton* Drop = NewButton(Page, TR("Label"), "◆", fbGhost, nullptr, 0, 0, 0, 34);
+  NewButton(Row, TR("Nieuw bericht"), "✚", fbAccent, nullptr);
+  TFlatButton* Drop = NewButton(Row, TR("Label"), "◆", fbGhost, nullptr);
   Drop->SetDropDown(true);
   Drop->SetDropDownMenu(LabelMenu(Drop));
-  Drop->FitWidth(0);
-  Place(Drop, 0);
-  TFlatButton* Split = NewButton(Page, TR("Ophalen"), "⟳", fbNormal, [](QObject*) {}, 0, 0, 0, 34);
+  TFlatButton* Split = NewButton(Row, TR("Ophalen"), "⟳", fbNormal, [](QObject*) {});
   Split->SetDropDown(true);
   auto* SyncMenu = new QMenu(Split);
   SyncMenu->addAction(NewMenuItem(SyncMenu, TR("Alle mappen"), nullptr, 0));
   Split->SetDropDownMenu(SyncMenu);
-  Split->FitWidth(0);
-  Place(Split, 0);
-  TFlatButton* Flag = NewButton(Page, TR("Vlag"), "⚑", fbGhost, nullptr, 0, 0, 0, 34);
+  TFlatButton* Flag = NewButton(Row, TR("Vlag"), "⚑", fbGhost, nullptr);
   Flag->SetGlyphColor(LabelColor(1));
-  Place(Flag, 0);
-  TFlatButton* Big = NewButton(Page, "", "✉", fbGhost, nullptr, 0, 0, 44, 34);
+  TFlatButton* Big = NewButton(Row, "", "✉", fbGhost, nullptr);
+  Big->setFixedWidth(FontScaled(44));
   Big->SetGlyphSize(16);
   Big->SetHint(TR("Nieuw bericht"));
-  Place(Big, 0);
+  Row->addStretch(1);
 
-  Y += 46;
-  X = Margin;
-  auto* Nav = NewButton(Page, TR("Postvak IN"), "📥", fbNav, nullptr, 0, 0, 240, 34);
+  Page->addSpacing(FontScaled(12));
+  Row = NewRow(Page, 12);
+  auto* Nav = NewButton(Row, TR("Postvak IN"), "📥", fbNav, nullptr, 34, FontScaled(240));
   Nav->SetBadge("12");
   Nav->SetDown(true);
-  Place(Nav, 240);
-  auto* Nav2 = NewButton(Page, TR("Verzonden"), "📤", fbNav, nullptr, 0, 0, 240, 34);
+  auto* Nav2 = NewButton(Row, TR("Verzonden"), "📤", fbNav, nullptr, 34, FontScaled(240));
   Nav2->SetBadge("3");
-  Place(Nav2, 240);
-  auto* Left = NewButton(Page, TR("Adresboek"), "📇", fbNormal, nullptr, 0, 0, 240, 34);
+  auto* Left = NewButton(Row, TR("Adresboek"), "📇", fbNormal, nullptr, 34, FontScaled(240));
   Left->SetAlignLeft(true);
-  Place(Left, 240);
-  auto* Long = NewButton(Page, TR("Markeren als gelezen"), "✓", fbNormal, nullptr, 0, 0, 0, 34);
-  Place(Long, 0);  // as wide as its caption in every language
-  return Y + 56;
+  NewButton(Row, TR("Markeren als gelezen"), "✓", fbNormal, nullptr);  // as wide as its caption in every language
+  Row->addStretch(1);
+  Page->addSpacing(FontScaled(22));
 }
 
-int TGalleryForm::AddChoices(QWidget* Page, int Y) {
-  Heading(Page, TR("Keuzelijsten en schakelaars"), Y);
-  Y += 40;
-  auto* Lang = new TFlatCombo(Page);
+void TGalleryForm::AddChoices(QVBoxLayout* Page) {
+  Heading(Page, TR("Keuzelijsten en schakelaars"), 40);
+  QHBoxLayout* Row = NewRow(Page, 16);
+  auto AddCombo = [Row] {
+    auto* C = new TFlatCombo(nullptr);
+    C->SetDefaultHeight(34);
+    C->setMinimumWidth(FontScaled(220));
+    Row->addWidget(C);
+    return C;
+  };
+  TFlatCombo* Lang = AddCombo();
   for (const char* N : LangNativeNames) Lang->AddItem(N);
   Lang->SetItemIndex(CurLangIdx);
-  Lang->move(Margin, Y);
-  Lang->show();
-  auto* Empty = new TFlatCombo(Page);
+  TFlatCombo* Empty = AddCombo();
   Empty->AddItem(TR("Normaal"));
   Empty->SetHint(TR("Taal"));
-  Empty->move(Margin + 236, Y);
-  Empty->show();
-  auto* Off = new TFlatCombo(Page);
+  TFlatCombo* Off = AddCombo();
   Off->AddItem(TR("Uitgeschakeld"));
   Off->SetItemIndex(0);
   Off->setEnabled(false);
-  Off->move(Margin + 472, Y);
-  Off->show();
-  Y += 46;
+  Row->addStretch(1);
+
+  Page->addSpacing(FontScaled(12));
+  Row = NewRow(Page, 16);
   struct {
     bool Checked, Hover, Enabled;
   } Switches[] = {{false, false, true}, {true, false, true}, {true, true, true}, {false, false, false}};
-  int X = Margin;
   for (const auto& S : Switches) {
-    auto* W = new TStillSwitch(Page, S.Hover);
+    auto* W = new TStillSwitch(nullptr, S.Hover);
     W->SetCaption(S.Enabled ? TR("Meldingen") : TR("Uitgeschakeld"));
     W->SetChecked(S.Checked);
     W->setEnabled(S.Enabled);
-    W->setGeometry(X, Y, 220, 28);
-    W->show();
-    X += 236;
+    W->setMinimumWidth(FontScaled(220));
+    W->setFixedHeight(FontScaled(28));
+    Row->addWidget(W);
   }
-  return Y + 48;
+  Row->addStretch(1);
+  Page->addSpacing(FontScaled(20));
 }
 
-int TGalleryForm::AddInputs(QWidget* Page, int Y) {
-  Heading(Page, TR("Invoervelden"), Y);
-  Y += 40;
-  auto* Plain = new TInputBox(Page);
+void TGalleryForm::AddInputs(QVBoxLayout* Page) {
+  Heading(Page, TR("Invoervelden"), 40);
+  QHBoxLayout* Row = NewRow(Page, 16);
+  auto* Plain = new TInputBox(nullptr);
   Plain->SetPlaceholder(TR("Zoek op naam of adres…"));
-  Plain->move(Margin, Y);
-  Plain->show();
-  auto* Search = new TInputBox(Page);
+  Row->addWidget(Plain);
+  auto* Search = new TInputBox(nullptr);
   Search->SetLeftGlyph("🔍");
   Search->SetText(TR("Concepten"));
-  TFlatButton* Clear = NewButton(nullptr, "", "✕", fbGhost, [Search](QObject*) { Search->SetText(""); }, 0, 0, 26, 26);
+  TFlatButton* Clear = NewButton(nullptr, "", "✕", fbGhost, [Search](QObject*) { Search->SetText(""); });
+  Clear->SetDefaultHeight(0);
+  Clear->setFixedSize(FontScaled(26), FontScaled(26));  // the box places it
   Clear->SetHint(TR("Verwijderen"));
   Search->SetRight(Clear);
-  Search->Relayout();
-  Search->move(Margin + 316, Y);
-  Search->show();
-  auto* Focused = new TInputBox(Page);
+  Row->addWidget(Search);
+  auto* Focused = new TInputBox(nullptr);
   Focused->SetText("jan@example.org");
-  Focused->move(Margin + 632, Y);
-  Focused->show();
+  Row->addWidget(Focused);
+  Row->addStretch(1);
   Focused->Edit()->setFocus();
-  return Y + 54;
+  Page->addSpacing(FontScaled(20));
 }
 
-int TGalleryForm::AddMenus(QWidget* Page, int Y) {
-  Heading(Page, TR("Menu's"), Y);
-  Y += 40;
+void TGalleryForm::AddMenus(QVBoxLayout* Page) {
+  Heading(Page, TR("Menu's"), 40);
   // The painter's items, drawn in place so they show without opening a menu.
   auto* Menu = new QMenu(this);
   QAction* Open = NewMenuItem(Menu, TR("Openen"), nullptr, 0);
@@ -339,14 +367,16 @@ int TGalleryForm::AddMenus(QWidget* Page, int Y) {
   Move->addAction(QStr(TR("Prullenbak")));
   QAction* Selected = Reply;
 
-  auto* Box = new TPaintBox(Page);
-  int H = 8;
+  QHBoxLayout* Row = NewRow(Page, 24);
+  auto* Box = new TPaintBox(nullptr);
+  int H = 8, W = FontScaled(300);
   for (QAction* A : Menu->actions()) {
-    int W = 0, AH = 0;
-    MenuPainter().MeasureItem(A, W, AH);
+    int AW = 0, AH = 0;
+    MenuPainter().MeasureItem(A, AW, AH);
     H += AH;
+    W = std::max(W, AW + 2);
   }
-  Box->setGeometry(Margin, Y, 300, H + 8);
+  Box->setFixedSize(W, H + 8);
   Box->OnPaint = [Menu, Selected](TPaintBox* B, QPainter& CV) {
     CV.fillRect(B->rect(), ToQColor(Settings->Colors.Toolbar));
     CV.setPen(ToQColor(Settings->Colors.Border));
@@ -362,71 +392,92 @@ int TGalleryForm::AddMenus(QWidget* Page, int Y) {
       T += AH;
     }
   };
-  Box->show();
-  TFlatButton* Opener = NewButton(Page, TR("Openen"), "☰", fbNormal, nullptr, Margin + 324, Y, 0, 34);
+  Row->addWidget(Box, 0, Qt::AlignTop);
+  // Beside it the button that opens the real menu, and under that Qt's own lists with the theme's
+  // colours and scroll bars, ending with the drawn menu.
+  auto* Right = new QVBoxLayout;
+  Right->setSpacing(FontScaled(16));
+  Row->addLayout(Right);
+  Row->addStretch(1);
+  auto* OpenerRow = new QHBoxLayout;
+  Right->addLayout(OpenerRow);
+  TFlatButton* Opener = NewButton(OpenerRow, TR("Openen"), "☰", fbNormal, nullptr);
   Opener->setObjectName("MenuOpener");
   Opener->SetDropDown(true);
   Opener->SetDropDownMenu(Menu);
-  Opener->FitWidth(0);
-
-  // Qt's own lists with the theme's colours and scroll bars.
-  auto* List = new QListWidget(Page);
+  OpenerRow->addStretch(1);
+  auto* Lists = new QHBoxLayout;
+  Lists->setSpacing(FontScaled(16));
+  Right->addLayout(Lists, 1);
+  auto* List = new QListWidget(nullptr);
   for (int I = 1; I <= 40; ++I) List->addItem(QStr(TR("Postvak IN"))+ QStringLiteral(" %1").arg(I));
-  List->setGeometry(Margin + 324, Y + 50, 240, H - 42);
-  auto* Tree = new QTreeWidget(Page);
+  auto* Tree = new QTreeWidget(nullptr);
   Tree->setHeaderHidden(true);
   for (const char* F : {"Postvak IN", "Concepten", "Verzonden", "Prullenbak"}) {
     auto* Item = new QTreeWidgetItem(Tree, {QStr(TR(F))});
     for (int I = 1; I <= 6; ++I) new QTreeWidgetItem(Item, {QStringLiteral("%1 %2").arg(QStr(TR(F))).arg(I)});
   }
   Tree->expandAll();
-  Tree->setGeometry(Margin + 580, Y + 50, 240, H - 42);
-  return Y + H + 28;
+  for (QWidget* L : {static_cast<QWidget*>(List), static_cast<QWidget*>(Tree)}) {
+    L->setFixedWidth(FontScaled(240));
+    L->setMinimumHeight(0);
+    L->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);  // as tall as the drawn menu beside them
+    Lists->addWidget(L);
+  }
+  Lists->addStretch(1);
+  Page->addSpacing(FontScaled(20));
 }
 
-int TGalleryForm::AddRoles(QWidget* Page, int Y) {
-  Heading(Page, TR("Labels en panelen"), Y);
-  Y += 40;
+void TGalleryForm::AddRoles(QVBoxLayout* Page) {
+  Heading(Page, TR("Labels en panelen"), 40);
   struct {
     TColorRole Tag;
     const char* Name;
   } Labels[] = {{crBackground, "crBackground"}, {crSubtext, "crSubtext"}, {crAccent2, "crAccent2"}, {crAccent, "crAccent"}};
-  int X = Margin;
-  for (const auto& L : Labels) {
-    NewLabel(Page, std::string(L.Name) + " · " + TR("Ongelezen"), X, Y, L.Tag);
-    X += 230;
-  }
-  Y += 32;
+  QHBoxLayout* Row = NewRow(Page, 10);
+  for (const auto& L : Labels) NewLabel(Row, std::string(L.Name) + " · " + TR("Ongelezen"), L.Tag)->setMinimumWidth(FontScaled(220));
+  Row->addStretch(1);
+  Page->addSpacing(std::max(4, FontScaled(32) - Row->sizeHint().height()));
   struct {
     TColorRole Tag;
     const char* Name;
   } Panels[] = {{crBackground, "crBackground"},       {crSidebar, "crSidebar"}, {crToolbar, "crToolbar"},
                 {crList, "crList"},   {crInput, "crInput"},     {crBorder, "crBorder"}};
-  X = Margin;
+  Row = NewRow(Page, 10);
+  // A panel of the role with its name over a second line, 126 × 56 at the default font.
+  auto AddPanel = [Row](TColorRole Role) {
+    TPanel* Panel = NewPanel(nullptr, alNone, 0, Role);
+    Panel->setMinimumSize(FontScaled(126), FontScaled(56));
+    auto* Lines = new QVBoxLayout(Panel);
+    Lines->setContentsMargins(10, 8, 6, 4);
+    Lines->setSpacing(0);
+    Row->addWidget(Panel);
+    return Lines;
+  };
   for (const auto& P : Panels) {
-    TPanel* Panel = NewPanel(Page, alNone, 0, P.Tag);
-    Panel->setGeometry(X, Y, 126, 56);
-    NewLabel(Panel, P.Name, 10, 8, crBackground);
-    NewLabel(Panel, TR("Ongelezen"), 10, 30, crSubtext);
-    X += 136;
+    QVBoxLayout* Lines = AddPanel(P.Tag);
+    TLabel* Name = NewLabel(Lines, P.Name, crBackground);
+    Lines->addSpacing(std::max(0, FontScaled(22) - Name->sizeHint().height()));
+    NewLabel(Lines, TR("Ongelezen"), crSubtext);
+    Lines->addStretch(1);
   }
-  TPanel* Keep = NewPanel(Page, alNone, 0, crKeep);
-  SetControlColor(Keep, RGB(250, 250, 252));
-  Keep->setGeometry(X, Y, 126, 56);
-  QLabel* KeepLabel = NewLabel(Keep, "crKeep", 10, 8, crKeep);
+  QVBoxLayout* KeepLines = AddPanel(crKeep);
+  SetControlColor(KeepLines->parentWidget(), RGB(250, 250, 252));
+  QLabel* KeepLabel = NewLabel(KeepLines, "crKeep", crKeep);
+  KeepLines->addStretch(1);
   QPalette Pal = KeepLabel->palette();
   Pal.setColor(QPalette::WindowText, QColor(30, 30, 36));
   KeepLabel->setPalette(Pal);
-  return Y + 76;
+  Row->addStretch(1);
+  Page->addSpacing(FontScaled(20));
 }
 
-int TGalleryForm::AddDrawing(QWidget* Page, int Y) {
-  Heading(Page, TR("Symbolen"), Y);
-  Y += 40;
-  auto* Glyphs = new TPaintBox(Page);
+void TGalleryForm::AddDrawing(QVBoxLayout* Page) {
+  Heading(Page, TR("Symbolen"), 40);
+  auto* Glyphs = new TPaintBox(nullptr);
   const int Per = 28, Cell = 34;
   const int Rows = int((ProgramGlyphs().size() + Per - 1) / Per);
-  Glyphs->setGeometry(Margin, Y, Per * Cell, Rows * Cell);
+  Glyphs->setFixedSize(Per * Cell, Rows * Cell);
   Glyphs->OnPaint = [](TPaintBox* B, QPainter& CV) {
     CV.setFont(GlyphFont(14));
     for (int I = 0; I < ProgramGlyphs().size(); ++I) {
@@ -437,14 +488,15 @@ int TGalleryForm::AddDrawing(QWidget* Page, int Y) {
     }
     (void)B;
   };
-  Glyphs->show();
-  Y += Rows * Cell + 16;
+  Page->addWidget(Glyphs);
+  Page->addSpacing(16);
 
-  Heading(Page, TR("Ongelezen-badge"), Y);
-  Y += 40;
-  auto* Draw = new TPaintBox(Page);
-  Draw->setGeometry(Margin, Y, 900, 48);
-  Draw->OnPaint = [](TPaintBox*, QPainter& CV) {
+  Heading(Page, TR("Ongelezen-badge"), 40);
+  auto* Draw = new TPaintBox(nullptr);
+  const QString Text = QStr(TR("Markeren als gelezen")) + QStringLiteral(" — ") + QStr(TR("Beantwoorden"));
+  const int TextW = std::max(FontScaled(220), QFontMetrics(UiFont()).horizontalAdvance(Text) + 8), TextH = FontScaled(44);
+  Draw->setFixedSize(680 + TextW, std::max(48, TextH + 4));
+  Draw->OnPaint = [Text, TextW, TextH](TPaintBox*, QPainter& CV) {
     int X = 0;
     for (int N : {1, 7, 42, 99, 150}) {
       CV.drawImage(QPoint(X, 4), MakeBadgeImage(N, 32));
@@ -461,11 +513,9 @@ int TGalleryForm::AddDrawing(QWidget* Page, int Y) {
       X += 48;
     }
     CV.setPen(ToQColor(Settings->Colors.Text));
-    DrawTextIn(CV, QRect(X + 12, 0, 220, 44), QStr(TR("Markeren als gelezen")) + QStringLiteral(" — ") + QStr(TR("Beantwoorden")),
-               taLeftJustify, true, true);
+    DrawTextIn(CV, QRect(X + 12, 0, TextW, TextH), Text, taLeftJustify, true, true);
   };
-  Draw->show();
-  return Y + 60;
+  Page->addWidget(Draw);
 }
 
 int RunGallery(int argc, char** argv, const std::string& ThemeName, int32_t LangIdx, const std::string& ShotFile) {

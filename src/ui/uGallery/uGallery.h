@@ -9,6 +9,7 @@
 
 class TFlatCombo;
 class QScrollArea;
+class QVBoxLayout;
 
 class TGalleryForm : public QWidget {
   Q_OBJECT
@@ -19,14 +20,15 @@ public:
   QPixmap PagePicture();                   // the window with its whole page, whatever the screen's height
 
 private:
-  int AddButtons(QWidget* Page, int Y);
-  int AddVariants(QWidget* Page, int Y);
-  int AddChoices(QWidget* Page, int Y);
-  int AddInputs(QWidget* Page, int Y);
-  int AddMenus(QWidget* Page, int Y);
-  int AddRoles(QWidget* Page, int Y);
-  int AddDrawing(QWidget* Page, int Y);
+  void AddButtons(QVBoxLayout* Page);
+  void AddVariants(QVBoxLayout* Page);
+  void AddChoices(QVBoxLayout* Page);
+  void AddInputs(QVBoxLayout* Page);
+  void AddMenus(QVBoxLayout* Page);
+  void AddRoles(QVBoxLayout* Page);
+  void AddDrawing(QVBoxLayout* Page);
 
+  QWidget* FBar = nullptr;  // the theme chooser's bar above the page
   TFlatCombo* FTheme = nullptr;
   QScrollArea* FScroll = nullptr;
 };

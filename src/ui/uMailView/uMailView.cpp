@@ -237,21 +237,27 @@ TFlatButton* TMailView::ActionButton(TViewAction A) const {
 void TMailView::BuildBanner() {
   FBanner = NewPanel(this, alTop, BannerHeight, crKeep);
   FBanner->setObjectName("RemoteBanner");
-  FBannerLbl = NewLabel(FBanner, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), 14, 9, crBackground);
+  // The notice, cut off at the right where the pane is narrow, and the button at the right end.
+  auto* Row = new QHBoxLayout(FBanner);
+  Row->setContentsMargins(14, 0, 8, 0);
+  Row->setSpacing(8);
+  auto* Notice = new QVBoxLayout;
+  Row->addLayout(Notice, 1);
+  Notice->addSpacing(FontScaled(9));
+  FBannerLbl = NewLabel(Notice, QStr(TR("  🛡  Externe afbeeldingen werden geblokkeerd om je privacy te beschermen.")), crBackground);
   SetRole(FBannerLbl, crKeep);
-  FBannerBtn = NewButton(FBanner, QStr(TR("Afbeeldingen tonen")), "", fbLink, [this](QObject*) { ShowImagesClick(); }, 0, 2, 0, 32);
+  FBannerLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Notice->addStretch(1);
+  FBannerBtn = NewButton(Row, QStr(TR("Afbeeldingen tonen")), "", fbLink, [this](QObject*) { ShowImagesClick(); }, 32);
   FBannerBtn->setObjectName("ShowImages");
+  FBanner->resize(FBanner->width(), std::max(FontScaled(BannerHeight), Row->sizeHint().height()));
   FBanner->hide();
 }
 
 void TMailView::resizeEvent(QResizeEvent* E) {
   TPanel::resizeEvent(E);
-  PlaceRightButtons();
   if (FHasMsg) LayoutAttachments();
 }
-
-// The banner spans the pane's width, also while hidden and not yet laid out.
-void TMailView::PlaceRightButtons() { FBannerBtn->move(width() - FBannerBtn->width() - 8, 2); }
 
 // ---- painting ----
 
@@ -334,7 +340,6 @@ void TMailView::ShowMessage(const TMsgFull& M, TColor AccColor) {
   FHeader->SetMessage(FMsg, AccColor);
   ShowBodyControl(true);
   Restack();
-  PlaceRightButtons();
   UpdateFlags(M.Summary.IsRead, M.Summary.IsFlagged, M.Summary.LabelIdx);
   BuildAttachments();
   UpdateDarkButton();
@@ -394,6 +399,7 @@ void TMailView::ApplyColors() {
   FHtmlPanel->document()->setDefaultFont(LF);
   FActions->resize(FActions->width(), FontScaled(ActionsHeight));
   ApplyTheme(this);
+  FBanner->resize(FBanner->width(), std::max(FontScaled(BannerHeight), FBanner->layout()->sizeHint().height()));
   FHeader->ApplyColors();
   DarkScrollBars(FHtmlPanel);
   if (FHasMsg) {

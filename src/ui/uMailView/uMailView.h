@@ -114,7 +114,6 @@ private:
   void ActClick(TViewAction A);
   void BuildMoreMenu();
   void ShowLinkTip(const QString& U);
-  void PlaceRightButtons();
   void LayoutActions();
   void UpdateDarkButton();
   void Restack();

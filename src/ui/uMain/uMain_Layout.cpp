@@ -2,6 +2,7 @@
 // density, and applying a theme or settings change to it.
 #include <QApplication>
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -86,16 +87,25 @@ void TMainForm::BuildUI() {
   BuildToolbar();
   FStatus = NewPanel(this, alBottom, FontScaled(StatusHeight), crToolbar);
   FStatus->setObjectName("FStatus");
-  FStatusLbl = NewLabel(FStatus, T("Klaar"), 14, 6, crSubtext);
+  // The status text, the list's progress bar 20 px after it, and the sync's text at the right.
+  auto* StatusRow = new QHBoxLayout(FStatus);
+  StatusRow->setContentsMargins(14, 6, 16, 0);
+  StatusRow->setSpacing(0);
+  FStatusLbl = NewLabel(StatusRow, T("Klaar"), crSubtext);
   FStatusLbl->setObjectName("FStatusLbl");
-  FStatusRight = NewLabel(FStatus, "", 0, 6, crSubtext);
+  StatusRow->setAlignment(FStatusLbl, Qt::AlignLeft | Qt::AlignTop);
+  StatusRow->addSpacing(20);
+  auto* ProgressColumn = new QVBoxLayout;
+  ProgressColumn->addSpacing(5);
+  FProgress = new TPaintBox(nullptr);
+  FProgress->setFixedSize(220, 6);
+  ProgressColumn->addWidget(FProgress);
+  ProgressColumn->addStretch(1);
+  StatusRow->addLayout(ProgressColumn);
+  FProgress->hide();  // painted and shown by the list's status line
+  StatusRow->addStretch(1);
+  FStatusRight = NewLabel(StatusRow, "", crSubtext);
   FStatusRight->setObjectName("FStatusRight");
-  SetPadding(FStatus, 0, 6, 16, 0);
-  SetAlign(FStatusRight, alRight);
-  FProgress = new TPaintBox(FStatus);
-  FProgress->setGeometry(420, 11, 220, 6);
-  // painted by the list's status line
-  FProgress->hide();
 
   FSplit1 = new TFlatSplitter(Qt::Horizontal, DockHost(this));
   FSplit1->setObjectName("FSplit1");
@@ -219,7 +229,8 @@ void TMainForm::BuildToolbar() {
     FitSearchWidths();  // the new scope's caption may need more room
   });
   for (QAction* A : FScopeMenu->actions()) A->setCheckable(true);
-  FScopeBtn = NewButton(FSearch, "", "", fbGhost, nullptr, 0, 0, 0, 26);
+  FScopeBtn = NewButton(nullptr, "", "", fbGhost, nullptr, 0);
+  FScopeBtn->resize(FScopeBtn->width(), 26);  // the search box places it
   FScopeBtn->setObjectName("FScopeBtn");
   FScopeBtn->SetHint(T("Waar zoeken? (Enter = grondig zoeken, ook in bijlagen en de volledige berichtbron)"));
   FScopeBtn->SetDropDownMenu(FScopeMenu);
@@ -302,17 +313,22 @@ void TMainForm::BuildSidebar() {
           [this](const QModelIndex& I) { TreeChange(FTree->Model()->NodeIndex(I)); });
 }
 
-// The list's head follows the font: title, count and the filter tabs one under the other.
+// The list's head follows the font: title, count and the filter tabs one under the other, their tops
+// where they are at the default font (12, 42 and 62 px), moved down in step with a larger font.
 void TMainForm::LayoutListHead() {
-  FTitle->move(18, FontScaled(12));
-  FCountLbl->move(18, FontScaled(42));
-  const int TabY = FontScaled(62), TabH = ControlHeight(32);
-  int X = 12;
-  for (TFlatButton* B : FFilterBtns) {
-    B->setGeometry(X, TabY, B->ContentWidth(), TabH);
-    X += B->width() + 2;
-  }
-  FListHead->resize(FListHead->width(), TabY + TabH + 2);
+  auto* Rows = static_cast<QGridLayout*>(FListHead->layout());
+  Rows->setContentsMargins(12, FontScaled(12), 0, 2);
+  Rows->setRowMinimumHeight(0, FontScaled(42) - FontScaled(12));
+  Rows->setRowMinimumHeight(1, FontScaled(62) - FontScaled(42));
+  Rows->setRowMinimumHeight(2, ControlHeight(32));
+  Rows->invalidate();
+  FListHead->resize(FListHead->width(), Rows->sizeHint().height());
+  if (QWidget* P = FListHead->parentWidget(); P && P->layout()) P->layout()->invalidate();
+  // The empty list's hint starts 160 px below the panel's top, and at least a little below a head
+  // that a large font makes taller (the application's style resets a label's margins when it
+  // changes, so they are set again with every theme).
+  const int BelowHead = FListHead->height() + 1;  // the head and the line under it
+  FEmptyLbl->setContentsMargins(24, std::max(FontScaled(12), 160 - BelowHead), 24, 0);
 }
 
 void TMainForm::BuildList() {
@@ -321,20 +337,28 @@ void TMainForm::BuildList() {
   FSplit2->addWidget(FListPanel);
   FListHead = NewPanel(FListPanel, alTop, 96, crList);
   FListHead->setObjectName("FListHead");
-  FTitle = NewLabel(FListHead, T("Postvak IN"), 18, 12, crBackground);
+  // Three rows: the title and the count 6 px in from the tabs, the tabs 2 px apart.
+  auto* Rows = new QGridLayout(FListHead);
+  Rows->setSizeConstraint(QLayout::SetMinimumSize);  // a narrow list cuts the tabs off at its edge, whole
+  Rows->setSpacing(0);
+  Rows->setColumnMinimumWidth(0, 6);
+  Rows->setColumnStretch(1, 1);
+  FTitle = NewLabel(nullptr, T("Postvak IN"), crBackground);
   FTitle->setObjectName("FTitle");
-  FCountLbl = NewLabel(FListHead, "", 18, 42, crSubtext);
+  Rows->addWidget(FTitle, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+  FCountLbl = NewLabel(nullptr, "", crSubtext);
   FCountLbl->setObjectName("FCountLbl");
+  Rows->addWidget(FCountLbl, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+  auto* TabRow = new QHBoxLayout;
+  TabRow->setSpacing(2);
+  Rows->addLayout(TabRow, 2, 0, 1, 2, Qt::AlignTop);
   const char* Tabs[] = {"Alle", "Ongelezen", "Gemarkeerd", "Bijlagen"};
-  int X = 12;
   for (int I = 0; I < 4; ++I) {
-    FFilterBtns[size_t(I)] = NewButton(FListHead, T(Tabs[I]), "", fbTab, [this](QObject* S) { FilterClick(S); }, X,
-                                       62, 0, 32);
+    FFilterBtns[size_t(I)] = NewButton(TabRow, T(Tabs[I]), "", fbTab, [this](QObject* S) { FilterClick(S); }, 32);
     SetItemId(FFilterBtns[size_t(I)], I);
-    X += FFilterBtns[size_t(I)]->width() + 2;
   }
+  TabRow->addStretch(1);
   FFilterBtns[0]->SetDown(true);
-  LayoutListHead();
   NewPanel(FListPanel, alTop, 1, crBorder);
   FList = new TMsgListView(FListPanel);
   FList->setObjectName("FList");
@@ -343,12 +367,14 @@ void TMainForm::BuildList() {
   FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   SetRole(FList, crKeep);
   SetAlign(FList, alClient);
-  FEmptyLbl = NewLabel(FListPanel, T("Geen berichten in deze weergave"), 0, 160, crSubtext);
+  // In the list's place while it is empty: the hints across the panel, 24 px in from either side.
+  FEmptyLbl = NewNote(nullptr, T("Geen berichten in deze weergave"));
   FEmptyLbl->setObjectName("FEmptyLbl");
-  FEmptyLbl->AutoSize = false;
+  FEmptyLbl->setParent(FListPanel);
   FEmptyLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  FEmptyLbl->setWordWrap(true);
   FEmptyLbl->hide();
+  SetAlign(FEmptyLbl, alClient);
+  LayoutListHead();
 }
 
 QMenu* TMainForm::NewMenu(const char* Name) {

@@ -647,14 +647,7 @@ void TMessageList::UpdateTexts() {
     }
     FW.EmptyLbl->setText(Text);
     FW.EmptyLbl->setVisible(Empty);
-    if (Empty) {
-      // Across the list's panel with a margin, tall enough for the hints.
-      if (QWidget* P = FW.EmptyLbl->parentWidget(); P && FW.EmptyLbl->wordWrap()) {
-        const int W = std::max(100, P->width() - 48);
-        FW.EmptyLbl->setGeometry(24, FW.EmptyLbl->y(), W, std::max(110, FW.EmptyLbl->heightForWidth(W)));
-      }
-      FW.EmptyLbl->raise();
-    }
+    if (Empty) FW.EmptyLbl->raise();
   }
   FW.List->setVisible(!Empty);
   if (FW.CountLbl) {
@@ -898,8 +891,6 @@ void TMessageList::SetStatus(const std::string& Text, int Progress) {
     return;
   }
   FProgressVal = Progress;
-  if (FW.StatusLbl)
-    FW.Progress->move(FW.StatusLbl->x() + FW.StatusLbl->width() + 20, FW.Progress->y());
   FW.Progress->show();
   FW.Progress->update();
 }

@@ -553,46 +553,6 @@ void TLabel::changeEvent(QEvent* E) {
   if (E->type() == QEvent::FontChange && AutoSize) adjustSize();
 }
 
-TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole) {
-  auto* L = new TLabel(AParent);
-  L->setText(Cap);
-  SetRole(L, ARole);
-  L->setAutoFillBackground(false);
-  QPalette Pal = L->palette();
-  Pal.setColor(QPalette::WindowText, ToQColor(RoleTextColor(ARole)));
-  L->setPalette(Pal);
-  L->adjustSize();
-  L->move(X, Y);
-  if (AParent) L->show();
-  return L;
-}
-
-TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole, int SizeUp) {
-  TLabel* L = NewLabel(AParent, Cap, X, Y, ARole);
-  QFont F = UiFont(KitSettings().FontName, KitSettings().FontSize + SizeUp);
-  F.setBold(true);
-  L->setFont(F);
-  L->adjustSize();
-  return L;
-}
-
-TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
-                       TNotifyEvent AOnClick, int X, int Y, int W, int H) {
-  auto* B = new TFlatButton(AParent);
-  B->SetCaption(Cap);
-  B->SetGlyph(AGlyph);
-  B->SetKind(AKind);
-  B->OnClick = std::move(AOnClick);
-  B->resize(B->width(), H);
-  if (W > 0)
-    B->resize(W, H);
-  else
-    B->FitWidth(0);
-  B->move(X, Y);
-  if (AParent) B->show();
-  return B;
-}
-
 QAction* NewMenuItem(QObject* AOwner, const TUiText& Cap, TNotifyEvent AOnClick, int AId) {
   auto* A = new QAction(Cap, AOwner);
   if (AId >= 0) SetItemId(A, AId);
@@ -611,20 +571,35 @@ template <class W> W* AddTo(QLayout* L, W* Widget) {
 
 QWidget* LayoutParent(QLayout* L) { return L ? L->parentWidget() : nullptr; }
 
-}  // namespace
-
-TLabel* NewLabel(QLayout* L, const TUiText& Cap, TColorRole ARole) {
-  TLabel* Lbl = NewLabel(LayoutParent(L), Cap, 0, 0, ARole);
-  return AddTo(L, Lbl);
+// A transparent plain-text label in Parent, coloured by the label column of ARole, as large as its text.
+TLabel* MakeLabel(QWidget* Parent, const TUiText& Cap, TColorRole ARole) {
+  auto* L = new TLabel(Parent);
+  L->setText(Cap);
+  SetRole(L, ARole);
+  L->setAutoFillBackground(false);
+  QPalette Pal = L->palette();
+  Pal.setColor(QPalette::WindowText, ToQColor(RoleTextColor(ARole)));
+  L->setPalette(Pal);
+  L->adjustSize();
+  if (Parent) L->show();
+  return L;
 }
 
+}  // namespace
+
+TLabel* NewLabel(QLayout* L, const TUiText& Cap, TColorRole ARole) { return AddTo(L, MakeLabel(LayoutParent(L), Cap, ARole)); }
+
 TLabel* NewTitleLabel(QLayout* L, const TUiText& Cap, TColorRole ARole, int SizeUp) {
-  TLabel* Lbl = NewTitleLabel(LayoutParent(L), Cap, 0, 0, ARole, SizeUp);
+  TLabel* Lbl = MakeLabel(LayoutParent(L), Cap, ARole);
+  QFont F = UiFont(KitSettings().FontName, KitSettings().FontSize + SizeUp);
+  F.setBold(true);
+  Lbl->setFont(F);
+  Lbl->adjustSize();
   return AddTo(L, Lbl);
 }
 
 TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole) {
-  TLabel* Lbl = NewLabel(LayoutParent(L), Cap, 0, 0, ARole);
+  TLabel* Lbl = MakeLabel(LayoutParent(L), Cap, ARole);
   Lbl->AutoSize = false;
   Lbl->setWordWrap(true);
   Lbl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -633,10 +608,17 @@ TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole) {
 
 TFlatButton* NewButton(QLayout* L, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind, TNotifyEvent AOnClick,
                        int DefaultPx, int MinWidth) {
-  TFlatButton* B = NewButton(LayoutParent(L), Cap, AGlyph, AKind, std::move(AOnClick), 0, 0, 0, ControlHeight(DefaultPx));
+  auto* B = new TFlatButton(LayoutParent(L));
+  B->SetCaption(Cap);
+  B->SetGlyph(AGlyph);
+  B->SetKind(AKind);
+  B->OnClick = std::move(AOnClick);
+  B->resize(B->width(), ControlHeight(DefaultPx));
+  B->FitWidth(0);
   B->SetDefaultHeight(DefaultPx);
   B->setMinimumWidth(std::max(MinWidth, 0));
   B->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  if (B->parentWidget()) B->show();
   return AddTo(L, B);
 }
 

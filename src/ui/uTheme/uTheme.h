@@ -444,18 +444,16 @@ public:
 protected:
   void changeEvent(QEvent* E) override;
 };
-// A transparent plain-text label at (X, Y), coloured by the label column of ARole.
-TLabel* NewLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole);
-// A window's bold title: NewLabel in the interface font, SizeUp points above the font size.
-TLabel* NewTitleLabel(QWidget* AParent, const TUiText& Cap, int X, int Y, TColorRole ARole, int SizeUp);
-// A flat button at (X, Y), W wide (W <= 0: as wide as its content) and H high.
-TFlatButton* NewButton(QWidget* AParent, const TUiText& Cap, const TUiText& AGlyph, TFlatKind AKind,
-                       TNotifyEvent AOnClick, int X, int Y, int W, int H);
-// ---- Factories into layouts: the control's parent is the layout's widget, its size comes from its
-// content and the font, and the layout places it. For a cell of a grid or a form row, make the
-// control with a null layout and add it yourself.
 
+// ---- Factories into layouts: a control sits in a layout, never at coordinates. Its parent is the
+// layout's widget, its size comes from its content and the font, and the layout places it. For a
+// cell of a grid or a form row, make the control with a null layout and add it yourself: until a
+// layout (or a control that holds it, like TInputBox::SetRight) places it, it has no parent and stays
+// hidden.
+
+// A transparent plain-text label coloured by the label column of ARole.
 TLabel* NewLabel(QLayout* L, const TUiText& Cap, TColorRole ARole);
+// A window's bold title: a label in the interface font, SizeUp points above the font size.
 TLabel* NewTitleLabel(QLayout* L, const TUiText& Cap, TColorRole ARole, int SizeUp);
 // A wrapping label for prose (notes, explanations): takes the width the layout gives it.
 TLabel* NewNote(QLayout* L, const TUiText& Cap, TColorRole ARole = crSubtext);
