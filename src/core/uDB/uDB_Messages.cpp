@@ -194,7 +194,16 @@ int32_t TMailDB::ReclaimAttachmentCopies(int32_t MaxCount) {
                      {From, MaxCount});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
-  if (IDs.empty()) return 0;
+  if (IDs.empty()) {
+    // New messages keep no such copies: the cursor goes past every attachment, so the next call
+    // looks at none of those seen here.
+    const int64_t Last = Scalar("SELECT max(message_id) FROM attachments", {}, 0);
+    if (Last > From) {
+      Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
+      Commit();
+    }
+    return 0;
+  }
   TWriteScope Scope(*this);
   for (int32_t ID : IDs) {
     TMsgFull M;
