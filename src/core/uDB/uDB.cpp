@@ -177,7 +177,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 2;
+constexpr int64_t SchemaVersion = 3;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
@@ -198,6 +198,8 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
+  // The newest messages of the whole store or an account first: a search with many hits stops at its limit.
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_date ON messages(date)");
   // Message-ID look-ups of the synchronisation (is this message known to the account?) cost the
   // same in a large store as in a small one.
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_msgid ON messages(account_id, message_id)");

@@ -13,18 +13,31 @@ constexpr size_t RawFallbackBytes = 300000;
 // Each indexer tick takes up to this many times its count of messages into the word index (about
 // 0.3 ms a message, on the interface thread; a tick writes one index segment, however many it holds).
 constexpr int32_t TextIndexBatchFactor = 2;
+// Message ids one indexer tick looks through for missing search rows.
+constexpr int64_t SearchRowWindow = 2000;
+const char* const SearchRowCursorKey = "search_row_cursor";
 
-const char* const ListColumns =
+const char* const SummaryColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
     "m.size, m.is_read, m.is_flagged, m.is_answered, m.is_forwarded, m.label, m.priority, m.has_attach, "
-    "m.snippet, m.is_new FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+    "m.snippet, m.is_new ";
+// What the list needs of a search's rows: they stay in the row's first bytes, before the bodies.
+const char* const ListIdColumns = "SELECT m.id, m.is_read, m.date ";
 
-// The same, reading the messages only by id.
-const std::string ListColumnsByID = [] {
-  std::string S = ListColumns;
-  const std::string From = "FROM messages m ";
-  return S.replace(S.find(From), From.size(), From + "NOT INDEXED ");
-}();
+// How the rows of the messages table are reached.
+enum TRowAccess {
+  raPlanned,  // as SQLite plans it
+  raByID,     // by id only (few rows from the word index, sorted afterwards)
+  raByDate,   // newest first through the date index, which stops at the row limit
+};
+
+std::string ListSelect(bool IdsOnly, TRowAccess Access) {
+  std::string S = IdsOnly ? ListIdColumns : SummaryColumns;
+  S += "FROM messages m ";
+  if (Access == raByID) S += "NOT INDEXED ";
+  if (Access == raByDate) S += "INDEXED BY ix_msg_date ";
+  return S + "LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+}
 constexpr size_t FewIndexRows = 2000;
 
 const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
@@ -154,8 +167,8 @@ void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFi
   IDs.clear();
   UnreadCount = 0;
   if (!SplitSearchWords(Search).empty()) {
-    // A search has at most MaxListRows rows: its summaries give both.
-    for (const TMsgSummary& S : GetMessageList(FolderID, Search, Filter, Scope, AccountID, Deep)) {
+    // A search has at most MaxListRows rows: their ids and read state give both.
+    for (const TMsgSummary& S : FindMessages(FolderID, Search, Filter, Scope, AccountID, Deep, true)) {
       IDs.push_back(S.ID);
       if (!S.IsRead) ++UnreadCount;
     }
@@ -174,7 +187,7 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
   TMsgSummaryArray R;
   if (IDs.empty()) return R;
   // Placeholders only: the statement's text depends on nothing but the number of ids.
-  std::string SQL = std::string(ListColumns) + "m.id IN (";
+  std::string SQL = ListSelect(false, raPlanned) + "m.id IN (";
   TArgs Args;
   for (size_t I = 0; I < IDs.size(); ++I) {
     SQL += (I ? "," : "") + ParamName(I);
@@ -194,6 +207,11 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
 
 TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
                                          TSearchScope Scope, int32_t AccountID, bool Deep) {
+  return FindMessages(FolderID, Search, Filter, Scope, AccountID, Deep, false);
+}
+
+TMsgSummaryArray TMailDB::FindMessages(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                       TSearchScope Scope, int32_t AccountID, bool Deep, bool IdsOnly) {
   const std::vector<std::string> Words = SplitSearchWords(Search);
   if (Words.empty()) {
     Scope = ssFolder;
@@ -207,9 +225,19 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
   auto Run = [&](const std::string& SQL) {
     TMsgSummaryArray R;
-    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) {
+      if (!IdsOnly) {
+        R.push_back(ReadSummary(*Q));
+        continue;
+      }
+      TMsgSummary& S = R.emplace_back();
+      S.ID = (int32_t)Q->AsInt(0);
+      S.IsRead = Q->AsInt(1) != 0;
+      S.Date = Q->AsFloat(2);
+    }
     return R;
   };
+  const std::string Planned = ListSelect(IdsOnly, raPlanned);
 
   std::vector<TWordPlan> Plans(Words.size());
   bool UseIndex = false;
@@ -222,20 +250,22 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns) {
     std::string Scan;
     for (size_t I = 0; I < Words.size(); ++I) Scan += Condition(TSearchArgs::Word(I));
-    if (!UseIndex) return Run(ListColumns + Where + Scan + Limit);
+    if (!UseIndex) return Run(Planned + Where + Scan + Limit);
     std::string Match, Check;
     for (size_t I = 0; I < Words.size(); ++I) {
       if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
       if (!Plans[I].Exact) Check += Condition(TSearchArgs::Word(I));
     }
-    // Few rows from the index: read them by id and sort them. Many: let the folder's date order
-    // lead, which stops at the row limit.
+    // Few rows from the index: read them by id and sort them. Many: let the date order lead (the
+    // folder's, else the store's), which stops at the row limit.
     const bool Few = Scalar("SELECT count(*) FROM (SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 LIMIT :p1)",
                             {Match, (int64_t)FewIndexRows + 1}, 0) <= (int64_t)FewIndexRows;
-    const std::string SQL = (Few ? ListColumnsByID : ListColumns) + Where + " AND " + A.InIndex(Match) + Check;
+    const bool OneFolder = Scope == ssFolder && FolderID > 0;
+    const TRowAccess Access = Few ? raByID : OneFolder ? raPlanned : raByDate;
+    const std::string SQL = ListSelect(IdsOnly, Access) + Where + " AND " + A.InIndex(Match) + Check;
     if (!TextBacklog()) return Run(SQL + Limit);
     const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
-    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Scan + CompoundLimit);
+    return Run(SQL + " UNION ALL " + Planned + Where + " AND " + Unindexed + Scan + CompoundLimit);
   };
 
   TMsgSummaryArray R =
@@ -245,18 +275,39 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   return Find(RawCondition, tcRawFallback);
 }
 
+int64_t TMailDB::SearchRowCursor() {
+  if (FIndexCursor < 0) FIndexCursor = (int32_t)Scalar("SELECT value FROM store_state WHERE key=:p0", {SearchRowCursorKey}, 0);
+  return FIndexCursor;
+}
+
+void TMailDB::MoveSearchRowCursor(int64_t To) {
+  FIndexCursor = (int32_t)To;
+  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {SearchRowCursorKey, To});
+}
+
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
   // One call is one tick of the interface thread's idle timer: it stops taking messages once
   // FIndexTickBudget has passed (after the first), whatever MaxCount allows.
   const auto Deadline = std::chrono::steady_clock::now() + FIndexTickBudget;
+  // Messages get their search row when stored, so the ids above the persisted cursor are all that
+  // is looked at, SearchRowWindow of them a tick: a finished store costs one look-up.
+  const int64_t From = SearchRowCursor(), Newest = Scalar("SELECT max(id) FROM messages", {}, 0);
+  const int64_t Through = std::min(Newest, From + SearchRowWindow);
   std::vector<int32_t> IDs;
-  for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
-                     "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
-                     {FIndexCursor, MaxCount});
-       !Q->Eof(); Q->Next())
-    IDs.push_back((int32_t)Q->AsInt(0));
+  if (Through > From)
+    for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND m.id<=:p2 AND NOT EXISTS(SELECT 1 FROM "
+                       "msg_search s WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
+                       {From, MaxCount, Through});
+         !Q->Eof(); Q->Next())
+      IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
+    if (Through > From) {
+      // A window without gaps: the cursor passes it; the next tick goes on from there.
+      MoveSearchRowCursor(Through);
+      Commit();
+      if (Through < Newest) return 1;
+    }
     // Search rows are complete: the tick goes to the word index's backlog, then to old attachment copies.
     if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, true)) return N;
     return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
@@ -280,8 +331,8 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     FlushStagedText();
     Done = End;
   }
+  MoveSearchRowCursor(IDs[Done - 1]);
   Scope.Release();
-  FIndexCursor = IDs[Done - 1];
   Commit();
   BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, false);
   return (int32_t)Done;
