@@ -132,6 +132,31 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new 
   }
 }
 
+TMailDB::TMailDB(const std::string& FileName, TReadOnly)
+    : FFileName(FileName), FPacks(new TPackFiles(PackDir(FileName))) {
+  const int Rc = sqlite3_open_v2(FileName.c_str(), &FConn, SQLITE_OPEN_READONLY, nullptr);
+  try {
+    if (Rc != SQLITE_OK) Fail("open " + FileName);
+    sqlite3_busy_timeout(FConn, 5000);
+    sqlite3_extended_result_codes(FConn, 1);
+    RegisterRawFunction();
+    RegisterSearchFunctions();
+  } catch (...) {
+    sqlite3_close_v2(FConn);
+    FConn = nullptr;
+    throw;
+  }
+}
+
+void TMailDB::Interrupt() { sqlite3_interrupt(FConn); }
+
+void TMailDB::EndRead() {
+  if (!sqlite3_get_autocommit(FConn)) ExecDirect("COMMIT");
+  FTextCursor = -1;  // the indexer may have moved it
+}
+
+bool TMailDB::HasUncommittedWrites() { return sqlite3_txn_state(FConn, "main") == SQLITE_TXN_WRITE; }
+
 TMailDB::~TMailDB() {
   if (!FConn) return;
   StopBackgroundCheckpoints();  // first, so closing below is the last connection and removes the log

@@ -158,8 +158,18 @@ class TMailDB {
 public:
   // Opens or creates the database file and brings its schema up to date. Throws EDatabaseError.
   explicit TMailDB(const std::string& FileName);
+  // A second connection to an existing store that only reads (searches on a thread of their own):
+  // no schema step, no background checkpoints. Throws EDatabaseError.
+  struct TReadOnly {};
+  TMailDB(const std::string& FileName, TReadOnly);
   // Commits what is open (ignoring a failing commit) and closes the file.
   ~TMailDB();
+  // Stops the statements running on this connection (SQLITE_INTERRUPT); callable from any thread.
+  void Interrupt();
+  // A reading connection: ends its read transaction, so the next statement sees the latest commit.
+  void EndRead();
+  // Changes not committed yet (the other connections do not see them).
+  bool HasUncommittedWrites();
   TMailDB(const TMailDB&) = delete;
   TMailDB& operator=(const TMailDB&) = delete;
 
