@@ -508,7 +508,7 @@ int main(int argc, char** argv) {
   };
   std::printf("\nsearch words: common \"%s\", rare \"%s\", three \"%s\", missing \"%s\"\n", Common.c_str(),
               One.c_str(), Three.c_str(), Missing.c_str());
-  std::vector<double> OurMs, ScanMs;
+  std::vector<double> OurMs, ScanMs, ListMs;
   std::vector<size_t> OurRows;
   int Differ = 0;
   auto Ids = [](const TMsgSummaryArray& L) {
@@ -538,6 +538,16 @@ int main(int argc, char** argv) {
     }
     OurMs.push_back(Best);
     OurRows.push_back(Rows);
+    // What the window's list asks for: the ids and the read state alone.
+    double BestIds = 1e300;
+    for (int Rep = 0; Rep < 3; ++Rep) {
+      std::vector<int32_t> IDs;
+      int32_t Unread = 0;
+      const auto T = TClock::now();
+      DB.GetMessageIDs(C.Folder, C.Words, lfAll, C.Scope, C.Account, C.Deep, IDs, Unread);
+      BestIds = std::min(BestIds, MsSince(T));
+    }
+    ListMs.push_back(BestIds);
   }
   std::printf("index vs scan       %s\n", Differ ? "ANSWERS DIFFER" : "same ids for every query");
 
@@ -651,14 +661,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%-24s %10s %10s %7s %12s %7s %9s\n", "query", "ours ms", "scan ms", "rows", "notmuch ms", "rows",
-              "ours/nm");
+  std::printf("\n%-24s %10s %9s %10s %7s %12s %7s %9s\n", "query", "ours ms", "list ms", "scan ms", "rows",
+              "notmuch ms", "rows", "ours/nm");
   for (size_t I = 0; I < Cases.size(); ++I) {
     if (HaveNotmuch && !Cases[I].NotmuchQuery.empty())
-      std::printf("%-24s %10.2f %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I],
-                  OurRows[I], Nm[I].Ms, Nm[I].Lines, OurMs[I] / Nm[I].Ms);
+      std::printf("%-24s %10.2f %9.2f %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], ListMs[I],
+                  ScanMs[I], OurRows[I], Nm[I].Ms, Nm[I].Lines, OurMs[I] / Nm[I].Ms);
     else
-      std::printf("%-24s %10.2f %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I], OurRows[I]);
+      std::printf("%-24s %10.2f %9.2f %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], ListMs[I], ScanMs[I],
+                  OurRows[I]);
   }
   if (HaveNotmuch) {
     const uint64_t NmDb = TreeSize(MailDir / ".notmuch");

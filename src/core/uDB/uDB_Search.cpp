@@ -1,6 +1,7 @@
 // uDB_Search.cpp — the message list with its smart views, filters and search, and the search text per message.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "uDB.h"
 #include "uDB_Text.h"
@@ -39,6 +40,9 @@ std::string ListSelect(bool IdsOnly, TRowAccess Access) {
   return S + "LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
 }
 constexpr size_t FewIndexRows = 2000;
+// A search with many hits looks at this many of the newest by id first, in chunks.
+constexpr size_t NewestHitRows = 20000;
+constexpr size_t HitChunk = 1000;
 
 const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
                                        "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
@@ -244,6 +248,59 @@ TMsgSummaryArray TMailDB::FindMessages(int32_t FolderID, const std::string& Sear
   for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I)
     UseIndex |= Plans[I].Indexed = WordMatch(Words[I], Plans[I].Expr, Plans[I].Exact);
 
+  // Many hits: the newest by id come first from the index, a chunk at a time, until the row limit is
+  // reached in the view; the date order mostly follows the ids, and the few older ids with a date
+  // as new as those rows' oldest are looked up by date and checked one by one. Either step running
+  // too long (a view holding few of the hits, dates far from the id order) leaves it to the date
+  // index; nullopt then.
+  auto NewestHits = [&](const std::string& Match, const std::string& Check) -> std::optional<TMsgSummaryArray> {
+    std::vector<int64_t> Hits;
+    for (auto Q = Open("SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 ORDER BY rowid DESC LIMIT :p1",
+                       {Match, (int64_t)NewestHitRows});
+         !Q->Eof(); Q->Next())
+      Hits.push_back(Q->AsInt(0));
+    // One statement for every chunk: the chunk's ids go in as one JSON array.
+    const size_t ChunkArg = A.Args.size();
+    const std::string ByID =
+        ListSelect(IdsOnly, raByID) + Where + " AND m.id IN (SELECT value FROM json_each(" + A.Add("[]") + "))" + Check;
+    TMsgSummaryArray R;
+    size_t Done = 0;
+    while (Done < Hits.size() && R.size() < MaxListRows) {
+      const size_t End = std::min(Hits.size(), Done + HitChunk);
+      std::string Ids = "[";
+      for (size_t I = Done; I < End; ++I) Ids += (I > Done ? "," : "") + std::to_string(Hits[I]);
+      A.Args[ChunkArg] = TParam(Ids + "]");
+      TMsgSummaryArray Chunk = Run(ByID);
+      std::sort(Chunk.begin(), Chunk.end(), [](const TMsgSummary& X, const TMsgSummary& Y) { return X.ID > Y.ID; });
+      for (TMsgSummary& S : Chunk)
+        if (R.size() < MaxListRows) R.push_back(std::move(S));
+      Done = End;
+    }
+    auto NewestFirst = [](const TMsgSummary& X, const TMsgSummary& Y) {
+      return X.Date != Y.Date ? X.Date > Y.Date : X.ID > Y.ID;
+    };
+    if (R.size() < MaxListRows) {
+      if (Hits.size() == NewestHitRows) return std::nullopt;  // more hits than were looked at
+      std::sort(R.begin(), R.end(), NewestFirst);
+      return R;
+    }
+    double Oldest = R[0].Date;
+    int64_t Lowest = R[0].ID;
+    for (const TMsgSummary& S : R) Oldest = std::min(Oldest, S.Date), Lowest = std::min<int64_t>(Lowest, S.ID);
+    const std::string Older = " AND m.date>=" + A.Add(Oldest) + " AND m.id<" + A.Add(Lowest);
+    if (Scalar("SELECT count(*) FROM (SELECT 1 FROM messages m INDEXED BY ix_msg_date WHERE 1=1" + Older +
+                   " LIMIT " + std::to_string(FewIndexRows + 1) + ")",
+               A.Args, 0) > (int64_t)FewIndexRows)
+      return std::nullopt;
+    TMsgSummaryArray More = Run(ListSelect(IdsOnly, raByDate) + Where + Older +
+                                " AND EXISTS(SELECT 1 FROM msg_fts WHERE msg_fts MATCH " + A.Add(Match) +
+                                " AND rowid=m.id)" + Check);
+    for (TMsgSummary& S : More) R.push_back(std::move(S));
+    std::sort(R.begin(), R.end(), NewestFirst);
+    if (R.size() > MaxListRows) R.resize(MaxListRows);
+    return R;
+  };
+
   // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it.
   // The index gives the rows of its words; the words it does not answer exactly are tested on those
   // rows as the scan tests them, and the messages it does not hold yet are scanned.
@@ -260,6 +317,8 @@ TMsgSummaryArray TMailDB::FindMessages(int32_t FolderID, const std::string& Sear
     // folder's, else the store's), which stops at the row limit.
     const bool Few = Scalar("SELECT count(*) FROM (SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 LIMIT :p1)",
                             {Match, (int64_t)FewIndexRows + 1}, 0) <= (int64_t)FewIndexRows;
+    if (!Few && !TextBacklog())
+      if (std::optional<TMsgSummaryArray> R = NewestHits(Match, Check)) return std::move(*R);
     const bool OneFolder = Scope == ssFolder && FolderID > 0;
     const TRowAccess Access = Few ? raByID : OneFolder ? raPlanned : raByDate;
     const std::string SQL = ListSelect(IdsOnly, Access) + Where + " AND " + A.InIndex(Match) + Check;
