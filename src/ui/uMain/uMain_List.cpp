@@ -622,6 +622,7 @@ void TMessageList::RefreshList(bool KeepSel) {
 }
 
 TSearchWorker* TMessageList::SearchWorker() {
+  if (!UseSearchWorker) return nullptr;
   if (!FSearchWorker && !FNoSearchWorker && MailDB) {
     try {
       FSearchWorker = std::make_unique<TSearchWorker>(MailDB->FileName());

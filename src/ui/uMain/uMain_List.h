@@ -229,6 +229,7 @@ public:
   QTimer* FReadTimer = nullptr;
   QTimer* FIndexTimer = nullptr;
   int QueryCount = 0;  // list queries run (tests)
+  bool UseSearchWorker = true;  // false: searches run on this thread (the benchmark's comparison)
 
   TCardState CardStateFor(int Row, const TMsgSummary& M, bool Selected);
   int32_t CurFolder() const;
