@@ -58,6 +58,10 @@ bool TWVLoader::StartWebView2() {
   if (!Off.isEmpty() && Off != "0") {
     FInitializationError = true;
     FErrorMessage = "The web view is switched off (" + QString(NoWebViewEnv) + ").";
+    // The engine's library still makes an OpenGL context when the application starts, which loads
+    // the GL driver (with a software one, LLVM): on X11 without GL nothing is loaded for it. Nothing
+    // else here draws with OpenGL. A value set by the user stays.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     return false;
   }
   if (!QFileInfo(WebEngineProcessPath()).isExecutable()) {
