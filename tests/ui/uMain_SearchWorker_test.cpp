@@ -50,8 +50,12 @@ protected:
 
 TEST_F(SearchWorkerTest, OnlyTheNewestSearchAnswers) {
   const std::string Filler(3000, 'x');
-  for (int I = 0; I < 400; ++I) Add("Bericht " + std::to_string(I), Filler + " woord" + std::to_string(I % 7));
-  Add("Offerte tuin", "prijs");
+  {
+    TWriteScope Batch(DB);  // one commit for all
+    for (int I = 0; I < 400; ++I) Add("Bericht " + std::to_string(I), Filler + " woord" + std::to_string(I % 7));
+    Add("Offerte tuin", "prijs");
+    Batch.Release();
+  }
   DB.Commit();
   TSearchWorker W(DB.FileName());
   W.Done = [this](TSearchResult& R) { Results.push_back(R); };
