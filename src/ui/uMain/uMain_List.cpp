@@ -621,6 +621,11 @@ void TMessageList::RefreshList(bool KeepSel) {
   });
 }
 
+TMessageList::~TMessageList() {
+  FSearchWorker.reset();
+  if (FDeepPending) QApplication::restoreOverrideCursor();
+}
+
 TSearchWorker* TMessageList::SearchWorker() {
   if (!UseSearchWorker) return nullptr;
   if (!FSearchWorker && !FNoSearchWorker && MailDB) {

@@ -166,6 +166,7 @@ class TMessageList : public QObject {
   Q_OBJECT
 public:
   TMessageList(const TListWidgets& W, const TListHost& Host, QObject* Parent = nullptr);
+  ~TMessageList() override;  // stops a search under way
 
   // Clocks: milliseconds of a monotonic tick, and the wall-clock date for the "new" badge.
   std::function<uint64_t()> TickMs;
