@@ -5,10 +5,11 @@
 // Maildir; then times listing, searching in each scope, the deep search, the raw fallback, the search
 // indexer's batches, and notmuch indexing and searching the Maildir. Prints figures and ratios.
 //
-//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch]
+//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch] [--reuse-store]
 //
 // --reuse-notmuch keeps the Maildir and notmuch's database that an earlier run with --keep left in
-// PATH (the generator makes the same messages for the same count), so notmuch new is not run again.
+// PATH (the generator makes the same messages for the same count), so notmuch new is not run again;
+// --reuse-store likewise keeps the store of such a run (its word index is completed first).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int Count = 100000;
   std::string Dir;
-  bool Keep = false, Notmuch = true, Reuse = false;
+  bool Keep = false, Notmuch = true, Reuse = false, ReuseStore = false;
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
     if (A == "--count" && I + 1 < argc) Count = std::atoi(argv[++I]);
@@ -360,8 +361,10 @@ int main(int argc, char** argv) {
     else if (A == "--keep") Keep = true;
     else if (A == "--no-notmuch") Notmuch = false;
     else if (A == "--reuse-notmuch") Reuse = true;
+    else if (A == "--reuse-store") ReuseStore = true;
     else {
-      std::fprintf(stderr, "usage: store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch]\n");
+      std::fprintf(stderr, "usage: store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch] "
+                           "[--reuse-store]\n");
       return 2;
     }
   }
@@ -372,10 +375,15 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(Dir);
   const fs::path DbFile = fs::path(Dir) / "tovanmail.db", MailDir = fs::path(Dir) / "mail";
-  fs::remove(DbFile);
-  fs::remove(DbFile.string() + "-wal");
-  fs::remove(DbFile.string() + "-shm");
+  ReuseStore = ReuseStore && fs::exists(DbFile);
+  if (!ReuseStore) {
+    fs::remove(DbFile);
+    fs::remove(DbFile.string() + "-wal");
+    fs::remove(DbFile.string() + "-shm");
+    fs::remove_all(TMailDB::PackDir(DbFile.string()));
+  }
   Reuse = Reuse && fs::exists(MailDir / ".notmuch");
+  if (ReuseStore && !Reuse) Notmuch = false;  // its Maildir is written while the store is generated
   if (!Reuse) fs::remove_all(MailDir);
 
   // The large inbox holds Count messages; three smaller folders (a tenth more in all) give the
@@ -391,9 +399,22 @@ int main(int argc, char** argv) {
                                          {1, "Archive", fkArchive, Count / 50},
                                          {2, "INBOX", fkInbox, Count / 25}};
   TMailDB DB(DbFile.string());
+  TGenerator Gen;
+  std::vector<int32_t> FolderIDs;
+  int Total = 0;
+  uint64_t RawBytes = 0, Attachments = 0;
+  double InsertMs = 0;
+  if (ReuseStore) {
+    for (const auto& F : Plan)
+      FolderIDs.push_back((int32_t)DB.Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1",
+                                             {F.Account, F.Path}, 0));
+    Total = (int)DB.Scalar("SELECT count(*) FROM messages", {}, 0);
+    RawBytes = (uint64_t)DB.Scalar("SELECT sum(size) FROM messages", {}, 0);
+    Attachments = (uint64_t)DB.Scalar("SELECT count(*) FROM attachments", {}, 0);
+    std::printf("the store of an earlier run in %s\n", Dir.c_str());
+  } else {
   DB.Exec("INSERT INTO accounts(name, email, enabled) VALUES('Work', 'bench@example.org', 1), "
           "('Home', 'home@example.net', 1)");
-  std::vector<int32_t> FolderIDs;
   for (const auto& F : Plan) {
     DB.Exec("INSERT INTO folders(account_id, path, name, kind, delim) VALUES(:p0, :p1, :p1, :p2, '/')",
             {F.Account, F.Path, (int32_t)F.Kind});
@@ -405,14 +426,10 @@ int main(int argc, char** argv) {
   DB.Commit();
 
   // Interleave the folders the way mail arrives, so dates and ids mix across them.
-  TGenerator Gen;
   std::vector<int> Left;
-  int Total = 0;
   for (const auto& F : Plan) Left.push_back(F.Messages), Total += F.Messages;
   std::printf("generating and storing %d messages (commit per message) in %s\n", Total, Dir.c_str());
   std::mt19937 Pick(7);
-  uint64_t RawBytes = 0, Attachments = 0;
-  double InsertMs = 0;
   for (int N = 1; N <= Total; ++N) {
     int Remaining = 0;
     for (int L : Left) Remaining += L;
@@ -430,9 +447,11 @@ int main(int argc, char** argv) {
     if (!Reuse) std::ofstream(File, std::ios::binary).write(G.Raw.data(), (std::streamsize)G.Raw.size());
     if (N % 20000 == 0) std::printf("  %d stored\n", N), std::fflush(stdout);
   }
+  }
   std::printf("\nmessages            %d (%llu attachments), raw %.1f MB, mean %.1f KB\n", Total,
               (unsigned long long)Attachments, Mb(RawBytes), RawBytes / 1024.0 / Total);
-  std::printf("insert              %.0f msg/s, %.1f MB/s raw (%.1f s, InsertMessage only)\n",
+  if (!ReuseStore)
+    std::printf("insert              %.0f msg/s, %.1f MB/s raw (%.1f s, InsertMessage only)\n",
               Total / (InsertMs / 1000), Mb(RawBytes) / (InsertMs / 1000), InsertMs / 1000);
 
   // The text index takes new messages in batches, as the program's idle indexer does.
@@ -466,10 +485,15 @@ int main(int argc, char** argv) {
   const std::string Three = ThreeA + " " + ThreeB + " " + ThreeC;
   const std::string NmThree = ThreeA + " and " + ThreeB + " and " + ThreeC;
   const std::string Missing = "quartzxylophone";
+  const std::string Every = "hello";  // every message's text starts with it
   const int32_t Inbox = FolderIDs[0];
   const std::vector<TSearchCase> Cases = {
       {"list inbox", Inbox, ssFolder, 1, "", false, "folder:acct1/INBOX"},
       {"common word, folder", Inbox, ssFolder, 1, Common, false, "folder:acct1/INBOX and " + Common},
+      {"common word, all", Inbox, ssAll, 0, Common, false, Common},
+      {"every-msg word, folder", Inbox, ssFolder, 1, Every, false, "folder:acct1/INBOX and " + Every},
+      {"every-msg word, account", Inbox, ssAccount, 1, Every, false, "path:acct1/** and " + Every},
+      {"every-msg word, all", Inbox, ssAll, 0, Every, false, Every},
       {"1 word, folder", Inbox, ssFolder, 1, One, false, "folder:acct1/INBOX and " + One},
       {"3 words, folder", Inbox, ssFolder, 1, Three, false, "folder:acct1/INBOX and " + NmThree},
       {"1 word, account", Inbox, ssAccount, 1, One, false, "path:acct1/** and " + One},
@@ -484,7 +508,7 @@ int main(int argc, char** argv) {
   };
   std::printf("\nsearch words: common \"%s\", rare \"%s\", three \"%s\", missing \"%s\"\n", Common.c_str(),
               One.c_str(), Three.c_str(), Missing.c_str());
-  std::vector<double> OurMs, ScanMs;
+  std::vector<double> OurMs, ScanMs, ListMs;
   std::vector<size_t> OurRows;
   int Differ = 0;
   auto Ids = [](const TMsgSummaryArray& L) {
@@ -514,6 +538,16 @@ int main(int argc, char** argv) {
     }
     OurMs.push_back(Best);
     OurRows.push_back(Rows);
+    // What the window's list asks for: the ids and the read state alone.
+    double BestIds = 1e300;
+    for (int Rep = 0; Rep < 3; ++Rep) {
+      std::vector<int32_t> IDs;
+      int32_t Unread = 0;
+      const auto T = TClock::now();
+      DB.GetMessageIDs(C.Folder, C.Words, lfAll, C.Scope, C.Account, C.Deep, IDs, Unread);
+      BestIds = std::min(BestIds, MsSince(T));
+    }
+    ListMs.push_back(BestIds);
   }
   std::printf("index vs scan       %s\n", Differ ? "ANSWERS DIFFER" : "same ids for every query");
 
@@ -534,6 +568,34 @@ int main(int argc, char** argv) {
   DB.Commit();
   std::printf("open                empty %.2f ms, %d messages %.2f ms: +%.2f ms\n", OpenEmpty, Total, OpenFull,
               OpenFull - OpenEmpty);
+
+  // ---- the idle work's ticks on this finished store, opened as the program opens it ----
+  {
+    ::sync();
+    TMailDB Fresh(DbFile.string());
+    std::vector<double> Times;
+    int Working = 0;
+    for (int I = 0; I < 200; ++I) {
+      const auto T = TClock::now();
+      const int32_t N = Fresh.IdleWork(25);
+      Times.push_back(MsSince(T));
+      if (N == 0) break;
+      ++Working;
+    }
+    const double First = Times.front(), PassMax = *std::max_element(Times.begin(), Times.end() - 1);
+    std::printf("idle ticks, indexed  first %.2f ms, %d ticks with work (max %.2f ms), then %.3f ms\n", First,
+                Working, Working ? PassMax : 0.0, Times.back());
+    Times.clear();
+    for (int I = 0; I < 50; ++I) {
+      const auto T = TClock::now();
+      Fresh.IdleWork(25);
+      Times.push_back(MsSince(T));
+    }
+    std::sort(Times.begin(), Times.end());
+    std::printf("idle ticks, finished 50 ticks: median %.3f ms, max %.3f ms\n", Times[Times.size() / 2],
+                Times.back());
+  }
+  DB.Commit();
 
   // ---- the idle indexer's ticks (BuildSearchIndex(25) every 250 ms on the interface thread) ----
   const int IndexMessages = std::min(Total, 10000);
@@ -599,14 +661,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%-24s %10s %10s %7s %12s %7s %9s\n", "query", "ours ms", "scan ms", "rows", "notmuch ms", "rows",
-              "ours/nm");
+  std::printf("\n%-24s %10s %9s %10s %7s %12s %7s %9s\n", "query", "ours ms", "list ms", "scan ms", "rows",
+              "notmuch ms", "rows", "ours/nm");
   for (size_t I = 0; I < Cases.size(); ++I) {
     if (HaveNotmuch && !Cases[I].NotmuchQuery.empty())
-      std::printf("%-24s %10.2f %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I],
-                  OurRows[I], Nm[I].Ms, Nm[I].Lines, OurMs[I] / Nm[I].Ms);
+      std::printf("%-24s %10.2f %9.2f %10.2f %7zu %12.2f %7ld %9.2f\n", Cases[I].Label.c_str(), OurMs[I], ListMs[I],
+                  ScanMs[I], OurRows[I], Nm[I].Ms, Nm[I].Lines, OurMs[I] / Nm[I].Ms);
     else
-      std::printf("%-24s %10.2f %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], ScanMs[I], OurRows[I]);
+      std::printf("%-24s %10.2f %9.2f %10.2f %7zu\n", Cases[I].Label.c_str(), OurMs[I], ListMs[I], ScanMs[I],
+                  OurRows[I]);
   }
   if (HaveNotmuch) {
     const uint64_t NmDb = TreeSize(MailDir / ".notmuch");

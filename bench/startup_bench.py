@@ -31,7 +31,20 @@ def descendants(pid):
     return kids
 
 
-def run_once(prog, home, web, settle):
+# Libraries whose mapping the start-up report names: the web engine, LLVM (software GL), the GL driver.
+MAPPED = (("web engine", "libQt6WebEngineCore"), ("LLVM", "libLLVM"), ("GL driver", "/dri/"))
+
+
+def mapped_libraries(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            maps = f.read()
+    except OSError:
+        return "?"
+    return ", ".join(name for name, part in MAPPED if part in maps) or "none of them"
+
+
+def run_once(prog, home, web, settle, gl_before=False):
     env = dict(os.environ)
     env.update(HOME=home, XDG_DATA_HOME=home + "/data", XDG_CONFIG_HOME=home + "/config",
                XDG_RUNTIME_DIR=home + "/run", TOVANMAIL_STARTUP_PROBE="1", QT_QPA_PLATFORM="xcb")
@@ -41,6 +54,8 @@ def run_once(prog, home, web, settle):
             env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox"
     else:
         env["TOVANMAIL_NO_WEBVIEW"] = "1"
+    if gl_before:
+        env["QT_XCB_GL_INTEGRATION"] = "xcb_glx"  # the GL driver loaded at the start, as before
     t0 = time.monotonic()
     p = subprocess.Popen([prog], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
     shown = None
@@ -51,12 +66,13 @@ def run_once(prog, home, web, settle):
     time.sleep(settle)
     main = pss_kb(p.pid)
     helpers = sum(pss_kb(k) for k in descendants(p.pid))
+    libs = mapped_libraries(p.pid)
     p.send_signal(signal.SIGTERM)
     try:
         p.wait(20)
     except subprocess.TimeoutExpired:
         p.kill()
-    return shown, main / 1024, helpers / 1024
+    return shown, main / 1024, helpers / 1024, libs
 
 
 def make_home(root, name, cli, args):
@@ -85,21 +101,25 @@ def main():
         print(f"store of {a.messages} messages made in {time.monotonic() - t:.1f} s")
         empty = make_home(root, "empty", a.cli, None)
         results = {}
-        for web in (False, True):
+        for web in ("before", False, True):
             for name, home in (("empty", empty), ("big", big)):
-                runs = [run_once(a.prog, home, web, a.settle) for _ in range(a.rounds)]
+                runs = [run_once(a.prog, home, web is True, a.settle, web == "before") for _ in range(a.rounds)]
                 if any(r[0] is None for r in runs):
                     print(f"{name}: the window never reported its first paint", file=sys.stderr)
                     return 1
                 results[(web, name)] = (statistics.median(r[0] for r in runs),
                                         statistics.median(r[1] for r in runs),
-                                        statistics.median(r[2] for r in runs))
-        for web in (False, True):
-            kind = "web view" if web else "light renderer"
+                                        statistics.median(r[2] for r in runs), runs[-1][3])
+        for web in ("before", False, True):
+            kind = "light, GL before" if web == "before" else "web view" if web else "light renderer"
             e, b = results[(web, "empty")], results[(web, "big")]
-            print(f"{kind:15} empty store: {e[0] * 1000:6.0f} ms, main {e[1]:5.0f} MB, web helpers {e[2]:5.0f} MB")
-            print(f"{kind:15} 100k store:  {b[0] * 1000:6.0f} ms, main {b[1]:5.0f} MB, web helpers {b[2]:5.0f} MB"
+            print(f"{kind:16} empty store: {e[0] * 1000:6.0f} ms, main {e[1]:5.0f} MB, web helpers {e[2]:5.0f} MB;"
+                  f" mapped: {e[3]}")
+            print(f"{kind:16} 100k store:  {b[0] * 1000:6.0f} ms, main {b[1]:5.0f} MB, web helpers {b[2]:5.0f} MB"
                   f"   (x{b[0] / e[0]:.2f} time, x{b[1] / e[1]:.2f} memory of the empty store)")
+        light, before = results[(False, "big")], results[("before", "big")]
+        print(f"light renderer against the GL driver loaded as before (100k store): x{light[0] / before[0]:.2f} time,"
+              f" x{light[1] / before[1]:.2f} memory")
     return 0
 
 

@@ -52,12 +52,27 @@ static void AddChromiumFlag(const char* Flag) {
 // QT_LOGGING_CONF file are applied after these and win.
 static void QuietEngineStartupLog() { QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false")); }
 
+// Without GL the platform says so once, when the engine's start-up context is made.
+static QtMessageHandler PreviousMessageHandler = nullptr;
+static void DropNoGlNotice(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Type == QtWarningMsg && Message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")))
+    return;
+  if (PreviousMessageHandler) PreviousMessageHandler(Type, Context, Message);
+}
+
 bool TWVLoader::StartWebView2() {
   QuietEngineStartupLog();
   const QByteArray Off = qgetenv(NoWebViewEnv);
   if (!Off.isEmpty() && Off != "0") {
     FInitializationError = true;
     FErrorMessage = "The web view is switched off (" + QString(NoWebViewEnv) + ").";
+    // The engine's library still makes an OpenGL context when the application starts, which loads
+    // the GL driver (with a software one, LLVM): on X11 without GL nothing is loaded for it. Nothing
+    // else here draws with OpenGL. A value set by the user stays.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+      qputenv("QT_XCB_GL_INTEGRATION", "none");
+      PreviousMessageHandler = qInstallMessageHandler(DropNoGlNotice);
+    }
     return false;
   }
   if (!QFileInfo(WebEngineProcessPath()).isExecutable()) {

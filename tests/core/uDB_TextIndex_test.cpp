@@ -218,6 +218,28 @@ TEST_F(TextIndexTest, IndexAnswersAsTheScanOnGeneratedMail) {
   EXPECT_EQ(DB.Scalar("SELECT count(*) FROM msg_fts_docsize", {}, -1), DB.Scalar("SELECT count(*) FROM messages", {}, -2));
 }
 
+// Words in thousands of messages fill the row limit from the newest hits: the answers stay those of
+// the scan when older ids carry newer dates, in every scope and with a filter.
+TEST_F(TextIndexTest, SearchesWithManyHitsAnswerAsTheScan) {
+  Generate(0);
+  // Ids 1-2000 hold the newest dates (mail fetched newest first), the rest old dates in id order.
+  DB.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<7000) "
+          "INSERT INTO messages(id, account_id, folder_id, subject, body_text, date, is_read) "
+          "SELECT i, CASE WHEN i%9=0 THEN 2 ELSE 1 END, CASE WHEN i%9=0 THEN :p1 WHEN i%5=0 THEN :p2 ELSE :p0 END, "
+          "'invoice ' || CASE WHEN i%3=0 THEN 'offer' ELSE 'bonus' END, 'text ' || i, "
+          "CASE WHEN i<=2000 THEN 60000-i*0.5 ELSE 40000+i*0.5 END, i%4<>0 FROM n",
+          {Folders[0], Folders[4], Folders[3]});
+  DB.Commit();
+  while (DB.BuildTextIndex(7000) > 0) {
+  }
+  std::vector<TQueryCase> C;
+  for (const char* W : {"invoice", "offer", "bonus", "invoice bonus", "nvoic"})
+    for (TSearchScope S : {ssFolder, ssAccount, ssAll})
+      for (TListFilter F : {lfAll, lfUnread}) C.push_back({Folders[0], S, 1, F, false, W});
+  ExpectSameAnswers(DB, C, "many hits");
+  EXPECT_EQ(DB.GetMessageList(Folders[0], "invoice", lfAll, ssAll, 1, false).size(), 5000u);
+}
+
 TEST_F(TextIndexTest, HalfBuiltIndexAnswersAsTheScan) {
   Generate(300);
   while (DB.BuildTextIndex(1000) > 0) {
@@ -348,7 +370,7 @@ TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
   }
   EXPECT_EQ(Old.TextBacklogCount(), 0);
   Same("indexed");
-  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 2);
+  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 3);
 }
 
 namespace {

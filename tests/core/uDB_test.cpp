@@ -42,7 +42,7 @@ TEST_F(StoreTest, NewFileGetsEveryTableIndexAndWal) {
   TMailDB DB(File);
   for (const char* T : {"settings", "accounts", "folders", "messages", "attachments", "msg_search", "contacts"})
     EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=:p0", {T}, 0), 1) << T;
-  for (const char* I : {"ix_msg_folder", "ix_msg_uid", "ix_att_msg", "ix_msg_msgid", "ix_folder_path"})
+  for (const char* I : {"ix_msg_folder", "ix_msg_date", "ix_msg_uid", "ix_att_msg", "ix_msg_msgid", "ix_folder_path"})
     EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=:p0", {I}, 0), 1) << I;
   EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM pragma_table_info('accounts')", {}, 0), 30);
   EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM pragma_table_info('messages')", {}, 0), 29);

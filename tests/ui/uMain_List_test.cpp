@@ -32,6 +32,9 @@ protected:
   TListWidgets W;
   std::unique_ptr<TMessageList> L;
 
+  // A search runs on the list's worker thread; its rows arrive as an event.
+  void WaitForSearch() { QTRY_VERIFY_WITH_TIMEOUT(!L->SearchPending(), 5000); }
+
   void SetUp() override {
     Settings->MarkReadSeconds = 0;
     Settings->ShowSnippet = true;
@@ -228,6 +231,7 @@ TEST_F(ListTest, TypingRunsOneQueryAfterThePauseAndEnterSearchesDeep) {
   EXPECT_TRUE(L->FDeep);
   EXPECT_EQ(L->QueryCount, Plain + 1);
   EXPECT_FALSE(L->FSearchTimer->isActive());
+  WaitForSearch();
   EXPECT_EQ(W.StatusLbl->text(), "🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron.");
   EXPECT_EQ(L->Model().Count(), 1);
   EXPECT_TRUE(W.CountLbl->text().endsWith("  ·  grondig")) << W.CountLbl->text().toStdString();
@@ -246,6 +250,7 @@ TEST_F(ListTest, EmptyAndCountTexts) {
   L->FScope = ssFolder;
   W.Search->Edit()->setText("nergens");
   L->SearchTimer();
+  WaitForSearch();
   EXPECT_EQ(W.EmptyLbl->text(),
             "Geen resultaten voor \"nergens\"\n\nDruk op Enter om ook in bijlagen en de volledige berichtbron te "
             "zoeken.\n\nJe zoekt nu alleen in deze map. Kies rechts in het zoekveld \"Alle mappen\".");
@@ -253,12 +258,14 @@ TEST_F(ListTest, EmptyAndCountTexts) {
 
   W.Search->Edit()->setText("offerte");
   L->SearchTimer();
+  WaitForSearch();
   EXPECT_FALSE(W.EmptyLbl->isVisible());
   EXPECT_TRUE(W.List->isVisible());
   EXPECT_EQ(W.CountLbl->text(), "1 resultaten  ·  Deze map");
 
   W.Search->Edit()->clear();
   L->SearchTimer();
+  WaitForSearch();
   EXPECT_EQ(W.CountLbl->text(), "1 berichten");
 }
 
@@ -275,6 +282,7 @@ TEST_F(ListTest, ScopeIsStoredAndTheFolderIsShownInResultsBeyondIt) {
   EXPECT_EQ(W.ScopeBtn->Caption(), "Alle mappen");
   W.Search->Edit()->setText("offerte");
   L->SearchTimer();
+  WaitForSearch();
   ASSERT_EQ(L->Model().Count(), 1);
   EXPECT_EQ(L->CardStateFor(0, *L->Model().At(0), false).FolderName, "Projects");
 }

@@ -121,6 +121,7 @@ TEST_F(ModelTest, TheMessageListModelThroughItsLife) {
   auto* Search = F.findChild<TInputBox*>("FSearch");
   Search->Edit()->setText("Plan");
   C.SearchTimer();
+  QTRY_VERIFY(!C.SearchPending());  // the search's rows arrive from its thread
   EXPECT_EQ(C.Model().Count(), 5);
   Search->Edit()->clear();
   C.SearchTimer();

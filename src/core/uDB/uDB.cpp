@@ -132,6 +132,31 @@ TMailDB::TMailDB(const std::string& FileName) : FFileName(FileName), FPacks(new 
   }
 }
 
+TMailDB::TMailDB(const std::string& FileName, TReadOnly)
+    : FFileName(FileName), FPacks(new TPackFiles(PackDir(FileName))) {
+  const int Rc = sqlite3_open_v2(FileName.c_str(), &FConn, SQLITE_OPEN_READONLY, nullptr);
+  try {
+    if (Rc != SQLITE_OK) Fail("open " + FileName);
+    sqlite3_busy_timeout(FConn, 5000);
+    sqlite3_extended_result_codes(FConn, 1);
+    RegisterRawFunction();
+    RegisterSearchFunctions();
+  } catch (...) {
+    sqlite3_close_v2(FConn);
+    FConn = nullptr;
+    throw;
+  }
+}
+
+void TMailDB::Interrupt() { sqlite3_interrupt(FConn); }
+
+void TMailDB::EndRead() {
+  if (!sqlite3_get_autocommit(FConn)) ExecDirect("COMMIT");
+  FTextCursor = -1;  // the indexer may have moved it
+}
+
+bool TMailDB::HasUncommittedWrites() { return sqlite3_txn_state(FConn, "main") == SQLITE_TXN_WRITE; }
+
 TMailDB::~TMailDB() {
   if (!FConn) return;
   StopBackgroundCheckpoints();  // first, so closing below is the last connection and removes the log
@@ -177,7 +202,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 2;
+constexpr int64_t SchemaVersion = 3;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
@@ -198,6 +223,8 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
+  // The newest messages of the whole store or an account first: a search with many hits stops at its limit.
+  ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_date ON messages(date)");
   // Message-ID look-ups of the synchronisation (is this message known to the account?) cost the
   // same in a large store as in a small one.
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_msgid ON messages(account_id, message_id)");

@@ -158,8 +158,18 @@ class TMailDB {
 public:
   // Opens or creates the database file and brings its schema up to date. Throws EDatabaseError.
   explicit TMailDB(const std::string& FileName);
+  // A second connection to an existing store that only reads (searches on a thread of their own):
+  // no schema step, no background checkpoints. Throws EDatabaseError.
+  struct TReadOnly {};
+  TMailDB(const std::string& FileName, TReadOnly);
   // Commits what is open (ignoring a failing commit) and closes the file.
   ~TMailDB();
+  // Stops the statements running on this connection (SQLITE_INTERRUPT); callable from any thread.
+  void Interrupt();
+  // A reading connection: ends its read transaction, so the next statement sees the latest commit.
+  void EndRead();
+  // Changes not committed yet (the other connections do not see them).
+  bool HasUncommittedWrites();
   TMailDB(const TMailDB&) = delete;
   TMailDB& operator=(const TMailDB&) = delete;
 
@@ -246,7 +256,8 @@ public:
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
-  // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor,
+  // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor
+  // (or, finding none in a window of ids, moves the cursor past it and returns 1),
   // at most MaxCount, and returns their number; without any, takes a batch of new messages into the
   // word index, or else drops a few old attachment copies, and returns how many. 0: nothing is left.
   int32_t BuildSearchIndex(int32_t MaxCount);
@@ -321,7 +332,8 @@ public:
   // older store's raw bytes into packs and of reclaiming pack space. 0 when nothing is left to do.
   int32_t IdleWork(int32_t MaxCount);
 
-  int32_t FIndexCursor = 0;  // highest message id the search indexer handled in this run
+  // Every message up to this id has its search row (stored as search_row_cursor; -1: not read yet).
+  int32_t FIndexCursor = -1;
   std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
   int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
@@ -345,6 +357,11 @@ private:
   // search rows, in one savepoint.
   void DeleteMessagesWhere(const std::string& Condition, const TArgs& Args);
   void WriteSearchRow(int32_t ID, const std::string& Text);
+  // GetMessageList's rows; IdsOnly: only ID, IsRead and Date are read.
+  TMsgSummaryArray FindMessages(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                                int32_t AccountID, bool Deep, bool IdsOnly);
+  int64_t SearchRowCursor();
+  void MoveSearchRowCursor(int64_t To);
 
   // ---- text index (uDB_TextIndex.cpp) ----
   static const char* const TextIndexSchema;

@@ -1,4 +1,6 @@
 // uDB_Messages.cpp — one message: reading, inserting, drafts, UID bookkeeping, flags, moves and deletion.
+#include <algorithm>
+
 #include "uDB.h"
 #include "uDB_PackFiles.h"
 #include "uDB_Text.h"
@@ -187,14 +189,24 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
 int32_t TMailDB::ReclaimAttachmentCopies(int32_t MaxCount) {
   static const char* const CursorKey = "attachment_cursor";
   if (MaxCount <= 0) return 0;
+  constexpr int64_t Window = 2000;  // message ids looked through a call, so one call stays short
   const int64_t From = Scalar("SELECT value FROM store_state WHERE key=:p0", {CursorKey}, 0);
+  const int64_t Last = Scalar("SELECT max(message_id) FROM attachments", {}, 0);
+  const int64_t Through = std::min(Last, From + Window);
+  if (Through <= From) return 0;
   std::vector<int32_t> IDs;
-  for (auto Q = Open("SELECT DISTINCT message_id FROM attachments WHERE message_id>:p0 AND data IS NOT NULL "
-                     "AND mime NOT LIKE 'text/%' AND mime NOT LIKE 'message/%' ORDER BY message_id LIMIT :p1",
-                     {From, MaxCount});
+  for (auto Q = Open("SELECT DISTINCT message_id FROM attachments WHERE message_id>:p0 AND message_id<=:p2 AND "
+                     "data IS NOT NULL AND mime NOT LIKE 'text/%' AND mime NOT LIKE 'message/%' ORDER BY message_id "
+                     "LIMIT :p1",
+                     {From, MaxCount, Through});
        !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
-  if (IDs.empty()) return 0;
+  if (IDs.empty()) {
+    // New messages keep no such copies: the cursor passes the window for good.
+    Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Through});
+    Commit();
+    return Through < Last;
+  }
   TWriteScope Scope(*this);
   for (int32_t ID : IDs) {
     TMsgFull M;

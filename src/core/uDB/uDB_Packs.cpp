@@ -25,6 +25,7 @@ namespace {
 constexpr int64_t IdleBytes = 4 << 20;   // bytes moved per idle tick
 constexpr int64_t MinCompactBytes = 1 << 20;
 const char* const PackCursorKey = "pack_cursor";
+constexpr int64_t IdleIdWindow = 2000;  // message ids PackOldRaw looks through a call
 
 }  // namespace
 
@@ -154,16 +155,21 @@ int64_t TMailDB::UnpackedRawCount() {
 
 int32_t TMailDB::PackOldRaw(int64_t MaxBytes) {
   const int64_t From = Scalar("SELECT value FROM store_state WHERE key=:p0", {PackCursorKey}, 0);
+  // A window of ids a call, so a call on a store without any such bytes stays short.
+  const int64_t Newest = Scalar("SELECT max(id) FROM messages", {}, 0);
+  const int64_t Through = std::min(Newest, From + IdleIdWindow);
+  if (Through <= From) return 0;
   std::vector<int32_t> IDs;
   int64_t Bytes = 0;
-  for (auto Q = Open("SELECT id, length(raw) FROM messages WHERE id>:p0 AND length(raw)>0 ORDER BY id LIMIT 1000",
-                     {From});
+  for (auto Q = Open("SELECT id, length(raw) FROM messages WHERE id>:p0 AND id<=:p1 AND length(raw)>0 ORDER BY id "
+                     "LIMIT 1000",
+                     {From, Through});
        !Q->Eof() && (IDs.empty() || Bytes < MaxBytes); Q->Next()) {
     IDs.push_back((int32_t)Q->AsInt(0));
     Bytes += Q->AsInt(1);
   }
   TWriteScope Scope(*this);
-  int64_t Cursor = IDs.empty() ? Scalar("SELECT max(id) FROM messages", {}, 0) : IDs.back();
+  const int64_t Cursor = IDs.empty() ? Through : IDs.back();
   for (int32_t ID : IDs) {
     std::string Raw = Open("SELECT raw FROM messages WHERE id=:p0", {ID})->AsBlob(0);
     ForgetRaw("id=:p0", {ID});  // a location written beside the column gives way to the column
@@ -173,7 +179,7 @@ int32_t TMailDB::PackOldRaw(int64_t MaxBytes) {
   if (Cursor > From) Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {PackCursorKey, Cursor});
   Scope.Release();
   Commit();
-  return (int32_t)IDs.size();
+  return IDs.empty() ? Through < Newest : (int32_t)IDs.size();
 }
 
 int64_t TMailDB::CompactPacks(int64_t MaxBytes) {

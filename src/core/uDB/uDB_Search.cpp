@@ -1,6 +1,7 @@
 // uDB_Search.cpp — the message list with its smart views, filters and search, and the search text per message.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "uDB.h"
 #include "uDB_Text.h"
@@ -13,19 +14,35 @@ constexpr size_t RawFallbackBytes = 300000;
 // Each indexer tick takes up to this many times its count of messages into the word index (about
 // 0.3 ms a message, on the interface thread; a tick writes one index segment, however many it holds).
 constexpr int32_t TextIndexBatchFactor = 2;
+// Message ids one indexer tick looks through for missing search rows.
+constexpr int64_t SearchRowWindow = 2000;
+const char* const SearchRowCursorKey = "search_row_cursor";
 
-const char* const ListColumns =
+const char* const SummaryColumns =
     "SELECT m.id, m.account_id, m.folder_id, m.uid, m.subject, m.from_name, m.from_addr, m.to_list, m.date, "
     "m.size, m.is_read, m.is_flagged, m.is_answered, m.is_forwarded, m.label, m.priority, m.has_attach, "
-    "m.snippet, m.is_new FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+    "m.snippet, m.is_new ";
+// What the list needs of a search's rows: they stay in the row's first bytes, before the bodies.
+const char* const ListIdColumns = "SELECT m.id, m.is_read, m.date ";
 
-// The same, reading the messages only by id.
-const std::string ListColumnsByID = [] {
-  std::string S = ListColumns;
-  const std::string From = "FROM messages m ";
-  return S.replace(S.find(From), From.size(), From + "NOT INDEXED ");
-}();
+// How the rows of the messages table are reached.
+enum TRowAccess {
+  raPlanned,  // as SQLite plans it
+  raByID,     // by id only (few rows from the word index, sorted afterwards)
+  raByDate,   // newest first through the date index, which stops at the row limit
+};
+
+std::string ListSelect(bool IdsOnly, TRowAccess Access) {
+  std::string S = IdsOnly ? ListIdColumns : SummaryColumns;
+  S += "FROM messages m ";
+  if (Access == raByID) S += "NOT INDEXED ";
+  if (Access == raByDate) S += "INDEXED BY ix_msg_date ";
+  return S + "LEFT JOIN folders f ON f.id=m.folder_id WHERE ";
+}
 constexpr size_t FewIndexRows = 2000;
+// A search with many hits looks at this many of the newest by id first, in chunks.
+constexpr size_t NewestHitRows = 20000;
+constexpr size_t HitChunk = 1000;
 
 const char* const SearchedColumns[] = {"m.subject",  "m.from_name", "m.from_addr", "m.to_list",
                                        "m.cc_list",  "m.bcc_list",  "m.reply_to",  "m.snippet",
@@ -154,8 +171,8 @@ void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFi
   IDs.clear();
   UnreadCount = 0;
   if (!SplitSearchWords(Search).empty()) {
-    // A search has at most MaxListRows rows: its summaries give both.
-    for (const TMsgSummary& S : GetMessageList(FolderID, Search, Filter, Scope, AccountID, Deep)) {
+    // A search has at most MaxListRows rows: their ids and read state give both.
+    for (const TMsgSummary& S : FindMessages(FolderID, Search, Filter, Scope, AccountID, Deep, true)) {
       IDs.push_back(S.ID);
       if (!S.IsRead) ++UnreadCount;
     }
@@ -174,7 +191,7 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
   TMsgSummaryArray R;
   if (IDs.empty()) return R;
   // Placeholders only: the statement's text depends on nothing but the number of ids.
-  std::string SQL = std::string(ListColumns) + "m.id IN (";
+  std::string SQL = ListSelect(false, raPlanned) + "m.id IN (";
   TArgs Args;
   for (size_t I = 0; I < IDs.size(); ++I) {
     SQL += (I ? "," : "") + ParamName(I);
@@ -194,6 +211,11 @@ TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {
 
 TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Search, TListFilter Filter,
                                          TSearchScope Scope, int32_t AccountID, bool Deep) {
+  return FindMessages(FolderID, Search, Filter, Scope, AccountID, Deep, false);
+}
+
+TMsgSummaryArray TMailDB::FindMessages(int32_t FolderID, const std::string& Search, TListFilter Filter,
+                                       TSearchScope Scope, int32_t AccountID, bool Deep, bool IdsOnly) {
   const std::vector<std::string> Words = SplitSearchWords(Search);
   if (Words.empty()) {
     Scope = ssFolder;
@@ -207,14 +229,77 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   const std::string Where = BaseCondition(Scope, FolderID) + FilterCondition(Filter);
   auto Run = [&](const std::string& SQL) {
     TMsgSummaryArray R;
-    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) R.push_back(ReadSummary(*Q));
+    for (auto Q = Open(SQL, A.Args); !Q->Eof(); Q->Next()) {
+      if (!IdsOnly) {
+        R.push_back(ReadSummary(*Q));
+        continue;
+      }
+      TMsgSummary& S = R.emplace_back();
+      S.ID = (int32_t)Q->AsInt(0);
+      S.IsRead = Q->AsInt(1) != 0;
+      S.Date = Q->AsFloat(2);
+    }
     return R;
   };
+  const std::string Planned = ListSelect(IdsOnly, raPlanned);
 
   std::vector<TWordPlan> Plans(Words.size());
   bool UseIndex = false;
   for (size_t I = 0; FUseTextIndex && I < Words.size(); ++I)
     UseIndex |= Plans[I].Indexed = WordMatch(Words[I], Plans[I].Expr, Plans[I].Exact);
+
+  // Many hits: the newest by id come first from the index, a chunk at a time, until the row limit is
+  // reached in the view; the date order mostly follows the ids, and the few older ids with a date
+  // as new as those rows' oldest are looked up by date and checked one by one. Either step running
+  // too long (a view holding few of the hits, dates far from the id order) leaves it to the date
+  // index; nullopt then.
+  auto NewestHits = [&](const std::string& Match, const std::string& Check) -> std::optional<TMsgSummaryArray> {
+    std::vector<int64_t> Hits;
+    for (auto Q = Open("SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 ORDER BY rowid DESC LIMIT :p1",
+                       {Match, (int64_t)NewestHitRows});
+         !Q->Eof(); Q->Next())
+      Hits.push_back(Q->AsInt(0));
+    // One statement for every chunk: the chunk's ids go in as one JSON array.
+    const size_t ChunkArg = A.Args.size();
+    const std::string ByID =
+        ListSelect(IdsOnly, raByID) + Where + " AND m.id IN (SELECT value FROM json_each(" + A.Add("[]") + "))" + Check;
+    TMsgSummaryArray R;
+    size_t Done = 0;
+    while (Done < Hits.size() && R.size() < MaxListRows) {
+      const size_t End = std::min(Hits.size(), Done + HitChunk);
+      std::string Ids = "[";
+      for (size_t I = Done; I < End; ++I) Ids += (I > Done ? "," : "") + std::to_string(Hits[I]);
+      A.Args[ChunkArg] = TParam(Ids + "]");
+      TMsgSummaryArray Chunk = Run(ByID);
+      std::sort(Chunk.begin(), Chunk.end(), [](const TMsgSummary& X, const TMsgSummary& Y) { return X.ID > Y.ID; });
+      for (TMsgSummary& S : Chunk)
+        if (R.size() < MaxListRows) R.push_back(std::move(S));
+      Done = End;
+    }
+    auto NewestFirst = [](const TMsgSummary& X, const TMsgSummary& Y) {
+      return X.Date != Y.Date ? X.Date > Y.Date : X.ID > Y.ID;
+    };
+    if (R.size() < MaxListRows) {
+      if (Hits.size() == NewestHitRows) return std::nullopt;  // more hits than were looked at
+      std::sort(R.begin(), R.end(), NewestFirst);
+      return R;
+    }
+    double Oldest = R[0].Date;
+    int64_t Lowest = R[0].ID;
+    for (const TMsgSummary& S : R) Oldest = std::min(Oldest, S.Date), Lowest = std::min<int64_t>(Lowest, S.ID);
+    const std::string Older = " AND m.date>=" + A.Add(Oldest) + " AND m.id<" + A.Add(Lowest);
+    if (Scalar("SELECT count(*) FROM (SELECT 1 FROM messages m INDEXED BY ix_msg_date WHERE 1=1" + Older +
+                   " LIMIT " + std::to_string(FewIndexRows + 1) + ")",
+               A.Args, 0) > (int64_t)FewIndexRows)
+      return std::nullopt;
+    TMsgSummaryArray More = Run(ListSelect(IdsOnly, raByDate) + Where + Older +
+                                " AND EXISTS(SELECT 1 FROM msg_fts WHERE msg_fts MATCH " + A.Add(Match) +
+                                " AND rowid=m.id)" + Check);
+    for (TMsgSummary& S : More) R.push_back(std::move(S));
+    std::sort(R.begin(), R.end(), NewestFirst);
+    if (R.size() > MaxListRows) R.resize(MaxListRows);
+    return R;
+  };
 
   // Condition(P) is the scan's test of the word with pattern P, Columns what the index reads for it.
   // The index gives the rows of its words; the words it does not answer exactly are tested on those
@@ -222,20 +307,24 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   auto Find = [&](const std::function<std::string(const std::string&)>& Condition, TTextColumns Columns) {
     std::string Scan;
     for (size_t I = 0; I < Words.size(); ++I) Scan += Condition(TSearchArgs::Word(I));
-    if (!UseIndex) return Run(ListColumns + Where + Scan + Limit);
+    if (!UseIndex) return Run(Planned + Where + Scan + Limit);
     std::string Match, Check;
     for (size_t I = 0; I < Words.size(); ++I) {
       if (Plans[I].Indexed) Match += (Match.empty() ? "(" : " AND (") + TextMatch(Plans[I].Expr, Columns) + ")";
       if (!Plans[I].Exact) Check += Condition(TSearchArgs::Word(I));
     }
-    // Few rows from the index: read them by id and sort them. Many: let the folder's date order
-    // lead, which stops at the row limit.
+    // Few rows from the index: read them by id and sort them. Many: let the date order lead (the
+    // folder's, else the store's), which stops at the row limit.
     const bool Few = Scalar("SELECT count(*) FROM (SELECT rowid FROM msg_fts WHERE msg_fts MATCH :p0 LIMIT :p1)",
                             {Match, (int64_t)FewIndexRows + 1}, 0) <= (int64_t)FewIndexRows;
-    const std::string SQL = (Few ? ListColumnsByID : ListColumns) + Where + " AND " + A.InIndex(Match) + Check;
+    if (!Few && !TextBacklog())
+      if (std::optional<TMsgSummaryArray> R = NewestHits(Match, Check)) return std::move(*R);
+    const bool OneFolder = Scope == ssFolder && FolderID > 0;
+    const TRowAccess Access = Few ? raByID : OneFolder ? raPlanned : raByDate;
+    const std::string SQL = ListSelect(IdsOnly, Access) + Where + " AND " + A.InIndex(Match) + Check;
     if (!TextBacklog()) return Run(SQL + Limit);
     const std::string Unindexed = "m.id>" + A.Add(TextIndexCursor()) + " AND NOT " + std::string(TextIndexed);
-    return Run(SQL + " UNION ALL " + ListColumns + Where + " AND " + Unindexed + Scan + CompoundLimit);
+    return Run(SQL + " UNION ALL " + Planned + Where + " AND " + Unindexed + Scan + CompoundLimit);
   };
 
   TMsgSummaryArray R =
@@ -245,18 +334,39 @@ TMsgSummaryArray TMailDB::GetMessageList(int32_t FolderID, const std::string& Se
   return Find(RawCondition, tcRawFallback);
 }
 
+int64_t TMailDB::SearchRowCursor() {
+  if (FIndexCursor < 0) FIndexCursor = (int32_t)Scalar("SELECT value FROM store_state WHERE key=:p0", {SearchRowCursorKey}, 0);
+  return FIndexCursor;
+}
+
+void TMailDB::MoveSearchRowCursor(int64_t To) {
+  FIndexCursor = (int32_t)To;
+  Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {SearchRowCursorKey, To});
+}
+
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
   // One call is one tick of the interface thread's idle timer: it stops taking messages once
   // FIndexTickBudget has passed (after the first), whatever MaxCount allows.
   const auto Deadline = std::chrono::steady_clock::now() + FIndexTickBudget;
+  // Messages get their search row when stored, so the ids above the persisted cursor are all that
+  // is looked at, SearchRowWindow of them a tick: a finished store costs one look-up.
+  const int64_t From = SearchRowCursor(), Newest = Scalar("SELECT max(id) FROM messages", {}, 0);
+  const int64_t Through = std::min(Newest, From + SearchRowWindow);
   std::vector<int32_t> IDs;
-  for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND NOT EXISTS(SELECT 1 FROM msg_search s "
-                     "WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
-                     {FIndexCursor, MaxCount});
-       !Q->Eof(); Q->Next())
-    IDs.push_back((int32_t)Q->AsInt(0));
+  if (Through > From)
+    for (auto Q = Open("SELECT m.id FROM messages m WHERE m.id>:p0 AND m.id<=:p2 AND NOT EXISTS(SELECT 1 FROM "
+                       "msg_search s WHERE s.message_id=m.id) ORDER BY m.id LIMIT :p1",
+                       {From, MaxCount, Through});
+         !Q->Eof(); Q->Next())
+      IDs.push_back((int32_t)Q->AsInt(0));
   if (IDs.empty()) {
+    if (Through > From) {
+      // A window without gaps: the cursor passes it; the next tick goes on from there.
+      MoveSearchRowCursor(Through);
+      Commit();
+      if (Through < Newest) return 1;
+    }
     // Search rows are complete: the tick goes to the word index's backlog, then to old attachment copies.
     if (const int32_t N = BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, true)) return N;
     return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
@@ -280,8 +390,8 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     FlushStagedText();
     Done = End;
   }
+  MoveSearchRowCursor(IDs[Done - 1]);
   Scope.Release();
-  FIndexCursor = IDs[Done - 1];
   Commit();
   BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, false);
   return (int32_t)Done;

@@ -78,6 +78,15 @@ void TMsgListModel::Reload(const TListQuery& Q) {
   endResetModel();
 }
 
+void TMsgListModel::SetRows(std::vector<int32_t> Ids, int32_t UnreadCount) {
+  beginResetModel();
+  FPages.clear();
+  FLru.clear();
+  FIds = std::move(Ids);
+  FUnreadCount = UnreadCount;
+  endResetModel();
+}
+
 void TMsgListModel::Clear() {
   beginResetModel();
   FIds.clear();
@@ -574,6 +583,81 @@ void TMessageList::SelectRows(const std::vector<int>& Rows, int Current) {
 }
 
 void TMessageList::RefreshList(bool KeepSel) {
+  const int32_t Cur = CurFolder();
+  TListQuery Q;
+  Q.FolderID = Cur;
+  Q.Search = SearchText().toStdString();
+  Q.Filter = FFilter;
+  Q.Scope = FScope;
+  Q.AccountID = CurrentAccountId();
+  Q.Deep = FDeep;
+  const uint64_t Ticket = ++FSearchTicket;
+  if (Searching() && SearchWorker()) {
+    // The query runs on the worker's connection: what this one wrote is committed first, so it is found.
+    ++QueryCount;
+    std::string Failure;
+    try {
+      if (MailDB->HasUncommittedWrites()) MailDB->Commit();
+    } catch (const EDatabaseError& E) {
+      Failure = E.what();
+    }
+    if (Failure.empty()) {
+      FSearchKeepSel = FSearchKeepSel || KeepSel;
+      FAwaitedTicket = Ticket;
+      FSearchWorker->Start(Ticket, Q);
+      return;
+    }
+  }
+  if (FSearchWorker) FSearchWorker->Cancel();
+  FSearchKeepSel = false;
+  FAwaitedTicket = 0;
+  ShowRows(KeepSel, [&] {
+    if (Cur != 0 || Searching()) {
+      ++QueryCount;
+      FModel->Reload(Q);
+    } else {
+      FModel->Clear();
+    }
+  });
+}
+
+TMessageList::~TMessageList() {
+  FSearchWorker.reset();
+  if (FDeepPending) QApplication::restoreOverrideCursor();
+}
+
+TSearchWorker* TMessageList::SearchWorker() {
+  if (!UseSearchWorker) return nullptr;
+  if (!FSearchWorker && !FNoSearchWorker && MailDB) {
+    try {
+      FSearchWorker = std::make_unique<TSearchWorker>(MailDB->FileName());
+      FSearchWorker->Done = [this](TSearchResult& R) { SearchDone(R); };
+    } catch (const EDatabaseError&) {
+      FNoSearchWorker = true;  // a store the worker cannot open (in memory): searches run here
+    }
+  }
+  return FSearchWorker.get();
+}
+
+bool TMessageList::SearchPending() const { return FAwaitedTicket != 0; }
+
+void TMessageList::SearchDone(TSearchResult& R) {
+  if (R.Ticket != FSearchTicket) return;
+  FAwaitedTicket = 0;
+  const bool KeepSel = FSearchKeepSel;
+  FSearchKeepSel = false;
+  ShowRows(KeepSel, [&] {
+    if (!R.Error.empty()) throw EDatabaseError(R.Error);
+    FModel->SetRows(std::move(R.Ids), R.UnreadCount);
+  });
+  if (FDeepPending) {
+    FDeepPending = false;
+    QApplication::restoreOverrideCursor();
+    if (R.Error.empty()) SetStatus(TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron."), -1);
+  }
+}
+
+void TMessageList::ShowRows(bool KeepSel, const std::function<void()>& Fill) {
   const QModelIndex TopIdx = FW.List->indexAt(QPoint(1, 1));
   const int Top = TopIdx.isValid() ? TopIdx.row() : -1;
   std::unordered_set<int32_t> Keep;
@@ -588,20 +672,7 @@ void TMessageList::RefreshList(bool KeepSel) {
   FW.List->setUpdatesEnabled(false);
   std::string Failure;
   try {
-    const int32_t Cur = CurFolder();
-    if (Cur != 0 || Searching()) {
-      TListQuery Q;
-      Q.FolderID = Cur;
-      Q.Search = SearchText().toStdString();
-      Q.Filter = FFilter;
-      Q.Scope = FScope;
-      Q.AccountID = CurrentAccountId();
-      Q.Deep = FDeep;
-      ++QueryCount;
-      FModel->Reload(Q);
-    } else {
-      FModel->Clear();
-    }
+    Fill();
     if (!Keep.empty()) {
       std::vector<int> Rows;
       int CurRow = -1;
@@ -616,6 +687,7 @@ void TMessageList::RefreshList(bool KeepSel) {
       FW.List->scrollTo(FModel->index(Top), QAbstractItemView::PositionAtTop);
   } catch (const EDatabaseError& E) {
     Failure = E.what();
+    FModel->Clear();
   }
   FW.List->setUpdatesEnabled(true);
   FSelectAttached = true;
@@ -833,6 +905,10 @@ void TMessageList::FilterClick(QObject* Sender) {
 
 void TMessageList::SearchChange() {
   FDeep = false;
+  if (FDeepPending) {  // the deep search gives way to the new text
+    FDeepPending = false;
+    QApplication::restoreOverrideCursor();
+  }
   FSearchTimer->start();
 }
 
@@ -845,14 +921,15 @@ bool TMessageList::SearchKeyDown(int Key) {
   if ((Key != Qt::Key_Return && Key != Qt::Key_Enter) || !Searching()) return false;
   FSearchTimer->stop();
   FDeep = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!FDeepPending) QApplication::setOverrideCursor(Qt::BusyCursor);  // the window still takes input
+  FDeepPending = true;
   SetStatus(TR("Grondig zoeken…"), -1);
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  struct TCursorBack {
-    ~TCursorBack() { QApplication::restoreOverrideCursor(); }
-  } Back;
   RefreshList(false);
-  SetStatus(TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron."), -1);
+  if (FDeepPending && !SearchPending()) {  // it ran here
+    FDeepPending = false;
+    QApplication::restoreOverrideCursor();
+    SetStatus(TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron."), -1);
+  }
   return true;
 }
 

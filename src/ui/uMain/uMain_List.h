@@ -10,26 +10,19 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "uDB.h"
+#include "uMain_SearchWorker.h"
 #include "uSettings.h"
 #include "uTheme.h"
 #include "uTypes.h"
 
 class QTimer;
 
-// The arguments of the store's list query for one view.
-struct TListQuery {
-  int32_t FolderID = 0;  // negative: a unified view
-  std::string Search;
-  TListFilter Filter = lfAll;
-  TSearchScope Scope = ssAll;
-  int32_t AccountID = 0;
-  bool Deep = false;
-};
 
 // The rows of one view: every id in memory, the summaries in cached pages.
 class TMsgListModel : public QAbstractListModel {
@@ -42,6 +35,8 @@ public:
   explicit TMsgListModel(QObject* Parent = nullptr);
   // Runs the id query; rows are read when first drawn. Throws EDatabaseError.
   void Reload(const TListQuery& Q);
+  // Shows rows found elsewhere (a search on the worker's thread).
+  void SetRows(std::vector<int32_t> Ids, int32_t UnreadCount);
   void Clear();
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
@@ -171,6 +166,7 @@ class TMessageList : public QObject {
   Q_OBJECT
 public:
   TMessageList(const TListWidgets& W, const TListHost& Host, QObject* Parent = nullptr);
+  ~TMessageList() override;  // stops a search under way
 
   // Clocks: milliseconds of a monotonic tick, and the wall-clock date for the "new" badge.
   std::function<uint64_t()> TickMs;
@@ -181,7 +177,10 @@ public:
   TMsgListModel& Model() { return *FModel; }
   TMsgListView* List() const { return FW.List; }
 
+  // Reads the view's rows again; a search runs on the worker's thread and its rows replace the
+  // list when they are ready (a newer refresh drops an older one's).
   void RefreshList(bool KeepSel);
+  bool SearchPending() const;  // the rows of a search on the worker's thread are still to come
   std::vector<int> SelectedIdx() const;
   int CurIdx() const;
   void ShowCurrent(bool UserAction);
@@ -231,6 +230,7 @@ public:
   QTimer* FReadTimer = nullptr;
   QTimer* FIndexTimer = nullptr;
   int QueryCount = 0;  // list queries run (tests)
+  bool UseSearchWorker = true;  // false: searches run on this thread (the benchmark's comparison)
 
   TCardState CardStateFor(int Row, const TMsgSummary& M, bool Selected);
   int32_t CurFolder() const;
@@ -247,6 +247,11 @@ private:
   void PaintProgress(QPainter& CV);
   void BuildScopeMenu();
   void SelectRows(const std::vector<int>& Rows, int Current);
+  // Fill puts the new rows into the model; the selection (KeepSel), the scroll position and the
+  // texts follow. A database error from Fill is shown in the status line.
+  void ShowRows(bool KeepSel, const std::function<void()>& Fill);
+  TSearchWorker* SearchWorker();  // made at the first search; nullptr when the store cannot have one
+  void SearchDone(TSearchResult& R);
 
   TListWidgets FW;
   TListHost FHost;
@@ -254,4 +259,10 @@ private:
   TMsgCardDelegate* FDelegate;
   std::unordered_map<int32_t, QString> FFolderNames;
   bool FSelectAttached = true;
+  std::unique_ptr<TSearchWorker> FSearchWorker;
+  bool FNoSearchWorker = false;
+  uint64_t FSearchTicket = 0;   // of the newest refresh
+  uint64_t FAwaitedTicket = 0;  // the search whose rows are still to come, 0 none
+  bool FSearchKeepSel = false;
+  bool FDeepPending = false;  // a deep search runs: the busy cursor is up
 };
