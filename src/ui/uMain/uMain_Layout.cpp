@@ -14,6 +14,7 @@
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMain.h"
+#include "uMain_Handoff.h"
 #include "uMain_List.h"
 #include "uSettings.h"
 #include "uTaskbar.h"
@@ -134,6 +135,7 @@ void TMainForm::BuildUI() {
   FMailtoTimer = new QTimer(this);
   FMailtoTimer->setInterval(400);
   connect(FMailtoTimer, &QTimer::timeout, this, &TMainForm::MailtoTimer);
+  WatchHandoffQueue(FMailtoTimer);
 
   const QIcon Icon = QApplication::windowIcon().isNull() ? EnvelopeIcon() : QApplication::windowIcon();
   setWindowIcon(Icon);
