@@ -15,6 +15,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -86,6 +87,13 @@ bool IsIpLiteral(const std::string& Host) {
 
 }  // namespace
 
+size_t TBufferPeer::Read(char* Buf, size_t Max) {
+  const size_t N = std::min({Max, FChunk, FData.size() - FPos});
+  std::memcpy(Buf, FData.data() + FPos, N);
+  FPos += N;
+  return N;
+}
+
 TTlsSocket::TTlsSocket() { IgnoreSigPipeOnce(); }
 
 TTlsSocket::~TTlsSocket() { Close(); }
@@ -111,6 +119,8 @@ void TTlsSocket::ClearError() {
 }
 
 void TTlsSocket::Close() {
+  FPeer.reset();
+  FPeerTls = false;
   if (FSsl) {
     SSL_shutdown(FSsl);  // best effort close_notify; the socket is non-blocking
     SSL_free(FSsl);
@@ -131,6 +141,10 @@ void TTlsSocket::Close() {
 bool TTlsSocket::Connect(const std::string& Host, const std::string& Port) {
   Close();
   ClearError();
+  if (FNextPeer) {
+    FPeer = std::move(FNextPeer);
+    return true;
+  }
   return ResolveAndConnect(Host, Port);
 }
 
@@ -201,6 +215,12 @@ bool TTlsSocket::WaitFor(bool ForWrite) {
 }
 
 bool TTlsSocket::StartTls(const std::string& ExpectedHost) {
+  if (FPeer) {
+    if (FPeerTls) return SetError(seTlsHandshake, "The connection is already encrypted");
+    FBuf.clear();
+    FBufPos = 0;
+    return FPeerTls = true;
+  }
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
   if (FSsl) return SetError(seTlsHandshake, "The connection is already encrypted");
   // Bytes that arrived before the handshake were sent in the clear; they must not be read
@@ -249,6 +269,10 @@ bool TTlsSocket::SendBytes(const std::string& Data) {
 }
 
 bool TTlsSocket::SendAll(const std::string& Data) {
+  if (FPeer) {
+    FPeer->Write(Data);
+    return true;
+  }
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
   size_t Done = 0;
   while (Done < Data.size()) {
@@ -284,12 +308,18 @@ bool TTlsSocket::SendAll(const std::string& Data) {
 }
 
 bool TTlsSocket::FillBuffer() {
-  if (FFd < 0) return SetError(seNotConnected, "Not connected");
+  if (FFd < 0 && !FPeer) return SetError(seNotConnected, "Not connected");
   if (FBufPos > 0 && FBufPos * 2 >= FBuf.size()) {
     FBuf.erase(0, FBufPos);
     FBufPos = 0;
   }
   char Chunk[ReadChunk];
+  if (FPeer) {
+    const size_t N = FPeer->Read(Chunk, sizeof Chunk);
+    if (N == 0) return SetError(seClosed, "The server closed the connection");
+    FBuf.append(Chunk, N);
+    return true;
+  }
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
