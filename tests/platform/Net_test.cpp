@@ -2,6 +2,8 @@
 // dot-unstuffing, SMTP dot-stuffing and address checks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/net/ImapClient.h"
 #include "platform/net/Pop3Client.h"
 #include "platform/net/SmtpClient.h"
@@ -38,6 +40,39 @@ TEST(Pop3Text, Unstuff) {
   struct { const char* In; const char* Want; } Cases[] = {
       {"..", "."}, {"..leading", ".leading"}, {"...", ".."}, {".", "."}, {"plain", "plain"}, {"", ""}};
   for (const auto& C : Cases) EXPECT_EQ(TPop3Client::Unstuff(C.In), C.Want) << C.In;
+}
+
+TEST(Pop3Text, StatFiguresMustBeWholeNumbersThatFit) {
+  struct { const char* Answer; bool Ok; int Count; int64_t Size; } Cases[] = {
+      {"+OK 3 120", true, 3, 120},
+      {"+OK 0 0", true, 0, 0},
+      {"+OK 2 320 messages follow", true, 2, 320},
+      {"+OK 2147483647 9223372036854775807", true, INT32_MAX, INT64_MAX},
+      {"+OK 2147483648 10", false, 0, 0},     // more messages than an int holds
+      {"+OK 4294967299 10", false, 0, 0},     // wraps to 3 through a 32-bit read
+      {"+OK -1 10", false, 0, 0},
+      {"+OK 3 -5", false, 0, 0},
+      {"+OK 3 99999999999999999999", false, 0, 0},
+      {"+OK 3", false, 0, 0},
+      {"+OK 3x 5", false, 0, 0},
+      {"+OK  3 5", false, 0, 0},
+      {"-ERR 3 5", false, 0, 0},
+  };
+  for (const auto& C : Cases) {
+    // Through the client, as the server's answer arrives in pieces of 2 bytes.
+    TPop3Client Pop;
+    auto Peer = std::make_shared<TBufferPeer>(std::string(C.Answer) + "\r\n", 2);
+    Pop.Sock().UsePeer(Peer);
+    ASSERT_TRUE(Pop.Sock().Connect("", ""));
+    int Count = -7;
+    int64_t Size = -7;
+    EXPECT_EQ(Pop.Stat(Count, Size), C.Ok) << C.Answer;
+    EXPECT_EQ(Peer->Sent, "STAT\r\n");
+    if (C.Ok) {
+      EXPECT_EQ(Count, C.Count) << C.Answer;
+      EXPECT_EQ(Size, C.Size) << C.Answer;
+    }
+  }
 }
 
 TEST(SmtpText, DataBodyStuffsDotsAndSplitsBareLineBreaks) {
