@@ -1,5 +1,7 @@
 // uMime.h — reading and writing mail text: addresses, HTML, modified UTF-7, MIME.
 #pragma once
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ std::string FileGlyph(const std::string& FileName);  // one emoji, UTF-8
 
 // Parses a raw message. Never throws: malformed input yields what could be read.
 void ParseRawMail(const std::string& Raw, TMsgFull& M);
+// Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
+// after an empty line; one level of ">From " quoting is undone.
+void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take);
 
 // ---- Writing messages ----
 
