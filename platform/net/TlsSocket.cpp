@@ -390,6 +390,10 @@ bool TTlsSocket::ReadBytes(size_t Count, std::string& Out) {
       }
     }
     size_t Take = std::min(Count, FBuf.size() - FBufPos);
+    // Room doubles with what has arrived, never past the end of the Count bytes: a size the peer
+    // announced is not taken on trust, and an honest one ends without spare capacity.
+    if (Out.capacity() < Out.size() + Take)
+      Out.reserve(std::min(Out.size() + Count, std::max(2 * Out.capacity(), Out.size() + Take)));
     Out.append(FBuf, FBufPos, Take);
     FBufPos += Take;
     Count -= Take;
