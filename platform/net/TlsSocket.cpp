@@ -87,8 +87,20 @@ bool IsIpLiteral(const std::string& Host) {
 
 }  // namespace
 
+size_t TBufferPeer::PlainEnd() {
+  if (FTls) return FData.size();
+  const size_t Mark = FData.find(TlsMark, FPos);
+  return Mark == std::string::npos ? FData.size() : Mark;
+}
+
+void TBufferPeer::StartTls() {
+  if (FTls) return;
+  FTls = true;
+  if (FData.compare(FPos, 2, TlsMark) == 0) FPos += 2;
+}
+
 size_t TBufferPeer::Read(char* Buf, size_t Max) {
-  const size_t N = std::min({Max, FChunk, FData.size() - FPos});
+  const size_t N = std::min({Max, FChunk, PlainEnd() - FPos});
   std::memcpy(Buf, FData.data() + FPos, N);
   FPos += N;
   return N;
@@ -219,6 +231,7 @@ bool TTlsSocket::StartTls(const std::string& ExpectedHost) {
     if (FPeerTls) return SetError(seTlsHandshake, "The connection is already encrypted");
     FBuf.clear();
     FBufPos = 0;
+    FPeer->StartTls();
     return FPeerTls = true;
   }
   if (FFd < 0) return SetError(seNotConnected, "Not connected");

@@ -29,22 +29,29 @@ public:
   // Up to Max bytes of the peer's into Buf; 0 when the peer has nothing more (it closed).
   virtual size_t Read(char* Buf, size_t Max) = 0;
   virtual void Write(const std::string& Data) = 0;
+  virtual void StartTls() {}  // the client begins its handshake now
 };
 
 // A peer whose whole answer is known beforehand, handed out Chunk bytes at most per read so
-// that lines and literals arrive in pieces; what the client sends is kept in Sent.
+// that lines and literals arrive in pieces; what the client sends is kept in Sent. TlsMark in the
+// answer stands where the encrypted part begins (a TLS record starts with these bytes): nothing
+// after it is handed out before the client starts its handshake.
 class TBufferPeer : public TPeerStream {
 public:
+  static constexpr const char* TlsMark = "\x16\x03";
   explicit TBufferPeer(std::string Data, size_t Chunk = 64 * 1024) : FData(std::move(Data)), FChunk(Chunk ? Chunk : 1) {}
   size_t Read(char* Buf, size_t Max) override;
   void Write(const std::string& Data) override { Sent += Data; }
+  void StartTls() override;
   size_t Left() const { return FData.size() - FPos; }
   std::string Sent;
 
 private:
+  size_t PlainEnd();  // where the bytes that may be read now end
   std::string FData;
   size_t FPos = 0;
   size_t FChunk;
+  bool FTls = false;
 };
 
 // One connection. Every wait (resolution, connect, each read and write) lasts at most the

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 # Writes the protocol and text seeds of the fuzz targets: transcripts in the manner of Dovecot,
 # Postfix and a webmail server, written for these targets, and one seed per fault found before.
-# Each protocol seed starts with two setting bytes (FuzzPeer.h). Run from tests/fuzz/seeds.
+# Each protocol seed starts with two setting bytes (FuzzPeer.h); "\x16\x03" marks where TLS begins.
+# Run from tests/fuzz/seeds.
 import os
+
+
+TLS = "\x16\x03"  # where the encrypted part of the conversation begins (TBufferPeer::TlsMark)
 
 
 def lit(data):
@@ -62,7 +66,7 @@ logged = "T%04d OK [CAPABILITY IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE 
 write("uImap", "dovecot-session.txt", "Z0", greeting + caps % 1 + logged % 2 + dovecot_after_login(3))
 write("uImap", "dovecot-session-small-pieces.txt", "c0", greeting + caps % 1 + logged % 2 + dovecot_after_login(3))
 write("uImap", "dovecot-starttls.txt", "Z1",
-      greeting + caps % 1 + "T0002 OK Begin TLS negotiation now.\r\n" + caps % 3 + logged % 4 + dovecot_after_login(5))
+      greeting + caps % 1 + "T0002 OK Begin TLS negotiation now.\r\n" + TLS + caps % 3 + logged % 4 + dovecot_after_login(5))
 write("uImap", "dovecot-sequence-numbers.txt", "Z4", greeting + caps % 1 + logged % 2 + dovecot_after_login(3))
 
 # A webmail server: LOGIN disabled, AUTHENTICATE PLAIN with a continuation, no LITERAL+ (APPEND
@@ -113,7 +117,8 @@ pop_rest = ("+OK 2 320\r\n+OK\r\n1 000000014f2b7d9a\r\n2 000000024f2b7d9a\r\n.\r
             "+OK Marked to be deleted.\r\n+OK Logging out, messages deleted.\r\n")
 write("uPop3", "dovecot-session.txt", "Z0", pop + pop_login + pop_rest)
 write("uPop3", "dovecot-session-small-pieces.txt", "e0", pop + pop_login + pop_rest)
-write("uPop3", "dovecot-stls.txt", "Z1", pop + "+OK Begin TLS negotiation now.\r\n" + pop_login + pop_rest)
+write("uPop3", "dovecot-stls.txt", "Z1", pop + "+OK Begin TLS negotiation now.\r\n" + TLS + pop_login + pop_rest)
+write("uPop3", "stls-plaintext-injected.txt", "Z1", pop + "+OK Begin TLS negotiation now.\r\n-ERR injected\r\n" + TLS + pop_login + pop_rest)
 write("uPop3", "auth-plain-after-user-refused.txt", "Z0", pop + "-ERR [AUTH] Plaintext authentication disallowed.\r\n+OK Logged in.\r\n" + pop_rest)
 write("uPop3", "stls-refused.txt", "Z1", pop + "-ERR Unknown command.\r\n")
 write("uPop3", "fault-stat-overflow.txt", "Z0", pop + pop_login + "+OK 4294967299 -5\r\n")
@@ -127,7 +132,7 @@ send = ("250 2.1.0 Ok\r\n250 2.1.5 Ok\r\n354 End data with <CR><LF>.<CR><LF>\r\n
         "221 2.0.0 Bye\r\n")
 banner = "220 mail.example.org ESMTP Postfix (Debian/GNU)\r\n"
 write("uSmtp", "postfix-auth-plain.txt", "Z4", banner + ehlo + "235 2.7.0 Authentication successful\r\n" + send)
-write("uSmtp", "postfix-starttls.txt", "Z5", banner + ehlo + "220 2.0.0 Ready to start TLS\r\n" + ehlo +
+write("uSmtp", "postfix-starttls.txt", "Z5", banner + ehlo + "220 2.0.0 Ready to start TLS\r\n" + TLS + ehlo +
       "235 2.7.0 Authentication successful\r\n" + send)
 write("uSmtp", "postfix-no-auth-small-pieces.txt", "d0", banner + ehlo + send)
 write("uSmtp", "auth-login-continuations.txt", "Z4", banner + "250-mx.example.net Hello\r\n250 AUTH LOGIN\r\n"
