@@ -348,11 +348,16 @@ bool TImapClient::ReadGreeting(bool& PreAuth) {
 
 bool TImapClient::AskCapabilities() {
   if (Command("CAPABILITY") != "OK") return false;
-  FCapabilities.clear();
-  for (const auto& L : FullResult)
-    if (StartsNoCase(L, "* CAPABILITY "))
-      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(UpperAscii(W));
+  FCapabilities = ParseCapabilityAnswer(FullResult);
   return true;
+}
+
+std::vector<std::string> TImapClient::ParseCapabilityAnswer(const std::vector<std::string>& Answer) {
+  std::vector<std::string> Out;
+  for (const auto& L : Answer)
+    if (StartsNoCase(L, "* CAPABILITY "))
+      for (auto& W : Words(L.substr(13))) Out.push_back(UpperAscii(W));
+  return Out;
 }
 
 bool TImapClient::Authenticate() {

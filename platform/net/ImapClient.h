@@ -64,6 +64,8 @@ public:
   bool Store(const std::string& Ids, const std::string& Items);
   bool Copy(const std::string& Ids, const std::string& Folder);
 
+  // The words of the CAPABILITY lines of a collected answer, upper-cased.
+  static std::vector<std::string> ParseCapabilityAnswer(const std::vector<std::string>& Answer);
   // The words of the last CAPABILITY answer, upper-cased.
   const std::vector<std::string>& Capabilities() const { return FCapabilities; }
   bool HasCapability(const std::string& Name) const;

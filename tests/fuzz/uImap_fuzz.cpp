@@ -33,6 +33,7 @@ void ParseAsAnswer(const std::string& Server) {
   (void)ParseFlagsAnswer(Answer);
   (void)ParseSizesAnswer(Answer);
   (void)TImapClient::ParseSelectAnswer(Answer);
+  (void)TImapClient::ParseCapabilityAnswer(Answer);
   TFetchedItem It;
   (void)TakeFetchedItem(Answer, It);
 }

@@ -75,6 +75,34 @@ TEST(Pop3Text, StatFiguresMustBeWholeNumbersThatFit) {
   }
 }
 
+TEST(ScriptedPeer, AnswersReadTheSameInAnyPieceSize) {
+  const std::string Answer = "* 1 FETCH (UID 7 BODY[] {11}\r\nline\r\nline2)\r\nT0001 OK done\r\n";
+  for (size_t Chunk : {1, 2, 3, 7, 4096}) {
+    TImapClient C;
+    auto Peer = std::make_shared<TBufferPeer>(Answer, Chunk);
+    C.Sock().UsePeer(Peer);
+    ASSERT_TRUE(C.Sock().Connect("", ""));
+    EXPECT_EQ(C.Command("UID FETCH 7 BODY[]"), "OK") << Chunk;
+    EXPECT_EQ(C.FullResult, (std::vector<std::string>{"* 1 FETCH (UID 7 BODY[] {11}", "line\r\nline2", ")",
+                                                      "T0001 OK done"}))
+        << Chunk;
+    EXPECT_EQ(Peer->Sent, "T0001 UID FETCH 7 BODY[]\r\n");
+  }
+}
+
+TEST(ScriptedPeer, BytesSentBeforeTheHandshakeAreNeverRead) {
+  // A man in the middle appends a line of his own to the server's go-ahead for STLS.
+  TPop3Client C;
+  C.AutoTls = true;
+  C.UserName = "u";
+  C.Password = "p";
+  C.Sock().UsePeer(std::make_shared<TBufferPeer>(std::string("+OK ready\r\n+OK go ahead\r\n-ERR injected\r\n") +
+                                                 TBufferPeer::TlsMark + "+OK\r\n+OK logged in\r\n"));
+  ASSERT_TRUE(C.Login()) << C.Sock().LastErrorText();
+  EXPECT_TRUE(C.Sock().IsTls());
+  EXPECT_EQ(C.ResultString, "+OK logged in");
+}
+
 TEST(SmtpText, DataBodyStuffsDotsAndSplitsBareLineBreaks) {
   EXPECT_EQ(TSmtpClient::DataBody({"Subject: x", "", ".", "..two", "end"}),
             "Subject: x\r\n\r\n..\r\n...two\r\nend\r\n.\r\n");
