@@ -36,6 +36,7 @@ void ParseAsAnswer(const std::string& Server) {
   (void)TImapClient::ParseCapabilityAnswer(Answer);
   TFetchedItem It;
   (void)TakeFetchedItem(Answer, It);
+  for (const auto& F : TakeFetchedItems(Answer)) Require(F.Uid != 0);
 }
 
 void Session(TTovanImap& C, size_t Sent) {

@@ -39,6 +39,9 @@ struct TFetchedItem {
 // One untagged response as ReadResponse leaves it: when it is a FETCH that carries a literal and
 // names its UID, the literal moves into Out.
 bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out);
+// Every FETCH response of a collected answer that carries a literal and names its UID, in the
+// server's order; the literals move out of Answer.
+std::vector<TFetchedItem> TakeFetchedItems(std::vector<std::string>& Answer);
 
 // One mailbox of a LIST answer, as the server wrote it.
 struct TListEntry {

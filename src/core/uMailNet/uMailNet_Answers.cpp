@@ -1,5 +1,5 @@
 // uMailNet_Answers.cpp — the IMAP session's answers read out of a collected answer (FullResult):
-// LIST, STATUS, SEARCH, FETCH of flags and of sizes. Functions of the answer alone, so tests and
+// LIST, STATUS, SEARCH, FETCH of flags, of sizes and of bodies. Functions of the answer alone, so tests and
 // fuzz targets reach them without a server.
 #include <algorithm>
 #include <cctype>
@@ -104,6 +104,30 @@ bool ParseListLine(const std::string& L, const std::string* Literal, bool& UsedL
   }
   E.Path = WithoutControls(E.Path);
   return !E.Path.empty();
+}
+
+// One untagged response, R[Begin, End) with Lit marking its literals: when it is a FETCH that
+// carries a literal and names its UID (before or after the literal), that literal moves into Out.
+bool TakeFetchedItem(std::vector<std::string>& R, size_t Begin, size_t End, const std::vector<bool>& Lit,
+                     TFetchedItem& Out) {
+  Out = TFetchedItem();
+  if (Begin >= End || Lit[Begin] || !StartsNoCase(R[Begin], "* ") || FindNoCase(R[Begin], " FETCH (") == std::string::npos)
+    return false;
+  size_t Literal = End;
+  for (size_t I = Begin; I < End; ++I) {
+    if (Lit[I]) {
+      if (Literal == End) Literal = I;
+      continue;
+    }
+    const std::string& Item = R[I];
+    for (size_t P = FindNoCase(Item, "UID "); !Out.Uid && P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
+      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
+      Out.Uid = UidAt(Item, P + 4);
+    }
+  }
+  if (Literal == End || !Out.Uid) return false;
+  Out.Literal = std::move(R[Literal]);
+  return true;
 }
 
 }  // namespace
@@ -219,5 +243,24 @@ std::vector<std::pair<uint32_t, int64_t>> ParseSizesAnswer(const std::vector<std
     if (P == std::string::npos || Size < 0) return;
     if (uint32_t U = UidAt(L, P + 4)) Out.emplace_back(U, Size);
   });
+  return Out;
+}
+
+bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out) {
+  return TakeFetchedItem(Response, 0, Response.size(), LiteralItems(Response), Out);
+}
+
+std::vector<TFetchedItem> TakeFetchedItems(std::vector<std::string>& R) {
+  std::vector<TFetchedItem> Out;
+  const std::vector<bool> Lit = LiteralItems(R);
+  const size_t Last = R.empty() ? 0 : R.size() - 1;  // the tagged line
+  // Each response begins with a line "* ..."; the lines after its literals continue it.
+  for (size_t Begin = 0; Begin < Last;) {
+    size_t End = Begin + 1;
+    while (End < Last && (Lit[End] || !StartsNoCase(R[End], "* "))) ++End;
+    TFetchedItem It;
+    if (TakeFetchedItem(R, Begin, End, Lit, It)) Out.push_back(std::move(It));
+    Begin = End;
+  }
   return Out;
 }

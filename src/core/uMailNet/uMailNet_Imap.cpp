@@ -14,13 +14,6 @@
 
 namespace {
 
-// The digits of S from Pos on, as a UID; 0 when there are none or they do not fit.
-uint32_t UidAt(const std::string& S, size_t Pos) {
-  uint64_t V = 0;
-  auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
-  return Res.ec == std::errc() && V <= UINT32_MAX ? static_cast<uint32_t>(V) : 0;
-}
-
 const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Applies the account's security and time-out to a client.
@@ -164,50 +157,13 @@ bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Ite
   return CollectLiterals(SendFetch(UidSet, Items), Out);
 }
 
-// One untagged response, R[Begin, End) with Lit marking its literals: when it is a FETCH that
-// carries a literal and names its UID (before or after the literal), that literal moves into Out.
-static bool TakeFetchedItem(std::vector<std::string>& R, size_t Begin, size_t End, const std::vector<bool>& Lit,
-                     TFetchedItem& Out) {
-  Out = TFetchedItem();
-  if (Begin >= End || Lit[Begin] || !StartsNoCase(R[Begin], "* ") || FindNoCase(R[Begin], " FETCH (") == std::string::npos)
-    return false;
-  size_t Literal = End;
-  for (size_t I = Begin; I < End; ++I) {
-    if (Lit[I]) {
-      if (Literal == End) Literal = I;
-      continue;
-    }
-    const std::string& Item = R[I];
-    for (size_t P = FindNoCase(Item, "UID "); !Out.Uid && P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
-      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
-      Out.Uid = UidAt(Item, P + 4);
-    }
-  }
-  if (Literal == End || !Out.Uid) return false;
-  Out.Literal = std::move(R[Literal]);
-  return true;
-}
-
-bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out) {
-  return TakeFetchedItem(Response, 0, Response.size(), LiteralItems(Response), Out);
-}
-
 bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes) {
   Out.clear();
   ResponseByteLimit = MaxBytes;
   const std::string Word = ReadTagged(Tag);
   ResponseByteLimit = MaxResponseBytes;
   if (Word != "OK") return false;
-  const std::vector<bool> Lit = LiteralItems(FullResult);
-  const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
-  // Each response begins with a line "* ..."; the lines after its literals continue it.
-  for (size_t Begin = 0; Begin < Last;) {
-    size_t End = Begin + 1;
-    while (End < Last && (Lit[End] || !StartsNoCase(FullResult[End], "* "))) ++End;
-    TFetchedItem It;
-    if (TakeFetchedItem(FullResult, Begin, End, Lit, It)) Out.push_back(std::move(It));
-    Begin = End;
-  }
+  Out = TakeFetchedItems(FullResult);
   return true;
 }
 
