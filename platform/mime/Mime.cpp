@@ -18,8 +18,9 @@ GMimeParserOptions* ParserOptions() {
   static GMimeParserOptions* Options = [] {
     EnsureGMime();
     GMimeParserOptions* O = g_mime_parser_options_new();
-    // Mail as it is really written: encoded words inside words, unquoted specials in parameters.
-    g_mime_parser_options_set_rfc2047_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
+    // Mail as it is really written: unquoted specials in parameters. Encoded words are decoded
+    // here, not by GMime (whose lenient decoder takes quadratic time on words without an end).
+    g_mime_parser_options_set_rfc2047_compliance_mode(O, GMIME_RFC_COMPLIANCE_STRICT);
     g_mime_parser_options_set_parameter_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
     g_mime_parser_options_set_address_compliance_mode(O, GMIME_RFC_COMPLIANCE_LOOSE);
     const char* Fallback[] = {"UTF-8", "windows-1252", nullptr};
@@ -127,7 +128,7 @@ std::string TMimePart::FileName() const {
   std::string Name = D ? ParamValue(g_mime_content_disposition_get_parameters(D), "filename") : std::string();
   GMimeContentType* T = g_mime_object_get_content_type(Obj(FObject));
   if (Name.empty() && T) Name = ParamValue(g_mime_content_type_get_parameters(T), "name");
-  return LenientUtf8(Name);
+  return MimeDecodeWords(Name);
 }
 
 std::string TMimePart::ContentID() const {

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/mime/Mime.h"
 #include "platform/sys/Ascii.h"
@@ -59,20 +61,41 @@ std::string IconvName(const std::string& L) {
   return Canonical ? Canonical : L;
 }
 
-// An iconv descriptor per thread and charset, opened once; (iconv_t)-1 when iconv lacks it.
+// The iconv descriptors a thread used last, at most IconvCacheSize, the newest first; the label
+// comes from the sender, so the list never grows past its size. (iconv_t)-1 marks a charset
+// iconv lacks.
+constexpr size_t IconvCacheSize = 4;
+
 struct TIconvCache {
-  std::map<std::string, iconv_t> Open;
+  struct TEntry {
+    std::string Name;
+    iconv_t Cd;
+  };
+  std::vector<TEntry> Recent;
   ~TIconvCache() {
-    for (auto& [Name, Cd] : Open)
-      if (Cd != (iconv_t)-1) iconv_close(Cd);
+    for (auto& E : Recent) Close(E.Cd);
+  }
+  static void Close(iconv_t Cd) {
+    if (Cd != (iconv_t)-1) iconv_close(Cd);
+  }
+  iconv_t Get(const std::string& Name) {
+    for (size_t I = 0; I < Recent.size(); ++I)
+      if (Recent[I].Name == Name) {
+        std::rotate(Recent.begin(), Recent.begin() + I, Recent.begin() + I + 1);
+        return Recent.front().Cd;
+      }
+    if (Recent.size() >= IconvCacheSize) {
+      Close(Recent.back().Cd);
+      Recent.pop_back();
+    }
+    Recent.insert(Recent.begin(), TEntry{Name, iconv_open("UTF-8", Name.c_str())});
+    return Recent.front().Cd;
   }
 };
 
 iconv_t OpenToUtf8(const std::string& Name) {
   thread_local TIconvCache Cache;
-  auto It = Cache.Open.find(Name);
-  if (It == Cache.Open.end()) It = Cache.Open.emplace(Name, iconv_open("UTF-8", Name.c_str())).first;
-  return It->second;
+  return Cache.Get(Name);
 }
 
 // Converts with iconv; an invalid byte becomes U+FFFD and conversion goes on after it.

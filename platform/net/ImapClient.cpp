@@ -100,10 +100,10 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
       return Fail("The server announced a literal of " + std::to_string(Size) + " bytes, more than the " +
                   std::to_string(MaxLiteralLength) + " this program accepts",
                   seTooLarge);
-    // Counted before a byte is read: an answer over the bound ends before it fills memory.
+    // Counted before a byte is read: an answer over the bound ends before it fills memory. The
+    // literal grows with what arrives; the announced size is only a claim.
     if (!CountResponse(static_cast<size_t>(Size))) return false;
     std::string Literal;
-    Literal.reserve(static_cast<size_t>(Size));
     if (!FSock.ReadBytes(static_cast<size_t>(Size), Literal)) {
       if (FSock.LastError() == seClosed) FSock.Fail(seClosed, "The server closed the connection in the middle of a literal");
       return false;
@@ -261,17 +261,26 @@ bool TImapClient::SelectFolder(const std::string& Path) {
   SelectedCount = SelectedUidValidity = SelectedUidNext = -1;
   SelectedFolder.clear();
   if (Run(Parts) != "OK") return false;
-  for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
-    const std::string& L = FullResult[I];
+  const TSelectFigures F = ParseSelectAnswer(FullResult);
+  SelectedCount = F.Exists;
+  SelectedUidValidity = F.UidValidity;
+  SelectedUidNext = F.UidNext;
+  SelectedFolder = Path;
+  return true;
+}
+
+TImapClient::TSelectFigures TImapClient::ParseSelectAnswer(const std::vector<std::string>& Answer) {
+  TSelectFigures F;
+  for (size_t I = 0; I + 1 < Answer.size(); ++I) {
+    const std::string& L = Answer[I];
     if (L.compare(0, 2, "* ") != 0) continue;
     std::string U = UpperAscii(L);
     size_t P;
-    if ((P = U.find("[UIDVALIDITY ")) != std::string::npos) SelectedUidValidity = NumberAt(L, P + 13);
-    else if ((P = U.find("[UIDNEXT ")) != std::string::npos) SelectedUidNext = NumberAt(L, P + 9);
-    else if (U.size() > 9 && U.compare(U.size() - 7, 7, " EXISTS") == 0) SelectedCount = NumberAt(L, 2);
+    if ((P = U.find("[UIDVALIDITY ")) != std::string::npos) F.UidValidity = NumberAt(L, P + 13);
+    else if ((P = U.find("[UIDNEXT ")) != std::string::npos) F.UidNext = NumberAt(L, P + 9);
+    else if (U.size() > 9 && U.compare(U.size() - 7, 7, " EXISTS") == 0) F.Exists = NumberAt(L, 2);
   }
-  SelectedFolder = Path;
-  return true;
+  return F;
 }
 
 bool TImapClient::AppendMessage(const std::string& Folder, const std::vector<std::string>& Lines,
@@ -339,11 +348,16 @@ bool TImapClient::ReadGreeting(bool& PreAuth) {
 
 bool TImapClient::AskCapabilities() {
   if (Command("CAPABILITY") != "OK") return false;
-  FCapabilities.clear();
-  for (const auto& L : FullResult)
-    if (StartsNoCase(L, "* CAPABILITY "))
-      for (auto& W : Words(L.substr(13))) FCapabilities.push_back(UpperAscii(W));
+  FCapabilities = ParseCapabilityAnswer(FullResult);
   return true;
+}
+
+std::vector<std::string> TImapClient::ParseCapabilityAnswer(const std::vector<std::string>& Answer) {
+  std::vector<std::string> Out;
+  for (const auto& L : Answer)
+    if (StartsNoCase(L, "* CAPABILITY "))
+      for (auto& W : Words(L.substr(13))) Out.push_back(UpperAscii(W));
+  return Out;
 }
 
 bool TImapClient::Authenticate() {

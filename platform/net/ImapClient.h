@@ -47,6 +47,11 @@ public:
   // FullResult; the usual figures are read out of them (-1 when the server sent none).
   bool SelectFolder(const std::string& Path);
   int64_t SelectedCount = -1, SelectedUidValidity = -1, SelectedUidNext = -1;
+  // The figures of a collected SELECT answer; -1 where it gave none.
+  struct TSelectFigures {
+    int64_t Exists = -1, UidValidity = -1, UidNext = -1;
+  };
+  static TSelectFigures ParseSelectAnswer(const std::vector<std::string>& Answer);
   std::string SelectedFolder;
   // APPEND of Lines, each ended by CR LF; Flags (names separated by blanks) and Date (an IMAP
   // date-time) go with it when not empty.
@@ -59,6 +64,8 @@ public:
   bool Store(const std::string& Ids, const std::string& Items);
   bool Copy(const std::string& Ids, const std::string& Folder);
 
+  // The words of the CAPABILITY lines of a collected answer, upper-cased.
+  static std::vector<std::string> ParseCapabilityAnswer(const std::vector<std::string>& Answer);
   // The words of the last CAPABILITY answer, upper-cased.
   const std::vector<std::string>& Capabilities() const { return FCapabilities; }
   bool HasCapability(const std::string& Name) const;

@@ -2,7 +2,7 @@
 #include "platform/net/Pop3Client.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 
 namespace {
 
@@ -113,6 +113,27 @@ bool TPop3Client::Dele(int Number) { return Number > 0 && Simple("DELE " + std::
 bool TPop3Client::Stat(int& Count, int64_t& Size) {
   Count = 0;
   Size = 0;
-  if (!Simple("STAT")) return false;
-  return std::sscanf(ResultString.c_str(), "+OK %d %ld", &Count, &Size) == 2;
+  return Simple("STAT") && ParseStat(ResultString, Count, Size);
+}
+
+bool TPop3Client::ParseStat(const std::string& Line, int& Count, int64_t& Size) {
+  Count = 0;
+  Size = 0;
+  if (Line.compare(0, 4, "+OK ") != 0) return false;
+  // "+OK count size", each a plain decimal that fits; anything may follow after a blank.
+  const char* P = Line.data() + 4;
+  const char* End = Line.data() + Line.size();
+  auto Number = [&](int64_t& V, int64_t Max) {
+    if (P == End || *P < '0' || *P > '9') return false;
+    auto Res = std::from_chars(P, End, V);
+    if (Res.ec != std::errc() || V > Max || (Res.ptr != End && *Res.ptr != ' ')) return false;
+    P = Res.ptr;
+    return true;
+  };
+  int64_t C = 0, S = 0;
+  if (!Number(C, INT32_MAX)) return false;
+  if (P == End || *P++ != ' ' || !Number(S, INT64_MAX)) return false;
+  Count = static_cast<int>(C);
+  Size = S;
+  return true;
 }

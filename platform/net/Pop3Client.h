@@ -21,6 +21,9 @@ public:
   bool Retr(int Number);
   bool Dele(int Number);
   bool Stat(int& Count, int64_t& Size);
+  // The figures of a STAT answer "+OK count size"; false for anything else, a negative number
+  // or one that does not fit.
+  static bool ParseStat(const std::string& Line, int& Count, int64_t& Size);
 
   // Undoes the transparency dots of one line of a multi-line answer.
   static std::string Unstuff(const std::string& Line);

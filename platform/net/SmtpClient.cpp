@@ -109,16 +109,22 @@ bool TSmtpClient::Ehlo() {
   FEsmtp.clear();
   const std::string Name = HeloName();
   if (Send("EHLO " + Name) && ResultCode == 250) {
-    for (size_t I = 1; I < FullResult.size(); ++I) {
-      std::string K = UpperAscii(FullResult[I].substr(FullResult[I].size() > 4 ? 4 : FullResult[I].size()));
-      // Old servers write "AUTH=PLAIN LOGIN"; read it as "AUTH PLAIN LOGIN".
-      if (K.compare(0, 5, "AUTH=") == 0) K[4] = ' ';
-      FEsmtp.push_back(K);
-    }
+    FEsmtp = ParseEhloAnswer(FullResult);
     return true;
   }
   if (!FSock.Connected()) return false;
   return Send("HELO " + Name) && ResultCode == 250;
+}
+
+std::vector<std::string> TSmtpClient::ParseEhloAnswer(const std::vector<std::string>& Reply) {
+  std::vector<std::string> Out;
+  for (size_t I = 1; I < Reply.size(); ++I) {
+    std::string K = UpperAscii(Reply[I].substr(Reply[I].size() > 4 ? 4 : Reply[I].size()));
+    // Old servers write "AUTH=PLAIN LOGIN"; read it as "AUTH PLAIN LOGIN".
+    if (K.compare(0, 5, "AUTH=") == 0) K[4] = ' ';
+    Out.push_back(K);
+  }
+  return Out;
 }
 
 bool TSmtpClient::Authenticate() {

@@ -27,6 +27,8 @@ public:
   // EHLO keywords and their parameters, upper-cased ("SIZE 52428800", "AUTH PLAIN LOGIN").
   const std::vector<std::string>& EsmtpCapabilities() const { return FEsmtp; }
   bool HasExtension(const std::string& Keyword) const;
+  // The keywords of a collected EHLO reply (its lines after the greeting line), upper-cased.
+  static std::vector<std::string> ParseEhloAnswer(const std::vector<std::string>& Reply);
 
   // The name we introduce ourselves with: the host's FQDN, else our address as a literal.
   std::string HeloName() const;

@@ -15,6 +15,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -86,6 +87,25 @@ bool IsIpLiteral(const std::string& Host) {
 
 }  // namespace
 
+size_t TBufferPeer::PlainEnd() {
+  if (FTls) return FData.size();
+  const size_t Mark = FData.find(TlsMark, FPos);
+  return Mark == std::string::npos ? FData.size() : Mark;
+}
+
+void TBufferPeer::StartTls() {
+  if (FTls) return;
+  FTls = true;
+  if (FData.compare(FPos, 2, TlsMark) == 0) FPos += 2;
+}
+
+size_t TBufferPeer::Read(char* Buf, size_t Max) {
+  const size_t N = std::min({Max, FChunk, PlainEnd() - FPos});
+  std::memcpy(Buf, FData.data() + FPos, N);
+  FPos += N;
+  return N;
+}
+
 TTlsSocket::TTlsSocket() { IgnoreSigPipeOnce(); }
 
 TTlsSocket::~TTlsSocket() { Close(); }
@@ -111,6 +131,8 @@ void TTlsSocket::ClearError() {
 }
 
 void TTlsSocket::Close() {
+  FPeer.reset();
+  FPeerTls = false;
   if (FSsl) {
     SSL_shutdown(FSsl);  // best effort close_notify; the socket is non-blocking
     SSL_free(FSsl);
@@ -131,6 +153,10 @@ void TTlsSocket::Close() {
 bool TTlsSocket::Connect(const std::string& Host, const std::string& Port) {
   Close();
   ClearError();
+  if (FNextPeer) {
+    FPeer = std::move(FNextPeer);
+    return true;
+  }
   return ResolveAndConnect(Host, Port);
 }
 
@@ -201,6 +227,13 @@ bool TTlsSocket::WaitFor(bool ForWrite) {
 }
 
 bool TTlsSocket::StartTls(const std::string& ExpectedHost) {
+  if (FPeer) {
+    if (FPeerTls) return SetError(seTlsHandshake, "The connection is already encrypted");
+    FBuf.clear();
+    FBufPos = 0;
+    FPeer->StartTls();
+    return FPeerTls = true;
+  }
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
   if (FSsl) return SetError(seTlsHandshake, "The connection is already encrypted");
   // Bytes that arrived before the handshake were sent in the clear; they must not be read
@@ -249,6 +282,10 @@ bool TTlsSocket::SendBytes(const std::string& Data) {
 }
 
 bool TTlsSocket::SendAll(const std::string& Data) {
+  if (FPeer) {
+    FPeer->Write(Data);
+    return true;
+  }
   if (FFd < 0) return SetError(seNotConnected, "Not connected");
   size_t Done = 0;
   while (Done < Data.size()) {
@@ -284,12 +321,18 @@ bool TTlsSocket::SendAll(const std::string& Data) {
 }
 
 bool TTlsSocket::FillBuffer() {
-  if (FFd < 0) return SetError(seNotConnected, "Not connected");
+  if (FFd < 0 && !FPeer) return SetError(seNotConnected, "Not connected");
   if (FBufPos > 0 && FBufPos * 2 >= FBuf.size()) {
     FBuf.erase(0, FBufPos);
     FBufPos = 0;
   }
   char Chunk[ReadChunk];
+  if (FPeer) {
+    const size_t N = FPeer->Read(Chunk, sizeof Chunk);
+    if (N == 0) return SetError(seClosed, "The server closed the connection");
+    FBuf.append(Chunk, N);
+    return true;
+  }
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
@@ -360,6 +403,10 @@ bool TTlsSocket::ReadBytes(size_t Count, std::string& Out) {
       }
     }
     size_t Take = std::min(Count, FBuf.size() - FBufPos);
+    // Room doubles with what has arrived, never past the end of the Count bytes: a size the peer
+    // announced is not taken on trust, and an honest one ends without spare capacity.
+    if (Out.capacity() < Out.size() + Take)
+      Out.reserve(std::min(Out.size() + Count, std::max(2 * Out.capacity(), Out.size() + Take)));
     Out.append(FBuf, FBufPos, Take);
     FBufPos += Take;
     Count -= Take;

@@ -21,6 +21,39 @@ enum TSockError : int {
   seBadArgument = 20012,   // a command or address the client refused to send
 };
 
+// A stand-in for the network under a TTlsSocket: the peer's bytes come from Read and what the
+// client sends goes to Write. Tests and fuzz targets script a server with it.
+class TPeerStream {
+public:
+  virtual ~TPeerStream() = default;
+  // Up to Max bytes of the peer's into Buf; 0 when the peer has nothing more (it closed).
+  virtual size_t Read(char* Buf, size_t Max) = 0;
+  virtual void Write(const std::string& Data) = 0;
+  virtual void StartTls() {}  // the client begins its handshake now
+};
+
+// A peer whose whole answer is known beforehand, handed out Chunk bytes at most per read so
+// that lines and literals arrive in pieces; what the client sends is kept in Sent. TlsMark in the
+// answer stands where the encrypted part begins (a TLS record starts with these bytes): nothing
+// after it is handed out before the client starts its handshake.
+class TBufferPeer : public TPeerStream {
+public:
+  static constexpr const char* TlsMark = "\x16\x03";
+  explicit TBufferPeer(std::string Data, size_t Chunk = 64 * 1024) : FData(std::move(Data)), FChunk(Chunk ? Chunk : 1) {}
+  size_t Read(char* Buf, size_t Max) override;
+  void Write(const std::string& Data) override { Sent += Data; }
+  void StartTls() override;
+  size_t Left() const { return FData.size() - FPos; }
+  std::string Sent;
+
+private:
+  size_t PlainEnd();  // where the bytes that may be read now end
+  std::string FData;
+  size_t FPos = 0;
+  size_t FChunk;
+  bool FTls = false;
+};
+
 // One connection. Every wait (resolution, connect, each read and write) lasts at most the
 // time-out. TLS verifies the chain against the system store (or SSL_CERT_FILE / SSL_CERT_DIR,
 // as OpenSSL reads them) and the host name, sends SNI and speaks TLS 1.2 or later.
@@ -34,11 +67,14 @@ public:
   void SetTimeout(int TimeoutMs) { FTimeoutMs = TimeoutMs > 0 ? TimeoutMs : 1; }
   int Timeout() const { return FTimeoutMs; }
 
+  // The next Connect talks to Peer instead of the network (StartTls then only marks the
+  // connection as encrypted); for tests and fuzz targets.
+  void UsePeer(std::shared_ptr<TPeerStream> Peer) { FNextPeer = std::move(Peer); }
   bool Connect(const std::string& Host, const std::string& Port);
   bool StartTls(const std::string& ExpectedHost);  // verifies chain and host name
   void Close();
-  bool Connected() const { return FFd >= 0; }
-  bool IsTls() const { return FSsl != nullptr; }
+  bool Connected() const { return FFd >= 0 || FPeer; }
+  bool IsTls() const { return FSsl != nullptr || FPeerTls; }
   std::string LocalAddress() const;  // our end's numeric address, empty when not connected
 
   // Every failure of these three (time-out, close, an over-long line) also closes the connection:
@@ -65,6 +101,8 @@ private:
   bool ResolveAndConnect(const std::string& Host, const std::string& Port);
 
   int FFd = -1;
+  std::shared_ptr<TPeerStream> FPeer, FNextPeer;
+  bool FPeerTls = false;
   struct ssl_st* FSsl = nullptr;
   struct ssl_ctx_st* FCtx = nullptr;
   int FTimeoutMs = 60000;

@@ -712,6 +712,7 @@ TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {
 
 // Every corpus message reads back with the attachments its parse gave, whatever holds their bytes.
 TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
+  TOVAN_NEED_CORPUS();
   int Messages = 0, FromRaw = 0;
   for (const std::string& Path : CorpusMailFiles()) {
     const std::string Raw = ReadFile(Path);

@@ -404,6 +404,7 @@ std::pair<int32_t, int32_t> StoreCorpus(TMailDB& DB, std::vector<std::string>& T
 }  // namespace
 
 TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
+  TOVAN_NEED_CORPUS();
   TTempDir Dir;
   TMailDB DB(Dir.File("tovanmail.db"));
   std::vector<std::string> Texts;
@@ -422,6 +423,7 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
 // A store of the old layout (no index, every attachment's bytes in the table, no version) is
 // brought up to date in place and answers every read and search as before, message by message.
 TEST(TextIndexCorpus, MigratedStoreAnswersAsBefore) {
+  TOVAN_NEED_CORPUS();
   TTempDir Dir;
   const std::string File = Dir.File("tovanmail.db");
   std::vector<TQueryCase> C;

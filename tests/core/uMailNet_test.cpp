@@ -119,15 +119,31 @@ TEST(MailNetText, FolderKinds) {
   EXPECT_EQ(DetectFolderKind("", "BIN2", A), fkTrash);
 }
 
-TEST(MailNetText, ListEntriesAndDisplayNames) {
-  std::string F, D, P;
-  SplitListEntry("\\HasNoChildren \\Sent|/|Sent|Items", F, D, P);
-  EXPECT_EQ(F, "\\HasNoChildren \\Sent");
-  EXPECT_EQ(D, "/");
-  EXPECT_EQ(P, "Sent|Items");
-  SplitListEntry("||INBOX", F, D, P);
-  EXPECT_EQ(P, "INBOX");
-  EXPECT_TRUE(D.empty());
+TEST(MailNetText, ListAnswersKeepDelimiterFlagsAndNameApart) {
+  struct {
+    std::vector<std::string> Answer;
+    std::vector<std::string> Flags;
+    const char* Delim;
+    const char* Path;
+  } Cases[] = {
+      {{"* LIST (\\HasNoChildren) \"|\" \"Work|Reports\"", "T1 OK"}, {"\\HasNoChildren"}, "|", "Work|Reports"},
+      {{"* LIST (\\A|B \\Sent) \".\" Sent|Items", "T1 OK"}, {"\\A|B", "\\Sent"}, ".", "Sent|Items"},
+      {{"* LIST () \"\\\\\" \"a\\\\b\"", "T1 OK"}, {}, "\\", "a\\b"},
+      {{"* LIST () \"\\\"\" x", "T1 OK"}, {}, "\"", "x"},
+      {{"* LIST (\\Noselect) NIL Public", "T1 OK"}, {"\\Noselect"}, "", "Public"},
+      {{"* LIST () \"/\" {6}", std::string("a\r\nb\0c", 6), "", "T1 OK"}, {}, "/", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
+      {{"* LIST () \"/\" {3}", " x ", "", "T1 OK"}, {}, "/", " x "},
+  };
+  for (const auto& C : Cases) {
+    const std::vector<TListEntry> L = ParseListAnswer(C.Answer);
+    ASSERT_EQ(L.size(), 1u) << C.Answer[0];
+    EXPECT_EQ(L[0].Flags, C.Flags) << C.Answer[0];
+    EXPECT_EQ(L[0].Delim, C.Delim) << C.Answer[0];
+    EXPECT_EQ(L[0].Path, C.Path) << C.Answer[0];
+  }
+  // Lines that are no LIST entry, or not a whole one, give none.
+  for (const char* Bad : {"* LIST \\HasNoChildren \"/\" x", "* LIST () \"/\"", "* LIST () \"ab\" x", "* LIST () \"/\" \"open"})
+    EXPECT_TRUE(ParseListAnswer({Bad, "T1 OK"}).empty()) << Bad;
   EXPECT_EQ(FolderDisp("Projecten", fkNormal), "Projecten");
   EXPECT_EQ(FolderDisp("whatever", fkInbox), "Postvak IN");
 }

@@ -4,7 +4,7 @@
 //   uMime_fuzz_replay PATH... [--corpus SUBFOLDER...]
 //
 // Paths after --corpus lie inside the test corpus (CorpusDir()). Without the corpus the rest is
-// replayed and the run ends with the skip code 77, or fails under CI.
+// replayed and the run ends with the skip code 77, or fails where the corpus is required (CI).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -52,8 +52,8 @@ int main(int Argc, char** Argv) {
   }
   std::printf("%zu inputs replayed\n", Count);
   if (InCorpus && !Missing.empty()) {
-    std::printf("%s: %s\n", RunningUnderCi() ? "failed" : "skipped", Missing.c_str());
-    return RunningUnderCi() ? 1 : SkipCode;
+    std::printf("%s: %s\n", CorpusRequired() ? "failed" : "skipped", Missing.c_str());
+    return CorpusRequired() ? 1 : SkipCode;
   }
   return Count ? 0 : 1;
 }

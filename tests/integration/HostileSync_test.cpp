@@ -312,8 +312,10 @@ TEST_F(HostileSync, ControlCharactersInFolderNamesAreNeverStoredOrPrinted) {
     const std::string Name = Q->AsText(1);
     for (unsigned char C : Name) EXPECT_TRUE(C >= 0x20 && C != 0x7F) << "stored name " << Name;
   }
-  EXPECT_EQ(Paths, (std::vector<std::string>{Trim(Evil), "Bad&AAA-Name"})) << "the server's path stays exact";
-  EXPECT_TRUE(Server.ReceivedContains("SELECT {")) << "a path with line breaks goes as a literal";
+  // The path keeps every byte but the control characters, which become U+FFFD as in the names shown.
+  const std::string Cleaned = "Evil\xEF\xBF\xBD[31m\xEF\xBF\xBD\xEF\xBF\xBD" "Forged | log line";
+  EXPECT_EQ(Paths, (std::vector<std::string>{Cleaned, "Bad&AAA-Name"}));
+  EXPECT_TRUE(Server.ReceivedContains("SELECT {")) << "a path with 8-bit bytes goes as a literal";
   // Every line of the log is one of ours: dated, never begun by a name from the server.
   const std::string Log = ReadFile(ConfigDir() + "sync.log");
   size_t Lines = 0;
@@ -322,6 +324,28 @@ TEST_F(HostileSync, ControlCharactersInFolderNamesAreNeverStoredOrPrinted) {
     if (Log.find('\n', P) == std::string::npos) break;
   }
   EXPECT_EQ(Log.find('\x1b'), std::string::npos);
+}
+
+TEST_F(HostileSync, ABarDelimiterSelectsTheFolderTheServerListed) {
+  std::vector<TFakeStep> S = ImapLogin();
+  for (auto St : {Expect(),
+                  Send("* LIST (\\HasNoChildren) \"|\" \"Work|Reports\"\r\n"
+                       "* LIST (\\X|Y \\Noselect) \"|\" Hidden\r\n$TAG OK\r\n"),
+                  Expect(), Send("* 0 EXISTS\r\n$TAG OK\r\n"), Expect(), Send("* SEARCH\r\n$TAG OK\r\n"), Expect(),
+                  Send("$TAG OK bye\r\n")})
+    S.push_back(St);
+  TFakeServer Server(S);
+  TAccount A = Scripted(Server);
+  auto R = RunSync({A}, 0, false, smAll, 0, "", nullptr);
+  Server.Join();
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  EXPECT_TRUE(Server.ReceivedContains("SELECT \"Work|Reports\"")) << "the path as listed, not a shifted one";
+  EXPECT_FALSE(Server.ReceivedContains("Hidden")) << "a flag holding | does not hide \\Noselect";
+  std::vector<std::string> Rows;
+  for (auto Q = DB->Open("SELECT path, name, delim FROM folders WHERE account_id=:p0 AND kind=0 ORDER BY id", {A.ID});
+       !Q->Eof(); Q->Next())
+    Rows.push_back(Q->AsText(0) + " / " + Q->AsText(1) + " / " + Q->AsText(2));
+  EXPECT_EQ(Rows, (std::vector<std::string>{"Work|Reports / Reports / |"}));
 }
 
 TEST_F(HostileSync, AKeyringThatDoesNotAnswerGivesALoginErrorAndNoEmptyPassword) {

@@ -45,19 +45,28 @@ TEST(ImapSession, ListParsesQuotedNilAndLiteralNames) {
                                    "* LIST () \"\\\\\" Back\\slash\r\n"
                                    "* LIST () \".\" {5}\r\nab\"cd\r\n"
                                    "* LIST () \"/\" \"\"\r\n"
+                                   "* LIST (\\HasNoChildren) \"|\" \"Work|Reports\"\r\n"
+                                   "* LIST (\\X|Y \\Sent) \"/\" Odd\r\n"
+                                   "* LIST () \"/\" {6}\r\na\r\nb c\r\n"
                                    "$TAG OK done\r\n"),
                               Expect(), Send("$TAG OK bye\r\n")}));
   auto C = ScriptedSession(Server);
-  std::vector<std::string> L;
+  std::vector<TListEntry> L;
   ASSERT_TRUE(C->ListFull(L));
-  const std::vector<std::string> Want = {"\\HasNoChildren|/|INBOX",
-                                         "\\HasNoChildren \\Sent|/|Sent Items",
-                                         "|/|Say \"hi\" \\ there",
-                                         "|/|ends in \\",
-                                         "\\Noselect||Public",
-                                         "|\\|Back\\slash",
-                                         "|.|ab\"cd"};
-  EXPECT_EQ(L, Want);
+  std::vector<std::string> Got;
+  for (const auto& E : L) Got.push_back("[" + E.FlagText() + "][" + E.Delim + "][" + E.Path + "]");
+  const std::vector<std::string> Want = {"[\\HasNoChildren][/][INBOX]",
+                                         "[\\HasNoChildren \\Sent][/][Sent Items]",
+                                         "[][/][Say \"hi\" \\ there]",
+                                         "[][/][ends in \\]",
+                                         "[\\Noselect][][Public]",
+                                         "[][\\][Back\\slash]",
+                                         "[][.][ab\"cd]",
+                                         "[\\HasNoChildren][|][Work|Reports]",
+                                         "[\\X|Y \\Sent][/][Odd]",
+                                         "[][/][a\xEF\xBF\xBD\xEF\xBF\xBD" "b c]"};
+  EXPECT_EQ(Got, Want);
+  EXPECT_TRUE(L[8].HasFlag("\\sent"));
   C->Logout();
 }
 
@@ -91,14 +100,10 @@ TEST_F(ImapSessionDovecot, FoldersFlagsCopyAppendAndExpunge) {
   auto C = Login("sess1");
   const std::vector<std::string> Folders = {"Envoy&AOk-s", "Say \"hi\\there\"", "a b/c/d/e"};
   for (const auto& F : Folders) ASSERT_EQ(C->CommandWithArg("CREATE ", F, ""), "OK") << C->ResultString;
-  std::vector<std::string> List;
+  std::vector<TListEntry> List;
   ASSERT_TRUE(C->ListFull(List));
   std::map<std::string, std::pair<std::string, std::string>> ByPath;
-  for (const auto& E : List) {
-    std::string Fl, D, P;
-    SplitListEntry(E, Fl, D, P);
-    ByPath[P] = {Fl, D};
-  }
+  for (const auto& E : List) ByPath[E.Path] = {E.FlagText(), E.Delim};
   TAccount A;
   for (const auto& F : Folders) ASSERT_TRUE(ByPath.count(F)) << F;
   EXPECT_EQ(ByPath["a b/c/d/e"].second, "/");

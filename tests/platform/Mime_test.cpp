@@ -144,6 +144,7 @@ TEST(MimePart, FileNameParameters) {
       "test_rfc2231_single_tick_in_filename_extended", "test_rfc2231_missing_tick",
       "test_rfc2231_missing_tick_with_encoded_non_ascii", "test_rfc2231_unencoded_then_encoded_segments",
       "content_type.json[34]",  // encoded words split inside a quoted name: blanks between them dropped
+      "content_type.json[35]",  // GMime's strict reading keeps the blanks between words of other charsets
       "content_type.json[38]",  // a backslash before a space is an escape in a quoted string
       "content_type.json[46]", "content_type.json[55]", "content_type.json[56]",
   };

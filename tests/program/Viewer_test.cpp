@@ -28,6 +28,7 @@ int RunsUntilTerminated(const TTempDir& Home, const std::vector<std::string>& Ar
 }  // namespace
 
 TEST(Viewer, ShowsAMessageFileWithoutAStoreOrTheMainWindow) {
+  TOVAN_NEED_CORPUS();
   TTempDir Home;
   std::string Err;
   EXPECT_EQ(RunsUntilTerminated(Home, {"--view", Sample()}, Err), 0) << Err;
@@ -39,6 +40,7 @@ TEST(Viewer, ShowsAMessageFileWithoutAStoreOrTheMainWindow) {
 }
 
 TEST(Viewer, ShowsAStoredMessageById) {
+  TOVAN_NEED_CORPUS();
   TTempDir Home;
   const std::string Db = Home.File("mail.db");
   int32_t Id = 0;
@@ -64,6 +66,7 @@ TEST(Viewer, ShowsAStoredMessageById) {
 }
 
 TEST(Viewer, OpensItsWindowOnARealDisplayWithTheWebView) {
+  TOVAN_NEED_CORPUS();
   TTempDir Home;
   TXvfb X(Home);
   if (X.Display().empty()) GTEST_SKIP() << "no Xvfb";

@@ -56,15 +56,29 @@ std::vector<std::string> CorpusMailFiles() {
   return Files;
 }
 
+namespace {
+
+bool IsEmptyFolder(const std::string& Dir) {
+  std::error_code Ec;
+  return std::filesystem::is_directory(Dir, Ec) && std::filesystem::is_empty(Dir, Ec) && !Ec;
+}
+
+}  // namespace
+
 std::string CorpusMissing() {
   const std::string Dir = CorpusDir();
   std::error_code Ec;
-  if (std::filesystem::is_directory(Dir, Ec)) return {};
+  if (std::filesystem::is_directory(Dir, Ec) && !IsEmptyFolder(Dir)) return {};
   const char* Env = getenv("TOVAN_CORPUS_DIR");
-  return "the test corpus folder " + Dir + " is missing" +
+  return "the test corpus folder " + Dir + (IsEmptyFolder(Dir) ? " is empty" : " is missing") +
          (Env && *Env ? " (named by TOVAN_CORPUS_DIR)" : "") +
          ": set TOVAN_CORPUS_DIR=FOLDER for a run, or configure with -DTOVAN_SHARED_DIR=FOLDER (the folder that "
          "holds corpus/)";
+}
+
+bool CorpusRequired() {
+  const char* Env = getenv("TOVAN_CORPUS_DIR");
+  return RunningUnderCi() && !(Env && *Env && IsEmptyFolder(Env));
 }
 
 bool RunningUnderCi() {

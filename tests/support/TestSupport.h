@@ -35,18 +35,23 @@ struct TEnvGuard {
 // Points HOME and the XDG folders into Root, so a test never touches the user's own files.
 void UseIsolatedHome(const std::string& Root);
 
+// The test corpus: every test that reads it finds it here and starts with TOVAN_NEED_CORPUS().
 std::string CorpusDir();   // ../shared/corpus, or $TOVAN_CORPUS_DIR
 std::vector<std::string> CorpusMailFiles();  // the corpus's message files (.eml, .msg, .raw), sorted
-// "" when the corpus folder is there; else which folder is missing and how to point at another.
+// "" when the corpus is there (a folder with something in it); else what is missing and how to
+// point at another.
 std::string CorpusMissing();
 // CI=true (any value but "", "0" and "false"): what would be skipped at a desk fails there.
 bool RunningUnderCi();
+// Whether a missing corpus fails rather than skips: under CI, unless TOVAN_CORPUS_DIR names an
+// existing empty folder, which asks for a run without the corpus on purpose.
+bool CorpusRequired();
 
-// Skips the calling test, or fails it under CI, when the corpus is not there.
+// Skips the calling test, or fails it where the corpus is required, when the corpus is not there.
 #define TOVAN_NEED_CORPUS()                                       \
   do {                                                            \
     if (const std::string Why_ = CorpusMissing(); !Why_.empty()) { \
-      if (RunningUnderCi()) FAIL() << Why_;                       \
+      if (CorpusRequired()) FAIL() << Why_;                       \
       GTEST_SKIP() << Why_;                                       \
     }                                                             \
   } while (0)

@@ -175,6 +175,7 @@ TEST(HostileMail, NothingLeavesRunsOrOpens) {
 TEST(ViewerShots, PlainHtmlBannerAndStripInBothThemes) {
   const char* Dir = getenv("TOVAN_SHOT_DIR");
   if (!Dir) GTEST_SKIP() << "set TOVAN_SHOT_DIR to take the pictures";
+  TOVAN_NEED_CORPUS();
   const std::string Mode = WebMode() ? "web" : "light";
   auto Load = [](const std::string& Rel) {
     TMsgFull M;

@@ -41,6 +41,42 @@ struct TFetchedItem {
 // One untagged response as ReadResponse leaves it: when it is a FETCH that carries a literal and
 // names its UID, the literal moves into Out.
 bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out);
+// Every FETCH response of a collected answer that carries a literal and names its UID, in the
+// server's order; the literals move out of Answer.
+std::vector<TFetchedItem> TakeFetchedItems(std::vector<std::string>& Answer);
+
+// One mailbox of a LIST answer, as the server wrote it.
+struct TListEntry {
+  std::vector<std::string> Flags;  // "\\HasNoChildren", "\\Sent", ...
+  std::string Delim;               // the hierarchy delimiter, one character; empty for NIL
+  std::string Path;                // the server's name, control characters as U+FFFD
+  bool HasFlag(const std::string& Flag) const;  // without regard to case
+  std::string FlagText() const;                 // the flags separated by blanks
+};
+
+// The figures of a STATUS answer; -1 where the server gave none.
+struct TStatusFigures {
+  int64_t Messages = -1, UidNext = -1, Unseen = -1;
+};
+
+struct TSearchAnswer {
+  std::vector<std::string> Uids;
+  int64_t Count = -1;     // the folder's size after the EXISTS and EXPUNGE announced with it
+  bool Complete = false;  // a SEARCH line came, holding nothing but UIDs, no more than allowed
+};
+
+// Readers of a collected answer (FullResult: lines, each literal after the line announcing it,
+// the tagged line last).
+std::vector<bool> LiteralItems(const std::vector<std::string>& Answer);  // which items are literals
+std::vector<TListEntry> ParseListAnswer(const std::vector<std::string>& Answer);
+TStatusFigures ParseStatusAnswer(const std::vector<std::string>& Answer);
+// SelectedCount is the folder's size before the answer (-1: unknown); past MaxUids UIDs the
+// answer is incomplete.
+TSearchAnswer ParseSearchAnswer(const std::vector<std::string>& Answer, int64_t SelectedCount, size_t MaxUids);
+std::vector<std::string> ParseFlagsAnswer(const std::vector<std::string>& Answer);  // "uid=flags"
+std::vector<std::pair<uint32_t, int64_t>> ParseSizesAnswer(const std::vector<std::string>& Answer);
+// The words of S separated by blanks.
+std::vector<std::string> SplitWords(const std::string& S);
 
 class TTovanImap : public TImapClient {
 public:
@@ -55,13 +91,18 @@ public:
   // MaxBytes bounds the answer by what actually arrives; past it the connection ends.
   std::string SendFetch(const std::string& UidSet, const std::string& Items);
   bool CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes = MaxResponseBytes);
-  // "flags|delimiter|path" per mailbox of LIST "" "*"; the path as the server spells it.
-  bool ListFull(std::vector<std::string>& List);
+  // Every mailbox of LIST "" "*".
+  bool ListFull(std::vector<TListEntry>& List);
   bool FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen);
   bool UIDSearchAll(std::vector<std::string>& List);
   // After UIDSearchAll: the answer held a SEARCH line and nothing in it but UIDs. SelectedCount
   // then follows the EXISTS and EXPUNGE announcements that came with it.
   bool SearchComplete = false;
+  // What a SEARCH answer of a folder of Count messages may take on the wire: every UID at its
+  // longest, room for SearchArrivalSlack messages arriving meanwhile and for the lines around it.
+  static constexpr int64_t SearchArrivalSlack = 1000;
+  static constexpr size_t SearchBytesPerUid = 11, SearchAnswerBase = 64u << 10;
+  static size_t SearchAnswerBound(int64_t Count);
   // "uid=flags" for every message of the selected folder.
   bool UIDFetchFlags(std::vector<std::string>& List);
   // UIDs is a sequence set; anything else is refused without a command.
@@ -147,8 +188,6 @@ bool TestIncoming(const TAccount& A, std::string& Msg);
 std::string UidSetText(std::vector<uint32_t> UIDs);
 // A UID as the wire carries it: digits only, 1..4294967295. False for anything else.
 bool ParseUid(const std::string& S, uint32_t& Uid);
-// Splits a ListFull entry into its three parts.
-void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& Delim, std::string& Path);
 
 // ---- synchronisation (uMailNet_Sync.cpp, uMailNet_Pop3.cpp) ----
 

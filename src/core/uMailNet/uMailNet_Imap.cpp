@@ -14,77 +14,6 @@
 
 namespace {
 
-// Which items of a FullResult are literals: the item right after a line announcing one.
-std::vector<bool> LiteralItems(const std::vector<std::string>& R) {
-  std::vector<bool> Lit(R.size(), false);
-  for (size_t I = 1; I < R.size(); ++I) Lit[I] = !Lit[I - 1] && TImapClient::LiteralSize(R[I - 1]) >= 0;
-  return Lit;
-}
-
-// Calls Fn for every response line of the last command that is not a literal, up to the tagged line.
-template <class F>
-void ForEachLine(const std::vector<std::string>& R, F Fn) {
-  const std::vector<bool> Lit = LiteralItems(R);
-  for (size_t I = 0; I + 1 < R.size(); ++I)
-    if (!Lit[I]) Fn(R[I]);
-}
-
-// The number right after Key in S (searched without regard to case), or -1.
-int64_t NumberAfter(const std::string& S, const std::string& Key, size_t From) {
-  size_t P = FindNoCase(S, Key, From);
-  if (P == std::string::npos) return -1;
-  P += Key.size();
-  int64_t V = -1;
-  auto Res = std::from_chars(S.data() + P, S.data() + S.size(), V);
-  return Res.ec == std::errc() && V >= 0 ? V : -1;
-}
-
-// The digits of S from Pos on, as a UID; 0 when there are none or they do not fit.
-uint32_t UidAt(const std::string& S, size_t Pos) {
-  uint64_t V = 0;
-  auto Res = std::from_chars(S.data() + Pos, S.data() + S.size(), V);
-  return Res.ec == std::errc() && V <= UINT32_MAX ? static_cast<uint32_t>(V) : 0;
-}
-
-// Backslash escapes of an IMAP quoted string, read from left to right.
-std::string Unquote(const std::string& S) {
-  std::string Out;
-  size_t End = S.size() >= 2 && S.back() == '"' ? S.size() - 1 : S.size();
-  for (size_t I = 1; I < End; ++I) {
-    if (S[I] == '\\' && I + 1 < End && (S[I + 1] == '"' || S[I + 1] == '\\')) ++I;
-    Out += S[I];
-  }
-  return Out;
-}
-
-// One LIST line (without "* LIST ") and, for a literal name, the item after it.
-bool ParseListLine(const std::string& Line, const std::string* NextItem, bool& UsedNext, std::string& Entry) {
-  UsedNext = false;
-  size_t Open = Line.find('('), Close = Line.find(')');
-  if (Open == std::string::npos || Close == std::string::npos || Close < Open) return false;
-  const std::string Flags = Line.substr(Open + 1, Close - Open - 1);
-  const std::string Rest = Trim(Line.substr(Close + 1));
-  std::string Delim, Name;
-  if (StartsNoCase(Rest, "NIL")) {
-    Name = Trim(Rest.substr(3));
-  } else {
-    if (Rest.size() < 3) return false;
-    Delim = Rest[1] == '\\' ? Rest.substr(2, 1) : Rest.substr(1, 1);
-    size_t Q = Rest.find('"', 2);
-    if (Q == std::string::npos) return false;
-    Name = Trim(Rest.substr(Q + 1));
-  }
-  if (!Name.empty() && Name[0] == '"') {
-    Name = Unquote(Name);
-  } else if (!Name.empty() && Name[0] == '{' && TImapClient::LiteralSize(Name) >= 0 && NextItem) {
-    Name = Trim(*NextItem);
-    UsedNext = true;
-  }
-  if (Name.empty()) return false;
-  Entry = Flags + "|" + Delim + "|" + Name;
-  return true;
-}
-
 const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Applies the account's security and time-out to a client.
@@ -213,20 +142,6 @@ std::string UidSetText(std::vector<uint32_t> UIDs) {
   return Out;
 }
 
-void SplitListEntry(const std::string& Entry, std::string& Flags, std::string& Delim, std::string& Path) {
-  size_t A = Entry.find('|');
-  size_t B = A == std::string::npos ? std::string::npos : Entry.find('|', A + 1);
-  if (B == std::string::npos) {
-    Flags.clear();
-    Delim.clear();
-    Path = Entry;
-    return;
-  }
-  Flags = Entry.substr(0, A);
-  Delim = Entry.substr(A + 1, B - A - 1);
-  Path = Entry.substr(B + 1);
-}
-
 TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, const TAccount& A) {
   const std::string LPath = LowerAscii(Path);
   auto Configured = [&](const std::string& F) { return !F.empty() && LowerAscii(F) == LPath; };
@@ -234,11 +149,12 @@ TFolderKind DetectFolderKind(const std::string& Flags, const std::string& Path, 
   if (Configured(A.DraftsFolder)) return fkDrafts;
   if (Configured(A.TrashFolder)) return fkTrash;
   if (LPath == "inbox") return fkInbox;
-  const std::string LFlags = LowerAscii(Flags);
+  const std::vector<std::string> FlagWords = SplitWords(Flags);
   static const std::pair<const char*, TFolderKind> FlagKinds[] = {
       {"\\sent", fkSent}, {"\\drafts", fkDrafts}, {"\\trash", fkTrash}, {"\\junk", fkSpam}, {"\\archive", fkArchive}};
   for (const auto& [Flag, Kind] : FlagKinds)
-    if (LFlags.find(Flag) != std::string::npos) return Kind;
+    for (const auto& W : FlagWords)
+      if (EqualsNoCase(W, Flag)) return Kind;
   // The server's name is modified UTF-7: "Envoy&AOk-s" is compared as "envoyés".
   const size_t Cut = LPath.find_last_of("/.");
   const std::string Last = LowerAscii(ImapUTF7Decode(Cut == std::string::npos ? Path : Path.substr(Cut + 1)));
@@ -264,53 +180,13 @@ bool TTovanImap::FetchLiterals(const std::string& UidSet, const std::string& Ite
   return CollectLiterals(SendFetch(UidSet, Items), Out);
 }
 
-// One untagged response, R[Begin, End) with Lit marking its literals: when it is a FETCH that
-// carries a literal and names its UID (before or after the literal), that literal moves into Out.
-static bool TakeFetchedItem(std::vector<std::string>& R, size_t Begin, size_t End, const std::vector<bool>& Lit,
-                     TFetchedItem& Out) {
-  Out = TFetchedItem();
-  if (Begin >= End || Lit[Begin] || !StartsNoCase(R[Begin], "* ") || FindNoCase(R[Begin], " FETCH (") == std::string::npos)
-    return false;
-  size_t Literal = End;
-  for (size_t I = Begin; I < End; ++I) {
-    if (Lit[I]) {
-      if (Literal == End) Literal = I;
-      continue;
-    }
-    const std::string& Item = R[I];
-    for (size_t P = FindNoCase(Item, "UID "); !Out.Uid && P != std::string::npos; P = FindNoCase(Item, "UID ", P + 4)) {
-      if (P > 0 && std::isalnum(static_cast<unsigned char>(Item[P - 1]))) continue;
-      Out.Uid = UidAt(Item, P + 4);
-    }
-    const size_t D = Out.InternalDate > 0 ? std::string::npos : FindNoCase(Item, "INTERNALDATE \"");
-    const size_t Close = D == std::string::npos ? D : Item.find('"', D + 14);
-    if (Close != std::string::npos) Out.InternalDate = ImapDateToDateTime(Item.substr(D + 14, Close - D - 14));
-  }
-  if (Literal == End || !Out.Uid) return false;
-  Out.Literal = std::move(R[Literal]);
-  return true;
-}
-
-bool TakeFetchedItem(std::vector<std::string>& Response, TFetchedItem& Out) {
-  return TakeFetchedItem(Response, 0, Response.size(), LiteralItems(Response), Out);
-}
-
 bool TTovanImap::CollectLiterals(const std::string& Tag, std::vector<TFetchedItem>& Out, size_t MaxBytes) {
   Out.clear();
   ResponseByteLimit = MaxBytes;
   const std::string Word = ReadTagged(Tag);
   ResponseByteLimit = MaxResponseBytes;
   if (Word != "OK") return false;
-  const std::vector<bool> Lit = LiteralItems(FullResult);
-  const size_t Last = FullResult.empty() ? 0 : FullResult.size() - 1;  // the tagged line
-  // Each response begins with a line "* ..."; the lines after its literals continue it.
-  for (size_t Begin = 0; Begin < Last;) {
-    size_t End = Begin + 1;
-    while (End < Last && (Lit[End] || !StartsNoCase(FullResult[End], "* "))) ++End;
-    TFetchedItem It;
-    if (TakeFetchedItem(FullResult, Begin, End, Lit, It)) Out.push_back(std::move(It));
-    Begin = End;
-  }
+  Out = TakeFetchedItems(FullResult);
   return true;
 }
 
@@ -330,92 +206,58 @@ bool TTovanImap::FetchSizes(const std::string& UidSet, std::vector<std::pair<uin
   Out.clear();
   if (!IsSequenceSet(UidSet)) return false;
   if (Command("UID FETCH " + UidSet + " (RFC822.SIZE)") != "OK") return false;
-  ForEachLine(FullResult, [&](const std::string& L) {
-    if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
-    size_t P = FindNoCase(L, "UID ");
-    const int64_t Size = NumberAfter(L, "RFC822.SIZE ", 0);
-    if (P == std::string::npos || Size < 0) return;
-    if (uint32_t U = UidAt(L, P + 4)) Out.emplace_back(U, Size);
-  });
+  Out = ParseSizesAnswer(FullResult);
   return true;
 }
 
-bool TTovanImap::ListFull(std::vector<std::string>& List) {
+bool TTovanImap::ListFull(std::vector<TListEntry>& List) {
   List.clear();
   if (Command("LIST \"\" \"*\"") != "OK") return false;
-  const std::vector<bool> Lit = LiteralItems(FullResult);
-  for (size_t I = 0; I + 1 < FullResult.size(); ++I) {
-    if (Lit[I] || !StartsNoCase(FullResult[I], "* LIST ")) continue;
-    const std::string* Next = I + 1 < FullResult.size() - 1 && Lit[I + 1] ? &FullResult[I + 1] : nullptr;
-    bool UsedNext = false;
-    std::string Entry;
-    if (ParseListLine(FullResult[I].substr(7), Next, UsedNext, Entry)) List.push_back(std::move(Entry));
-    if (UsedNext) ++I;
-  }
+  List = ParseListAnswer(FullResult);
   return true;
 }
 
 bool TTovanImap::FolderStatus(const std::string& Path, int64_t& Msgs, int64_t& UidNext, int64_t& Unseen) {
   Msgs = UidNext = Unseen = -1;
   if (CommandWithArg("STATUS ", Path, " (MESSAGES UIDNEXT UNSEEN)") != "OK") return false;
-  ForEachLine(FullResult, [&](const std::string& L) {
-    // The figures are in the last parentheses; the mailbox name before them may hold anything.
-    size_t Open = L.rfind('(');
-    if (!StartsNoCase(L, "* STATUS") || Open == std::string::npos) return;
-    Msgs = NumberAfter(L, "MESSAGES ", Open);
-    UidNext = NumberAfter(L, "UIDNEXT ", Open);
-    Unseen = NumberAfter(L, "UNSEEN ", Open);
-  });
+  const TStatusFigures F = ParseStatusAnswer(FullResult);
+  Msgs = F.Messages;
+  UidNext = F.UidNext;
+  Unseen = F.Unseen;
   return Msgs >= 0;
+}
+
+size_t TTovanImap::SearchAnswerBound(int64_t Count) {
+  return SearchAnswerBase + static_cast<size_t>(Count + SearchArrivalSlack) * SearchBytesPerUid;
 }
 
 bool TTovanImap::UIDSearchAll(std::vector<std::string>& List) {
   List.clear();
   SearchComplete = false;
-  if (Command("UID SEARCH ALL") != "OK") return false;
-  bool SawSearch = false, Garbage = false;
-  ForEachLine(FullResult, [&](const std::string& L) {
-    // Mail arriving or going meanwhile is announced in the same answer; the count follows it.
-    if (SelectedCount >= 0 && StartsNoCase(L, "* ") && L.size() > 2 && std::isdigit(static_cast<unsigned char>(L[2]))) {
-      const size_t Sp = L.find(' ', 2);
-      const std::string What = Sp == std::string::npos ? std::string() : LowerAscii(L.substr(Sp + 1));
-      if (What == "exists") SelectedCount = NumberAfter(L, "* ", 0);
-      else if (What == "expunge" && SelectedCount > 0) --SelectedCount;
-      return;
-    }
-    if (!StartsNoCase(L, "* SEARCH")) return;
-    SawSearch = true;
-    size_t P = 9;
-    while (P < L.size()) {
-      size_t Q = L.find(' ', P);
-      if (Q == std::string::npos) Q = L.size();
-      std::string W = L.substr(P, Q - P);
-      uint32_t U;
-      if (ParseUid(W, U)) List.push_back(std::move(W));
-      else if (!W.empty()) Garbage = true;
-      P = Q + 1;
-    }
-    if (L.size() > 8 && L[8] != ' ') Garbage = true;  // "* SEARCHx": not the answer we asked for
-  });
-  SearchComplete = SawSearch && !Garbage;
+  // The answer can hold no more UIDs than the folder has messages (and what arrives meanwhile):
+  // a larger one ends the connection before it fills memory.
+  const int64_t Count = SelectedCount;
+  const size_t SavedLine = MaxLineLength;
+  if (Count >= 0) {
+    ResponseByteLimit = std::min(MaxResponseBytes, SearchAnswerBound(Count));
+    MaxLineLength = std::min(MaxLineLength, ResponseByteLimit);
+  }
+  const std::string Word = Command("UID SEARCH ALL");
+  ResponseByteLimit = MaxResponseBytes;
+  MaxLineLength = SavedLine;
+  if (Word != "OK") return false;
+  const size_t MaxUids = Count >= 0 ? static_cast<size_t>(Count + SearchArrivalSlack) : MaxResponseLines;
+  TSearchAnswer A = ParseSearchAnswer(FullResult, Count, MaxUids);
+  List = std::move(A.Uids);
+  SelectedCount = A.Count;
+  SearchComplete = A.Complete;
   return true;
 }
 
 bool TTovanImap::UIDFetchFlags(std::vector<std::string>& List) {
   List.clear();
   if (Command("UID FETCH 1:* (UID FLAGS)") != "OK") return false;
-  ForEachLine(FullResult, [&](const std::string& L) {
-    size_t P = FindNoCase(L, "UID ");
-    const uint32_t U = P == std::string::npos ? 0 : UidAt(L, P + 4);
-    if (!U) return;
-    std::string Flags;
-    size_t F = FindNoCase(L, "FLAGS (");
-    if (F != std::string::npos) {
-      size_t E = L.find(')', F + 7);
-      Flags = L.substr(F + 7, E == std::string::npos ? std::string::npos : E - F - 7);
-    }
-    List.push_back(std::to_string(U) + "=" + Flags);
-  });
+  List = ParseFlagsAnswer(FullResult);
   return true;
 }
 

@@ -193,28 +193,27 @@ void TSyncThread::FolderFailed(const TMailClient& C, const std::string& Reason, 
 void TSyncThread::SyncIMAP() {
   SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
   std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
-  std::vector<std::string> List;
+  std::vector<TListEntry> List;
   bool InboxSeen = false;  // INBOX is one folder whatever letter case the server lists it in
   if (!Imap->ListFull(List)) {
     if (!Imap->Sock().Connected())
       throw EMailNetError(Format(TR("%s: mappenlijst niet ontvangen: %s"), {FAcc.Name, FailureReason(*Imap)}));
-    List = {"||INBOX"};
+    List = {TListEntry{{}, {}, "INBOX"}};
   }
-  for (const std::string& Entry : List) {
+  for (const TListEntry& Entry : List) {
     // A terminated run closes the connection without LOGOUT and reports nothing for the account.
     if (Terminated()) return;
-    std::string Flags, Delim, Path;
-    SplitListEntry(Entry, Flags, Delim, Path);
+    const std::string& Delim = Entry.Delim;
+    std::string Path = Entry.Path;
     if (NormalFolderPath(Path) == "INBOX") {
       if (InboxSeen) continue;
       InboxSeen = true;
       Path = "INBOX";
     }
-    const std::string LFlags = LowerAscii(Flags);
-    if (Contains(LFlags, "\\noselect") || Contains(LFlags, "\\nonexistent") || Contains(LFlags, "\\all") ||
-        Contains(LFlags, "\\important"))
+    if (Entry.HasFlag("\\Noselect") || Entry.HasFlag("\\NonExistent") || Entry.HasFlag("\\All") ||
+        Entry.HasFlag("\\Important"))
       continue;
-    FFolderKind = DetectFolderKind(Flags, Path, FAcc);
+    FFolderKind = DetectFolderKind(Entry.FlagText(), Path, FAcc);
     FFolderName = FFolderKind == fkNormal ? LastSegment(Path, Delim) : FolderKindNames[FFolderKind];
     FFolderPath = Path;
     FDelim = Delim;

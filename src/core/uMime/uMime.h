@@ -1,5 +1,7 @@
 // uMime.h — reading and writing mail text: addresses, HTML, modified UTF-7, MIME.
 #pragma once
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,9 @@ std::string FileGlyph(const std::string& FileName);  // one emoji, UTF-8
 // readable Date header the message is dated Arrival (when it reached the server or this program),
 // or the current time when that is not known (0).
 void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival = 0);
+// Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
+// after an empty line; one level of ">From " quoting is undone.
+void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take);
 
 // ---- Writing messages ----
 

@@ -256,20 +256,25 @@ bool DeepLRequest(const std::vector<std::string>& Texts, const std::string& Targ
     case 456: Err = TR("Je DeepL-tegoed voor deze maand is op."); return false;
     default: Err = Format(TR("DeepL gaf fout %d: %s"), {A.Status, FirstChars(A.Body, 300)}); return false;
   }
+  if (!ParseDeepL(A.Body, Texts.size(), Results)) {
+    Err = TR("DeepL gaf een onvolledig antwoord.");
+    return false;
+  }
+  return true;
+}
+
+bool ParseDeepL(const std::string& Resp, size_t Count, std::vector<std::string>& Results) {
   TJson J;
-  const TJson* List = ParseJson(A.Body, J) ? J.Member("translations") : nullptr;
+  const TJson* List = ParseJson(Resp, J) ? J.Member("translations") : nullptr;
   const size_t Before = Results.size();
   if (List && List->IsArray())
     for (const TJson& T : List->Items) {
       const TJson* Text = T.Member("text");
       Results.push_back(Text && Text->IsString() ? Text->Str : std::string());
     }
-  if (Results.size() - Before != Texts.size()) {
-    Results.resize(Before);
-    Err = TR("DeepL gaf een onvolledig antwoord.");
-    return false;
-  }
-  return true;
+  if (Results.size() - Before == Count) return true;
+  Results.resize(Before);
+  return false;
 }
 
 bool DeepLTranslate(const std::string& Text, const std::string& TargetLang, int Formality, std::string& Translated,

@@ -38,6 +38,8 @@ std::string DeepLProBase();
 std::string GoogleLang(const std::string& Code);
 bool ParseGtx(const std::string& Resp, std::string& Translated);
 bool ParseDict(const std::string& Resp, std::string& Translated);
+// The texts of a DeepL answer appended to Results; false (Results as before) unless it holds Count.
+bool ParseDeepL(const std::string& Resp, size_t Count, std::vector<std::string>& Results);
 void SplitWS(const std::string& S, std::string& Lead, std::string& Core, std::string& Trail);
 std::string UrlEncode(const std::string& S);  // RFC 3986 unreserved characters kept, the rest %XX
 bool GoogleTranslate(const std::string& Text, const std::string& Lang, std::string& Translated, std::string& Err);
