@@ -126,7 +126,9 @@ void TMenuPainter::DrawItem(QAction* Sender, QPainter& CV, const QRect& ARect, T
   DrawTextIn(CV, QRect(QPoint(L + 48, T), QPoint(R - 8 - 1, B - 1)), NoAmp(Caption), taLeftJustify, true, true);
   if (!Shortcut.isEmpty()) {
     UsePen(CV, C.SubText);
-    DrawTextIn(CV, QRect(QPoint(L + 48, T), QPoint(R - 14 - 1, B - 1)), Shortcut, taRightJustify, false, true);
+    // An item that opens a sub-menu keeps its shortcut clear of the "›".
+    const int ShortcutRight = Sender->menu() ? R - 24 : R - 14;
+    DrawTextIn(CV, QRect(QPoint(L + 48, T), QPoint(ShortcutRight - 1, B - 1)), Shortcut, taRightJustify, false, true);
   }
   if (Sender->menu()) {
     UsePen(CV, C.SubText);
@@ -197,7 +199,8 @@ public:
         const QFontMetrics FM(MenuFont());
         const int ShortcutW = Shortcut.isEmpty() ? 0 : FM.horizontalAdvance(Shortcut);
         const QString Local = Shortcut.isEmpty() ? Shortcut : ShortcutText(QKeySequence::fromString(Shortcut, QKeySequence::NativeText));
-        return QSize(MeasureWidth(Caption, Local) - ShortcutW, ItemHeight);
+        const int ArrowW = MI->menuItemType == QStyleOptionMenuItem::SubMenu && !Local.isEmpty() ? 10 : 0;
+        return QSize(MeasureWidth(Caption, Local) - ShortcutW + ArrowW, ItemHeight);
       }
     }
     if (T == CT_MenuBarItem) {
