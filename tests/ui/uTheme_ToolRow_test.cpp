@@ -50,6 +50,26 @@ struct TRow {
 
 }  // namespace
 
+// The main command's caption outlasts the elastic control's comfort: it goes only once the
+// control is at its least.
+TEST(ToolRow, TheLastCaptionWaitsForTheElasticControl) {
+  TRow R;
+  R.Row->SetLastAfterElastic(R.B[0]);
+  bool SawNarrowWithCaption = false, Dropped = false;
+  int PrevBox = R.Box->width();
+  for (int W = R.Row->sizeHint().width(); W >= R.Row->minimumSizeHint().width(); W -= 5) {
+    R.Width(W);
+    if (!R.B[0]->Caption().isEmpty() && R.Box->width() < 200) SawNarrowWithCaption = true;
+    if (!Dropped && R.B[0]->Caption().isEmpty()) {
+      Dropped = true;
+      EXPECT_LE(PrevBox, 80 + 5) << "the caption went while the control still had room to give";
+    }
+    PrevBox = R.Box->width();
+  }
+  EXPECT_TRUE(Dropped);
+  EXPECT_TRUE(SawNarrowWithCaption) << "the control narrowed below its comfort while the caption stayed";
+}
+
 TEST(ToolRow, GivesWayInTheStatedOrder) {
   TRow R;
   R.Width(R.Row->sizeHint().width());

@@ -249,6 +249,7 @@ void TMainForm::BuildToolbar() {
   // "new message" keeps its caption longest. On a window narrower still, buttons move into "⋯" in
   // the same order.
   R.SetDropOrder({FBtnMove, FBtnLabel, FBtnFlag, FBtnRead, Del, Forward, All, Reply, FBtnSync, Help, FBrand, FBtnNew});
+  R.SetLastAfterElastic(FBtnNew);  // "new message" keeps its caption until the search box is at its least
   const std::pair<TFlatButton*, const char*> Names[] = {
       {FBtnNew, "FBtnNew"},         {FBtnSync, "FBtnSync"},       {Reply, "FBtnReply"},
       {All, "FBtnReplyAll"},        {Forward, "FBtnForward"},     {Del, "FBtnDelete"},

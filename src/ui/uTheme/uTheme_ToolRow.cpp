@@ -211,7 +211,9 @@ void TToolRow::Relayout() {
   const int Room = width();
   TPlan P;
   P.Order = DropOrder();
-  while (P.Dropped < P.Order.size() && Width(P) > Room) ++P.Dropped;
+  const auto Late = std::find(P.Order.begin(), P.Order.end(), FLastAfterElastic);
+  const size_t Early = FElastic ? size_t(Late - P.Order.begin()) : P.Order.size();
+  while (P.Dropped < Early && Width(P) > Room) ++P.Dropped;
   // A hidden widget (a brand) may free more than was missing: the captions dropped before it come
   // back as far as they fit, the one dropped last first.
   if (P.Dropped > 1 && !qobject_cast<TFlatButton*>(P.Order[P.Dropped - 1]) && Width(P) <= Room)
@@ -223,6 +225,7 @@ void TToolRow::Relayout() {
       }
     }
   if (Width(P) > Room && FElastic) P.Least = true;
+  while (P.Dropped < P.Order.size() && Width(P) > Room) ++P.Dropped;
   if (Width(P) > Room && FOverflow) {
     for (TFlatButton* B : OverflowOrder()) {
       P.Overflow.push_back(B);

@@ -34,6 +34,9 @@ public:
   // What gives way, the first one first: a button drops its caption, another widget hides. Unset:
   // every captioned button, rightmost first.
   void SetDropOrder(const std::vector<QWidget*>& Order);
+  // The drop order's entries from W on give way only after the elastic control narrowed to its
+  // least width (the window's main command keeps its caption longest).
+  void SetLastAfterElastic(QWidget* W) { FLastAfterElastic = W; }
   // The "⋯" button that holds the action buttons the row has no room for, placed here in the row.
   TFlatButton* AddOverflow(const TUiText& Glyph = "⋯");
   TFlatButton* OverflowButton() const { return FOverflow; }
@@ -81,4 +84,5 @@ private:
   QWidget* FElastic = nullptr;
   int FPreferred = 0, FComfort = 0, FLeast = 0;
   bool FInRelayout = false;
+  QWidget* FLastAfterElastic = nullptr;
 };
