@@ -121,7 +121,8 @@ TEST_F(MailNetTest, KilledSyncLeavesASoundStoreThatTheNextRunCompletes) {
       getenv("TOVAN_CRASH_MESSAGES") ? std::vector<std::string>{"sync", Db}
                                      : std::vector<std::string>{"sync", Db, "--commit-ms", "20"};
   int Partial = 0;  // kills that fell between two stored messages
-  for (int Run = 0; Run < 20 && !HasFailure(); ++Run) {
+  // Twenty runs; on a loaded machine more, until three kills fell inside a run (at most sixty).
+  for (int Run = 0; (Run < 20 || (Partial < 3 && Run < 60)) && !HasFailure(); ++Run) {
     const std::string When = "run " + std::to_string(Run) + " (seed " + std::to_string(Seed) + ")";
     fs::remove(Db + "-wal");  // what the killed run left belongs to the old file
     fs::remove(Db + "-shm");
