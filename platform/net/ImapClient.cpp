@@ -8,19 +8,6 @@
 
 namespace {
 
-std::vector<std::string> Words(const std::string& S) {
-  std::vector<std::string> Out;
-  size_t I = 0;
-  while (I < S.size()) {
-    while (I < S.size() && S[I] == ' ') ++I;
-    size_t J = I;
-    while (J < S.size() && S[J] != ' ') ++J;
-    if (J > I) Out.push_back(S.substr(I, J - I));
-    I = J;
-  }
-  return Out;
-}
-
 // The decimal number that starts at S[Pos], or -1 when none does; the callers find where it stands.
 int64_t NumberAt(const std::string& S, size_t Pos) {
   int64_t V = -1;
@@ -125,7 +112,7 @@ bool TImapClient::AwaitContinuation(const std::string& Tag, std::string& Word) {
     const std::string& Head = FullResult[First];
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
-      auto W = Words(Head);
+      auto W = SplitWords(Head);
       Word = W.size() > 1 ? UpperAscii(W[1]) : std::string();
       return false;
     }
@@ -145,7 +132,7 @@ std::string TImapClient::ReadUntilTagged(const std::string& Tag) {
     const std::string& Head = FullResult[First];
     if (Head.compare(0, Prefix.size(), Prefix) == 0) {
       ResultString = FullResult.back();
-      auto W = Words(Head);
+      auto W = SplitWords(Head);
       return W.size() > 1 ? UpperAscii(W[1]) : std::string();
     }
   }
@@ -308,7 +295,7 @@ bool TImapClient::Search(const std::string& Criteria, std::vector<std::string>& 
   if (Command(std::string(Uid ? "UID " : "") + "SEARCH " + Criteria) != "OK") return false;
   for (const auto& L : FullResult)
     if (StartsNoCase(L, "* SEARCH"))
-      for (auto& W : Words(L.substr(8))) Ids.push_back(std::move(W));
+      for (auto& W : SplitWords(L.substr(8))) Ids.push_back(std::move(W));
   return true;
 }
 
@@ -356,7 +343,7 @@ std::vector<std::string> TImapClient::ParseCapabilityAnswer(const std::vector<st
   std::vector<std::string> Out;
   for (const auto& L : Answer)
     if (StartsNoCase(L, "* CAPABILITY "))
-      for (auto& W : Words(L.substr(13))) Out.push_back(UpperAscii(W));
+      for (auto& W : SplitWords(L.substr(13))) Out.push_back(UpperAscii(W));
   return Out;
 }
 
@@ -419,7 +406,7 @@ bool TImapClient::Login() {
   if (P != std::string::npos) {
     size_t End = Reply.find(']', P);
     FCapabilities.clear();
-    for (auto& W : Words(Reply.substr(P + 12, End == std::string::npos ? std::string::npos : End - P - 12)))
+    for (auto& W : SplitWords(Reply.substr(P + 12, End == std::string::npos ? std::string::npos : End - P - 12)))
       FCapabilities.push_back(UpperAscii(W));
   } else {
     AskCapabilities();

@@ -83,3 +83,16 @@ inline std::string JoinCrLf(const std::vector<std::string>& Lines) {
   }
   return Out;
 }
+
+// The blank-separated words of S (runs of spaces between them, as in protocol answers).
+inline std::vector<std::string> SplitWords(const std::string& S) {
+  std::vector<std::string> Out;
+  for (size_t I = 0; I < S.size();) {
+    while (I < S.size() && S[I] == ' ') ++I;
+    size_t J = I;
+    while (J < S.size() && S[J] != ' ') ++J;
+    if (J > I) Out.push_back(S.substr(I, J - I));
+    I = J;
+  }
+  return Out;
+}

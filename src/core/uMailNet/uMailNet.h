@@ -75,8 +75,6 @@ TStatusFigures ParseStatusAnswer(const std::vector<std::string>& Answer);
 TSearchAnswer ParseSearchAnswer(const std::vector<std::string>& Answer, int64_t SelectedCount, size_t MaxUids);
 std::vector<std::string> ParseFlagsAnswer(const std::vector<std::string>& Answer);  // "uid=flags"
 std::vector<std::pair<uint32_t, int64_t>> ParseSizesAnswer(const std::vector<std::string>& Answer);
-// The words of S separated by blanks.
-std::vector<std::string> SplitWords(const std::string& S);
 
 class TTovanImap : public TImapClient {
 public:

@@ -141,18 +141,6 @@ std::vector<bool> LiteralItems(const std::vector<std::string>& R) {
   return Lit;
 }
 
-std::vector<std::string> SplitWords(const std::string& S) {
-  std::vector<std::string> Out;
-  for (size_t I = 0; I < S.size();) {
-    while (I < S.size() && S[I] == ' ') ++I;
-    size_t J = I;
-    while (J < S.size() && S[J] != ' ') ++J;
-    if (J > I) Out.push_back(S.substr(I, J - I));
-    I = J;
-  }
-  return Out;
-}
-
 bool TListEntry::HasFlag(const std::string& Flag) const {
   return std::any_of(Flags.begin(), Flags.end(), [&](const std::string& F) { return EqualsNoCase(F, Flag); });
 }
