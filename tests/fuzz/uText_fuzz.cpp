@@ -7,20 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzChecks.h"
 #include "platform/mime/Mime.h"
 #include "uMailto.h"
 #include "uMime.h"
 #include "uTranslate.h"
-
-namespace {
-
-void Require(bool Ok) {
-  if (!Ok) std::abort();
-}
-
-bool HasLineBreakOrNul(const std::string& S) { return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string In(reinterpret_cast<const char*>(Data), Size);

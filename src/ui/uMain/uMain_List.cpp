@@ -36,9 +36,7 @@ QFont ListFont(int Delta, bool Bold) {
 }
 
 // The card's line height for the list font at Pt.
-int CardLineHeightAt(int Pt) {
-  return QFontMetrics(UiFont(Settings ? Settings->FontName : std::string(), std::max(1, Pt))).height() + 3;
-}
+int CardLineHeightAt(int Pt) { return UiLineHeight(std::max(1, Pt)) + 3; }
 
 constexpr int DefaultListPt = 10;  // the size the row heights are given for
 

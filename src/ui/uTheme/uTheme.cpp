@@ -643,16 +643,21 @@ TPanel* NewDivider(QLayout* L, int LengthPx) {
 
 // ---- Sizes that follow the font -----------------------------------------------------------------
 
-namespace {
-
-int LineHeightAt(int Pt) { return QFontMetrics(UiFont(KitSettings().FontName, Pt)).height(); }
-
-}  // namespace
+// Paint code asks for this per row: measured once per font name and size.
+int UiLineHeight(int SizePt) {
+  static QHash<QString, int> Heights;
+  const QString Key = QString::fromStdString(KitSettings().FontName) + QLatin1Char('|') + QString::number(SizePt);
+  const auto It = Heights.constFind(Key);
+  if (It != Heights.constEnd()) return *It;
+  const int H = QFontMetrics(UiFont(KitSettings().FontName, SizePt)).height();
+  Heights.insert(Key, H);
+  return H;
+}
 
 int FontScaled(int DefaultPx) {
-  const int Base = LineHeightAt(10), Now = LineHeightAt(std::max(1, KitSettings().FontSize));
+  const int Base = UiLineHeight(10), Now = UiLineHeight(std::max(1, KitSettings().FontSize));
   if (Base <= 0 || Now <= Base) return DefaultPx;
   return (DefaultPx * Now + Base / 2) / Base;
 }
 
-int ControlHeight(int DefaultPx) { return std::max(FontScaled(DefaultPx), LineHeightAt(std::max(1, KitSettings().FontSize)) + 12); }
+int ControlHeight(int DefaultPx) { return std::max(FontScaled(DefaultPx), UiLineHeight(std::max(1, KitSettings().FontSize)) + 12); }

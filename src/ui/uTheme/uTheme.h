@@ -470,6 +470,8 @@ TPanel* NewDivider(QLayout* L, int LengthPx = 24);
 // A size given for the default font (10 pt): the same at the default, larger in step with the line
 // height of a larger interface font, never smaller than given.
 int FontScaled(int DefaultPx);
+// The line height of the interface font (Settings.FontName, or its fallback) at SizePt points.
+int UiLineHeight(int SizePt);
 // The height of a control (button, edit, row) of DefaultPx at the default font: FontScaled, and never
 // less than the font's line height with room around it.
 int ControlHeight(int DefaultPx);
