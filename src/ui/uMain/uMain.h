@@ -110,6 +110,7 @@ public:
   // Server operations, cross-account moves and uploads under way (tests wait for 0).
   int ServerWorkRunning() const { return FServerWork; }
   bool UploadRunning() const { return FUpload != nullptr; }
+  bool SyncRunning() const;  // a synchronisation worker is under way
 
 protected:
   void closeEvent(QCloseEvent* E) override;

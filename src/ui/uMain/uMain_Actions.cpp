@@ -30,6 +30,7 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uMain_List.h"
+#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uSettings.h"
 #include "uTheme_Commands.h"
@@ -166,6 +167,9 @@ void TMainForm::ShowMoveMenuAtCursor() {
 }
 
 namespace {
+
+// The save and open dialogs' filter, in the toolkit's form.
+QString EmlFilter() { return QStr(TR("E-mailbericht (*.eml)|*.eml")).section('|', 0, 0); }
 
 std::string Plural(int N, const char* One, const char* Many) { return Format(TR(N == 1 ? One : Many), {N}); }
 
@@ -675,7 +679,7 @@ void TMainForm::DoSaveEml() {
     return;
   }
   if (Raw.empty()) return;
-  QFileDialog D(this, QStr(TR("Opslaan als .eml…")), QString(), QStr(TR("E-mailbericht (*.eml)")));
+  QFileDialog D(this, QStr(TR("Opslaan als .eml…")), QString(), EmlFilter());
   D.setAcceptMode(QFileDialog::AcceptSave);
   D.setDefaultSuffix("eml");
   D.selectFile(QStr(EmlFileName(M->Subject)));
@@ -705,7 +709,7 @@ void TMainForm::DoOpenBrowser() {
 
 void TMainForm::ActOpenEml() {
   const QString Path = QFileDialog::getOpenFileName(this, QStr(TR("Bericht openen (.eml)…")), QString(),
-                                                    QStr(TR("E-mailbericht (*.eml)")));
+                                                    EmlFilter());
   if (!Path.isEmpty()) OpenEmlFile(Path.toStdString());
 }
 
@@ -749,10 +753,14 @@ void TMainForm::ViewAction(TViewAction Action, const std::string& Arg) {
     }
 }
 
+bool TMainForm::SyncRunning() const { return FSyncCtl && FSyncCtl->Running(); }
+
 int32_t TMainForm::CurrentAccountId() const { return FListCtl ? FListCtl->CurrentAccountId() : 0; }
 
 // The folders of the current message's account but its own, then one sub-menu per other account.
 void TMainForm::FillMoveMenu() {
+  for (QAction* A : FMoveMenu->actions())
+    if (A->menu()) A->menu()->deleteLater();
   FMoveMenu->clear();
   const TMsgSummary* M = FListCtl->Model().At(FListCtl->CurIdx());
   if (!M || M->ID == 0) return;

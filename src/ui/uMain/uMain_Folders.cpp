@@ -23,10 +23,8 @@ namespace {
 QString T(const std::string& Dutch) { return QStr(TR(Dutch)); }
 
 // A message built around a name in double quotes: the first text ends with the quote, the second
-// begins with it.
-std::string Quoted(const char* Before, const std::string& Name, const char* After) {
-  return TR(Before) + " \"" + Name + "\"" + TR(After);
-}
+// begins with it (both are translated whole).
+std::string Quoted(const char* Before, const std::string& Name, const char* After) { return TR(Before) + Name + TR(After); }
 
 // The busy cursor while a folder command waits for the server; always restored.
 struct TBusyCursor {
@@ -163,8 +161,8 @@ void TMainForm::ActNewFolderBtn() { DoNewFolder(CurrentAccountId(), 0); }
 void TMainForm::DoEmptyFolder(int32_t FolderId) {
   TFolderInfo F;
   if (!MailDB->GetFolder(FolderId, F)) return;
-  const std::string Q = Quoted("Alle lokale berichten in", FolderCaption(F),
-                               " verwijderen? (Op een IMAP-server worden ze bij de volgende synchronisatie opnieuw "
+  const std::string Q = Quoted("Alle lokale berichten in \"", FolderCaption(F),
+                               "\" verwijderen? (Op een IMAP-server worden ze bij de volgende synchronisatie opnieuw "
                                "opgehaald, tenzij je ze ook daar verwijdert.)");
   if (QMessageBox::warning(this, T("Map leegmaken"), QStr(Q), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
@@ -188,7 +186,7 @@ bool TMainForm::FolderNameRefused(const std::string& Name, int32_t AccountId) {
     case ncBlank: return true;
     case ncBadChar: break;
   }
-  QMessageBox::warning(this, T("Ongeldige naam"), QStr(TR("Een mapnaam mag geen / \\ of") + " \" " + TR("bevatten.")));
+  QMessageBox::warning(this, T("Ongeldige naam"), QStr(TR("Een mapnaam mag geen / \\ of \" bevatten.")));
   return true;
 }
 
@@ -199,8 +197,8 @@ void TMainForm::DoNewFolder(int32_t AccountId, int32_t ParentId) {
   if (ParentId > 0 && !MailDB->GetFolder(ParentId, Parent)) return;
   bool Ok = false;
   const QString Title = ParentId > 0 ? T("Nieuwe submap") : T("Nieuwe map");
-  const std::string Prompt = ParentId > 0 ? Quoted("Naam van de nieuwe map onder", FolderCaption(Parent), ":")
-                                          : Quoted("Naam van de nieuwe map in", A.Name, ":");
+  const std::string Prompt = ParentId > 0 ? Quoted("Naam van de nieuwe map onder \"", FolderCaption(Parent), "\":")
+                                          : Quoted("Naam van de nieuwe map in \"", A.Name, "\":");
   const std::string Name = Trim(QInputDialog::getText(this, Title, QStr(Prompt), QLineEdit::Normal, QString(), &Ok).toStdString());
   if (!Ok || Name.empty() || FolderNameRefused(Name, AccountId)) return;
   const bool Server = A.InProto == ipIMAP && (ParentId == 0 || !IsLocalPath(Parent.Path));
@@ -216,7 +214,7 @@ void TMainForm::DoNewFolder(int32_t AccountId, int32_t ParentId) {
     }
     if (!Made) {
       QMessageBox::critical(this, T("Map aanmaken mislukt"),
-                            QStr(Quoted("De server weigerde de map", Name, ":") + "\n" + Msg + "\n\n" +
+                            QStr(Quoted("De server weigerde de map \"", Name, "\":") + "\n" + Msg + "\n\n" +
                                  TR("Tip: sommige servers laten mappen alleen onder Postvak IN toe (rechtsklik op "
                                     "Postvak IN › Nieuwe submap).")));
       return;
@@ -238,7 +236,7 @@ void TMainForm::DoNewFolder(int32_t AccountId, int32_t ParentId) {
   }
   RefreshTree();
   SelectFolder(Id);
-  SetStatus(Quoted("✓ Map", Name, " aangemaakt"));
+  SetStatus(Quoted("✓ Map \"", Name, "\" aangemaakt"));
 }
 
 void TMainForm::DoRenameFolder(int32_t FolderId) {
@@ -246,7 +244,7 @@ void TMainForm::DoRenameFolder(int32_t FolderId) {
   TAccount A;
   if (!MailDB->GetFolder(FolderId, F) || F.Kind != fkNormal || !AccountById(F.AccountID, A)) return;
   bool Ok = false;
-  const std::string Name = Trim(QInputDialog::getText(this, T("Naam wijzigen"), QStr(Quoted("Nieuwe naam voor", F.Name, ":")),
+  const std::string Name = Trim(QInputDialog::getText(this, T("Naam wijzigen"), QStr(Quoted("Nieuwe naam voor \"", F.Name, "\":")),
                                                       QLineEdit::Normal, QStr(F.Name), &Ok)
                                     .toStdString());
   if (!Ok || Name.empty() || Name == F.Name || FolderNameRefused(Name, F.AccountID)) return;
@@ -276,7 +274,7 @@ void TMainForm::DoRenameFolder(int32_t FolderId) {
   }
   RefreshTree();
   if (FCurFolder == FolderId) FTitle->SetCaption(QStr(Name));
-  SetStatus(Quoted("✓ Map hernoemd naar", Name, ""));
+  SetStatus(Quoted("✓ Map hernoemd naar \"", Name, "\""));
 }
 
 void TMainForm::DoDeleteFolder(int32_t FolderId) {
@@ -285,12 +283,12 @@ void TMainForm::DoDeleteFolder(int32_t FolderId) {
   if (!MailDB->GetFolder(FolderId, F) || F.Kind != fkNormal || !AccountById(F.AccountID, A)) return;
   const std::string Name = FolderCaption(F);
   if (MailDB->FolderHasChildren(FolderId)) {
-    QMessageBox::information(this, T("Map verwijderen"), QStr(Quoted("Verwijder eerst de submappen van", Name, ".")));
+    QMessageBox::information(this, T("Map verwijderen"), QStr(Quoted("Verwijder eerst de submappen van \"", Name, "\".")));
     return;
   }
   const bool Server = A.InProto == ipIMAP && !IsLocalPath(F.Path);
   const int32_t Messages = int32_t(MailDB->MessageIDsOfFolder(FolderId).size());
-  std::string Q = Quoted("De map", Name, " en alle berichten erin definitief verwijderen");
+  std::string Q = Quoted("De map \"", Name, "\" en alle berichten erin definitief verwijderen");
   if (Server) Q += TR(" (ook op de server)");
   Q += "?";
   if (Messages > 0) Q += "\n\n" + Format(TR(Messages == 1 ? "%d bericht gaat mee verloren." : "%d berichten gaan mee verloren."), {Messages});
@@ -324,7 +322,7 @@ void TMainForm::DoDeleteFolder(int32_t FolderId) {
   RefreshTree();
   UpdateCounts();
   if (WasCurrent) SelectFolder(MailDB->FolderByKind(F.AccountID, fkInbox));
-  SetStatus(Quoted("✓ Map", Name, " verwijderd"));
+  SetStatus(Quoted("✓ Map \"", Name, "\" verwijderd"));
 }
 
 // ---- upload ---------------------------------------------------------------------------------
