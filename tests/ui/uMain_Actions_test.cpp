@@ -257,3 +257,207 @@ TEST(FolderActions, UploadJobsTakeTheTreeWithServerPathsInTheAccountsDelimiter) 
   ASSERT_EQ(Sub.Jobs.size(), 2u);
   EXPECT_EQ(Sub.Jobs[0].ServerPath, "2024") << "a sub-folder goes up as a top-level folder";
 }
+
+// ---- in the window ------------------------------------------------------------------------------
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "UiTestSupport.h"
+#include "platform/sys/Folders.h"
+#include "uMailView.h"
+#include "uMain.h"
+#include "uMain_List.h"
+
+namespace {
+
+// A POP3 account (nothing of it reaches a server) with an inbox of three and a folder "Werk" of one.
+struct TLocalMail {
+  TUiStore S;
+  int32_t Account = 0, Inbox = 0, Trash = 0, Werk = 0;
+  TLocalMail() {
+    TAccount A;
+    A.Name = "Thuis";
+    A.InProto = ipPOP3;
+    S.DB->SaveAccount(A);
+    Account = A.ID;
+    Inbox = S.DB->FolderByKind(Account, fkInbox);
+    Trash = S.DB->FolderByKind(Account, fkTrash);
+    Werk = S.DB->EnsureFolder(Account, "#map/Werk", "Werk", fkNormal, "/");
+    for (const char* Subject : {"Bericht 1", "Bericht 2", "Bericht 3"}) Add(Inbox, Subject);
+    Add(Werk, "Offerte tuin");
+    Settings->ShowUnifiedInbox = false;
+  }
+  void Add(int32_t Folder, const std::string& Subject) {
+    TMsgFull M;
+    M.Summary.AccountID = Account;
+    M.Summary.FolderID = Folder;
+    M.Summary.UID = "pop-" + Subject;  // POP3's unique id: what keeps it from being downloaded again
+    M.Summary.Subject = Subject;
+    M.Summary.Date = NowDateTime() - (Subject.back() - '0');
+    M.BodyText = "Hallo";
+    S.DB->InsertMessage(M, "Subject: " + Subject + "\r\n\r\nHallo\r\n");
+  }
+};
+
+struct TLocalWindow {
+  TMainForm F;
+  TMsgListView* List;
+  TInputBox* Search;
+  TLocalWindow() {
+    F.resize(1300, 800);
+    F.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&F));
+    List = F.findChild<TMsgListView*>("FList");
+    Search = F.findChild<TInputBox*>("FSearch");
+  }
+  TMessageList& L() { return *List->Controller; }
+  void Select(int Row) {
+    List->setFocus();
+    List->setCurrentIndex(List->model()->index(Row, 0));
+  }
+  QString Title() { return F.findChild<QLabel*>("FTitle")->text(); }
+};
+
+}  // namespace
+
+// Results name the search in the head, open at their top and never keep a message that is not among
+// them in the pane; Escape brings the folder back at once; a status about something gone gives way.
+TEST(MessageActionsWindow, TheSearchShowsWhatItFoundAndGivesTheFolderBack) {
+  CurLangIdx = LANG_NL;
+  TLocalMail Mail;
+  TLocalWindow W;
+  ASSERT_EQ(W.L().Model().Count(), 3);
+  EXPECT_EQ(W.Title(), "Postvak IN");
+  W.Select(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return W.F.View()->HasMessage(); }, 5000));
+
+  W.Search->Edit()->setFocus();
+  QTest::keyClicks(W.Search->Edit(), "Offerte");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return W.L().Model().Count() == 1 && !W.L().SearchPending(); }, 5000));
+  EXPECT_EQ(W.L().Model().At(0)->Subject, "Offerte tuin");
+  EXPECT_EQ(W.Title(), "Zoeken: \"Offerte\"") << "the head names the search";
+  EXPECT_TRUE(W.F.findChild<QLabel*>("FCountLbl")->text().contains("Alle mappen")) << "and its scope";
+  EXPECT_FALSE(W.F.View()->HasMessage()) << "the inbox's message is not among the results";
+
+  QTest::keyClick(W.Search->Edit(), Qt::Key_Return);  // deep search, with its hint
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !W.L().SearchPending(); }, 5000));
+  ASSERT_TRUE(W.F.StatusText().startsWith("🔍 Grondig gezocht")) << W.F.StatusText().toStdString();
+  QTest::keyClick(W.Search->Edit(), Qt::Key_Backspace);
+  EXPECT_EQ(W.F.StatusText(), "") << "the hint went with the text it was about";
+
+  QTest::keyClick(W.Search->Edit(), Qt::Key_Escape);
+  EXPECT_EQ(W.Search->Text(), "");
+  EXPECT_EQ(W.L().Model().Count(), 3) << "the folder again, at once";
+  EXPECT_EQ(W.Title(), "Postvak IN");
+
+  W.F.findChild<TFlatButton*>("FBtnNew")->click();
+  ASSERT_TRUE(W.F.StatusText().startsWith("Nog niet beschikbaar"));
+  W.Select(1);
+  EXPECT_EQ(W.F.StatusText(), "") << "the note went when the user went on";
+}
+
+// Mail of a POP3 account: the trash keeps its identity, Shift+Delete asks and deletes, labels and
+// flags change only the store, a move goes to the folder chosen.
+TEST(MessageActionsWindow, LocalMailGoesToTheTrashWithItsIdentityAndIsDeletedAfterTheQuestion) {
+  CurLangIdx = LANG_NL;
+  TLocalMail Mail;
+  TLocalWindow W;
+  W.Select(0);
+  const int32_t Id = W.L().Model().IdAt(0);
+  W.F.Command(mcToggleFlag)->trigger();
+  W.F.findChild<QMenu*>("FLabelMenu")->actions()[2]->trigger();
+  TMsgFull M;
+  ASSERT_TRUE(Mail.S.DB->GetMessage(Id, M, false));
+  EXPECT_TRUE(M.Summary.IsFlagged);
+  EXPECT_EQ(M.Summary.LabelIdx, 2);
+  EXPECT_EQ(W.F.ServerWorkRunning(), 0) << "nothing for a server";
+
+  W.F.Command(mcDelete)->trigger();
+  ASSERT_TRUE(Mail.S.DB->GetMessage(Id, M, false));
+  EXPECT_EQ(M.Summary.FolderID, Mail.Trash);
+  EXPECT_EQ(M.Summary.UID, "pop-Bericht 1") << "no server move: the UID stays";
+  EXPECT_EQ(W.L().Model().Count(), 2);
+  EXPECT_EQ(W.F.StatusText(), "1 bericht(en) verwijderd");
+  EXPECT_EQ(W.L().CurIdx(), 0) << "the selection goes on where it was";
+
+  W.F.SelectFolder(Mail.Trash);
+  W.Select(0);
+  QString Q;
+  {
+    auto A = AnswerNextBox(QMessageBox::No, &Q);
+    W.F.Command(mcDelete)->trigger();  // in the trash: for good, after the question
+  }
+  EXPECT_EQ(Q.toStdString(), "1 bericht definitief verwijderen? Dit kan niet ongedaan gemaakt worden.");
+  EXPECT_TRUE(Mail.S.DB->GetMessage(Id, M, false)) << "No keeps it";
+  {
+    auto A = AnswerNextBox(QMessageBox::Yes);
+    W.F.Command(mcDelete)->trigger();
+  }
+  EXPECT_FALSE(Mail.S.DB->GetMessage(Id, M, false));
+  EXPECT_EQ(W.L().Model().Count(), 0);
+}
+
+// The source opens in a window of its own in the system's fixed-width font; a saved message opens
+// into the stand-alone viewer.
+TEST(MessageActionsWindow, SourceInAFixedFontAndASavedMessageInTheViewer) {
+  CurLangIdx = LANG_NL;
+  TLocalMail Mail;
+  TLocalWindow W;
+  W.Select(0);
+  W.F.Command(mcSource)->trigger();
+  QWidget* Src = nullptr;
+  for (QWidget* T : QApplication::topLevelWidgets())
+    if (T->objectName() == "SourceWindow" && T->isVisible()) Src = T;
+  ASSERT_NE(Src, nullptr);
+  auto* Memo = Src->findChild<QPlainTextEdit*>("SourceMemo");
+  EXPECT_TRUE(Memo->toPlainText().startsWith("Subject: Bericht 1"));
+  EXPECT_TRUE(QFontInfo(Memo->font()).fixedPitch());
+  EXPECT_EQ(Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(Src->windowTitle().startsWith("Bron: Bericht 1"));
+  Src->close();
+
+  TTempDir D;
+  WriteFile(D.File("x.eml"), "From: A <a@example.org>\r\nSubject: Uit een bestand\r\n\r\nInhoud\r\n");
+  TViewerForm* V = W.F.OpenEmlFile(D.File("x.eml"));
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->windowTitle().toStdString().rfind("Uit een bestand", 0), 0u);
+  EXPECT_TRUE(V->View->HasMessage());
+  V->close();
+  {
+    auto A = AnswerNextBox(QMessageBox::Ok);
+    EXPECT_EQ(W.F.OpenEmlFile(D.File("missing.eml")), nullptr) << "a file that cannot be read says so";
+  }
+}
+
+// "Open in browser" writes the page into a folder of its own under the private runtime folder, a
+// file only the user may read, and a new one each time.
+TEST(MessageActionsWindow, TheBrowserPageIsAPrivateFileOfItsOwn) {
+  CurLangIdx = LANG_NL;
+  TLocalMail Mail;
+  TLocalWindow W;
+  W.Select(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return W.F.View()->HasMessage(); }, 5000));
+  std::vector<std::string> Opened;
+  const auto Was = OpenDocument;
+  OpenDocument = [&](const std::string& Path) { Opened.push_back(Path); };
+  W.F.Command(mcOpenBrowser)->trigger();
+  W.F.Command(mcOpenBrowser)->trigger();
+  OpenDocument = Was;
+  ASSERT_EQ(Opened.size(), 2u);
+  EXPECT_NE(Opened[0], Opened[1]) << "each page its own file";
+  for (const std::string& P : Opened) {
+    struct stat St{}, Dir{};
+    ASSERT_EQ(stat(P.c_str(), &St), 0) << P;
+    EXPECT_EQ(St.st_mode & 0777, 0600u) << P;
+    ASSERT_EQ(stat(P.substr(0, P.rfind('/')).c_str(), &Dir), 0);
+    EXPECT_EQ(Dir.st_mode & 0777, 0700u);
+    EXPECT_EQ(P.rfind(RuntimeDir(), 0), 0u) << "under the private runtime folder: " << P;
+    std::string Page;
+    ASSERT_TRUE(ReadRegularFile(P, Page));
+    EXPECT_NE(Page.find("Hallo"), std::string::npos);
+  }
+}

@@ -210,6 +210,7 @@ private:
   void DoReply(TComposeMode Mode);
   int32_t MoveToOtherAccount(const TMsgSummaryArray& Msgs, const TFolderInfo& TgtF, const TAccount& TgtA);
   void CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& Places);
+  bool CurrentRaw(TMsgSummary& M, std::string& Raw);
   void DoViewSource();
   void DoSaveEml();
   void DoOpenBrowser();

@@ -636,16 +636,26 @@ void TMainForm::CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& 
 
 // ---- source, .eml and browser ------------------------------------------------------------------
 
-void TMainForm::DoViewSource() {
-  const TMsgSummary* M = FListCtl->Model().At(FListCtl->CurIdx());
-  if (!M || M->ID == 0) return;
-  std::string Raw;
+// The current row and its raw message; false (with the reason shown) when there is no row or the
+// bytes cannot be read.
+bool TMainForm::CurrentRaw(TMsgSummary& M, std::string& Raw) {
+  const TMsgSummary* Cur = FListCtl->Model().At(FListCtl->CurIdx());
+  if (!Cur || Cur->ID == 0) return false;
+  M = *Cur;
   try {
-    Raw = MailDB->GetRaw(M->ID);
+    Raw = MailDB->GetRaw(M.ID);
   } catch (const std::exception& E) {
     SetStatus("⚠ " + TR("De bron kon niet worden gelezen: ") + E.what());
-    return;
+    return false;
   }
+  return true;
+}
+
+void TMainForm::DoViewSource() {
+  TMsgSummary Row;
+  std::string Raw;
+  if (!CurrentRaw(Row, Raw)) return;
+  const TMsgSummary* M = &Row;
   auto* W = new QWidget(this, Qt::Window);
   W->setAttribute(Qt::WA_DeleteOnClose);
   W->setObjectName("SourceWindow");
@@ -669,16 +679,10 @@ void TMainForm::DoViewSource() {
 }
 
 void TMainForm::DoSaveEml() {
-  const TMsgSummary* M = FListCtl->Model().At(FListCtl->CurIdx());
-  if (!M || M->ID == 0) return;
+  TMsgSummary Row;
   std::string Raw;
-  try {
-    Raw = MailDB->GetRaw(M->ID);
-  } catch (const std::exception& E) {
-    SetStatus("⚠ " + TR("De bron kon niet worden gelezen: ") + E.what());
-    return;
-  }
-  if (Raw.empty()) return;
+  if (!CurrentRaw(Row, Raw) || Raw.empty()) return;
+  const TMsgSummary* M = &Row;
   QFileDialog D(this, QStr(TR("Opslaan als .eml…")), QString(), EmlFilter());
   D.setAcceptMode(QFileDialog::AcceptSave);
   D.setDefaultSuffix("eml");

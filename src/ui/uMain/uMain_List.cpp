@@ -1008,14 +1008,15 @@ void TMainForm::BuildListControl() {
   H.EndDrag = [this] { FTree->SetDropNode(-1); };
   H.OpenRow = [this](int Row) {
     if (FCurFolderKind == fkDrafts) {
-      OpenComposer(cmDraft, FListCtl->Model().IdAt(Row), CurrentAccountId(), "");
+      const TMsgSummary* D = FListCtl->Model().At(Row);
+      if (D && D->ID != 0) OpenComposer(cmDraft, D->ID, D->AccountID, "");
       return;
     }
     TMsgFull M;
     if (!MailDB->GetMessage(FListCtl->Model().IdAt(Row), M, true)) return;
     auto* V = new TViewerForm(this);
     V->setWindowTitle(M.Summary.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(M.Summary.Subject));
-    V->View->OnAction = [this](QObject*, TViewAction A, const std::string&) { ViewAction(A); };
+    V->View->OnAction = [this](QObject*, TViewAction A, const std::string& Arg) { ViewAction(A, Arg); };
     TAccount A;
     V->View->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
     V->show();
