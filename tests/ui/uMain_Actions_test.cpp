@@ -19,6 +19,7 @@ struct TWorld {
       TAccount A;
       A.ID = Id;
       A.InProto = Proto;
+      A.InHost = "mail.example.org";
       Accounts[Id] = A;
     }
     auto F = [&](int32_t Id, int32_t Acc, const char* Path, TFolderKind K) { Folders[Id] = {Id, Acc, Path, Path, K, "/", 0, 0}; };
@@ -29,6 +30,10 @@ struct TWorld {
     F(20, 2, "INBOX", fkInbox);  // account 2 has no trash
     F(30, 3, "INBOX", fkInbox);
     F(31, 3, "Trash", fkTrash);
+    Accounts[4] = Accounts[1];  // IMAP, but no server set up yet
+    Accounts[4].ID = 4;
+    Accounts[4].InHost.clear();
+    F(40, 4, "INBOX", fkInbox);
   }
   TActionLookup Lookup() {
     TActionLookup L;
@@ -71,6 +76,7 @@ TEST(MessageActions, ServerOperationsAreGroupedPerAccountFolderAndTarget) {
       Msg(5, 1, 10, ""),   Msg(6, 1, 10, "L1"), Msg(7, 1, 13, "L2"), Msg(8, 3, 30, "abc"),
       Msg(9, 1, 13, "44"),  // a server UID in a local folder: still nothing for the server
       Msg(10, 9, 10, "1"),  // an unknown account
+      Msg(11, 4, 40, "2"),  // an account without a server
   };
   struct {
     int32_t Target;

@@ -188,7 +188,10 @@ std::vector<TServerOpGroup> GroupServerOps(const TMsgSummaryArray& Msgs, int32_t
     if (IsLocalOnly(M)) continue;
     const TAccount* A = L.Account ? L.Account(M.AccountID) : nullptr;
     TFolderInfo Src, Tgt;
-    if (!A || A->InProto != ipIMAP || !L.Folder || !L.Folder(M.FolderID, Src) || IsLocalPath(Src.Path)) continue;
+    // An account without a server name (not set up yet) has no server to tell.
+    if (!A || A->InProto != ipIMAP || A->InHost.empty() || !L.Folder || !L.Folder(M.FolderID, Src) ||
+        IsLocalPath(Src.Path))
+      continue;
     std::string TargetPath;
     if (Target != 0) {
       const int32_t TargetId = Target < 0 ? (L.FolderByKind ? L.FolderByKind(A->ID, TFolderKind(-Target)) : 0) : Target;

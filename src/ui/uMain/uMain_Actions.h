@@ -37,7 +37,7 @@ struct TServerOpGroup {
   std::vector<int32_t> MsgIds;
   std::string Uids;  // joined with ","
 };
-// The messages that have a server copy in a server folder of an IMAP account, grouped by account,
+// The messages that have a server copy in a server folder of an IMAP account with a server name, grouped by account,
 // source folder and target. Target 0: none; negative: the folder of kind -Target in each message's
 // own account; positive: that folder. A message whose target is unknown or local is left out.
 std::vector<TServerOpGroup> GroupServerOps(const TMsgSummaryArray& Msgs, int32_t Target, const TActionLookup& L);
