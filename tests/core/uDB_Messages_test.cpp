@@ -407,10 +407,10 @@ TEST_F(MessagesTest, PendingFlagsWaitPerMessageAndFlagUntilCleared) {
     for (const TPendingFlag& P : DB.PendingFlags(Inbox)) S += P.UID + P.Flag + (P.Value ? "+" : "-") + " ";
     return S;
   };
-  EXPECT_EQ(Listed(), "7\\Seen+ 7\\Flagged+ ") << "server copies only, in message order";
+  EXPECT_EQ(Listed(), "7\\Flagged+ 7\\Seen+ ") << "server copies only, by message and flag";
   DB.SetPendingFlag(Server, "\\Seen", false);  // the user changed it back meanwhile
   DB.ClearPendingFlag(Server, "\\Seen", true);  // the earlier change is confirmed
-  EXPECT_EQ(Listed(), "7\\Seen- 7\\Flagged+ ") << "the later change still waits";
+  EXPECT_EQ(Listed(), "7\\Flagged+ 7\\Seen- ") << "the later change still waits";
   DB.ClearPendingFlag(Server, "\\Seen", false);
   EXPECT_EQ(Listed(), "7\\Flagged+ ");
   DB.DeleteMessage(Server);

@@ -324,7 +324,7 @@ void TMailDB::ClearPendingFlag(int32_t ID, const std::string& Flag, bool Value) 
 TPendingFlags TMailDB::PendingFlags(int32_t FolderID) {
   TPendingFlags Out;
   for (auto Q = Open("SELECT p.message_id, m.uid, p.flag, p.value FROM pending_flags p JOIN messages m ON m.id=p.message_id "
-                     "WHERE m.folder_id=:p0 AND m.uid<>'' AND m.uid NOT LIKE 'L%' ORDER BY p.message_id",
+                     "WHERE m.folder_id=:p0 AND m.uid<>'' AND m.uid NOT LIKE 'L%' ORDER BY p.message_id, p.flag",
                      {FolderID});
        !Q->Eof(); Q->Next())
     Out.push_back({static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1), Q->AsText(2), Q->AsInt(3) != 0});
