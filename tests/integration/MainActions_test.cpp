@@ -452,9 +452,11 @@ TEST_F(MainActionsTest, PicturesOfTheContextMenus) {
   if (ShotsDir().empty()) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to take the pictures";
   SeedNewInbox("act7", {TestMessage("Offerte", "e1@tovan.test", DaysAgo(1)), TestMessage("Factuur", "e2@tovan.test", DaysAgo(2))});
   const TAccount A = Account("act7");
+  const int32_t Local = DB->EnsureFolder(A.ID, "#map/Lokaal", "Lokaal", fkNormal, "/");
   OpenWindow();
   Sync();
   F->resize(1300, 800);
+  F->SelectFolder(DB->FolderByKind(A.ID, fkInbox));
   const QRect R = List->visualRect(List->model()->index(0, 0));
   QTest::mouseClick(List->viewport(), Qt::RightButton, Qt::NoModifier, R.center());
   auto* ListMenu = F->findChild<QMenu*>("FListMenu");
@@ -464,7 +466,9 @@ TEST_F(MainActionsTest, PicturesOfTheContextMenus) {
   ListMenu->hide();
   for (auto [Node, Name] : {std::pair{AccountNode(A.ID), "folder-menu-account"},
                             {F->FindFolderNode(DB->FolderByKind(A.ID, fkInbox)), "folder-menu-inbox"},
-                            {F->FindFolderNode(DB->FolderByKind(A.ID, fkTrash)), "folder-menu-trash"}}) {
+                            {F->FindFolderNode(DB->FolderByKind(A.ID, fkTrash)), "folder-menu-trash"},
+                            {F->FindFolderNode(Local), "folder-menu-local"}}) {
+    if (Node == F->FindFolderNode(Local)) F->SelectFolder(Local);  // opens its group
     TFolderTree* Tree = F->Tree();
     QTest::mouseClick(Tree->viewport(), Qt::RightButton, Qt::NoModifier, Tree->visualRect(Tree->Model()->IndexOfNode(Node)).center());
     auto* Menu = F->findChild<QMenu*>("FFolderMenu");
