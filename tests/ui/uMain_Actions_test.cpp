@@ -268,7 +268,9 @@ TEST(FolderActions, UploadJobsTakeTheTreeWithServerPathsInTheAccountsDelimiter) 
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -466,4 +468,43 @@ TEST(MessageActionsWindow, TheBrowserPageIsAPrivateFileOfItsOwn) {
     ASSERT_TRUE(ReadRegularFile(P, Page));
     EXPECT_NE(Page.find("Hallo"), std::string::npos);
   }
+}
+
+// A server that takes the connection and never answers: the change waits as pending (the next run
+// sends it), and closing the window waits for the worker instead of leaving it under an ended process.
+TEST(MessageActionsWindow, AServerThatDoesNotAnswerLeavesTheChangePendingAndTheWindowClosesAfterIt) {
+  CurLangIdx = LANG_NL;
+  TUiStore S;
+  Settings->ShowUnifiedInbox = false;
+  Settings->TimeoutSec = 1;
+  QTcpServer Silent;
+  ASSERT_TRUE(Silent.listen(QHostAddress::LocalHost));
+  TAccount A;
+  A.Name = "Stil";
+  A.InProto = ipIMAP;
+  A.InHost = "127.0.0.1";
+  A.InPort = Silent.serverPort();
+  A.InSecurity = secNone;
+  A.InUser = "u";
+  A.InPass = "p";
+  A.Enabled = true;
+  S.DB->SaveAccount(A);
+  TMsgFull M;
+  M.Summary.AccountID = A.ID;
+  M.Summary.FolderID = S.DB->FolderByKind(A.ID, fkInbox);
+  M.Summary.UID = "7";
+  M.Summary.Subject = "Wacht";
+  const int32_t Id = S.DB->InsertMessage(M, "Subject: Wacht\r\n\r\nx\r\n");
+  QElapsedTimer Closing;
+  {
+    auto W = std::make_unique<TLocalWindow>();
+    W->Select(0);
+    W->F.Command(mcMarkRead)->trigger();
+    EXPECT_EQ(W->F.ServerWorkRunning(), 1) << "the worker is on its way";
+    Closing.start();
+    W.reset();
+  }
+  EXPECT_LT(Closing.elapsed(), 10000) << "the window waited for the worker, within its time-out";
+  EXPECT_EQ(S.DB->PendingFlags(M.Summary.FolderID).size(), 1u) << "not reached: left for the next run";
+  EXPECT_EQ(S.DB->Scalar("SELECT is_read FROM messages WHERE id=:p0", {Id}, -1), 1) << "the local change stays";
 }

@@ -203,6 +203,7 @@ private:
                    const std::string& Target, const std::vector<std::string>* Data,
                    std::function<void(TOpOutcome, const std::string&)> Done);
   void PutBack(const std::vector<TPlaceOf>& Places);
+  void FinishServerWork();
   void AfterSetRead(const std::vector<int>& Rows, bool Value);
   void DoSetFlag(const std::vector<int>& Rows, bool Value);
   void DoSetLabel(const std::vector<int>& Rows, int32_t Label);
@@ -289,6 +290,7 @@ private:
   std::vector<int32_t> FUploadFolders;
   TUploadJobs FUploadJobs;  // what the running upload took
   QString FShownSearch;     // the search whose results the list shows
+  bool FClosingDown = false;  // the window is going: workers' results show no dialog
 };
 
 extern TMainForm* MainForm;

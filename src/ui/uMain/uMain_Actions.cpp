@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <set>
 
 #include "platform/sys/Folders.h"
+#include "platform/thread/Worker.h"
 #include "platform/sys/Utf8.h"
 #include "uDB.h"
 #include "uLang.h"
@@ -625,6 +627,7 @@ void TMainForm::CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& 
   for (size_t I = 0; I < Places.size() && I < T.ItemOk().size(); ++I)
     if (!T.ItemOk()[I]) Back.push_back(Places[I]);
   PutBack(Back);
+  if (FClosingDown) return;
   if (FCrossTarget > 0) StartFolderSync(FCrossTarget, true);
   if (T.Failed() > 0) {
     QMessageBox::warning(this, QStr(TR("Verplaatsen naar ander account")),
@@ -758,6 +761,18 @@ void TMainForm::ViewAction(TViewAction Action, const std::string& Arg) {
       Command(Id)->trigger();
       return;
     }
+}
+
+// The workers still under way end before the window does: each waits on this thread for its last
+// step, and a process that ended under them would not get out. An upload stops after its current
+// message; the others end within their time-out. What they report now shows no dialog.
+void TMainForm::FinishServerWork() {
+  FClosingDown = true;
+  if (FUpload) FUpload->Terminate();
+  QElapsedTimer Waited;
+  Waited.start();
+  const qint64 Limit = qint64((Settings ? Settings->TimeoutSec : 30) + 5) * 1000;
+  while ((FServerWork > 0 || FUpload) && Waited.elapsed() < Limit) CheckSynchronize(20);
 }
 
 bool TMainForm::SyncRunning() const { return FSyncCtl && FSyncCtl->Running(); }

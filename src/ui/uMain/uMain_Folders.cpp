@@ -374,6 +374,7 @@ void TMainForm::DoUploadFolder(int32_t FolderId) {
 
 void TMainForm::UploadDone(TUploadThread& U) {
   FUpload = nullptr;
+  if (FClosingDown) return;  // the local folders stay; the next start can upload again
   const TUploadJobs Jobs = std::move(FUploadJobs);
   if (U.Failed() > 0) {
     FListCtl->SetStatus(Format(TR("⚠ Upload: %d gelukt, %d mislukt"), {U.Done() - U.Failed(), U.Failed()}), -1);
