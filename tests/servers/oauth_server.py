@@ -9,7 +9,7 @@
 /introspect  RFC 7662 for Dovecot's oauth2 passdb: {"active": ..., "username": ...}.
 /test/grant  tokens for a user without the browser step (user, expires_in), for engine tests.
 /test/revoke ends a refresh token (refresh_token) and the access tokens it gave.
-/test/log    the requests the token endpoint saw (grant types), one per line.
+/test/log    the requests the token endpoint saw (grant type and refresh token), one per line.
 """
 import base64
 import hashlib
@@ -115,7 +115,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def token(self, f):
         grant = f.get("grant_type", "")
-        TOKEN_LOG.append(grant)
+        TOKEN_LOG.append(grant + " " + f.get("refresh_token", ""))
         if grant == "authorization_code":
             c = CODES.pop(f.get("code", ""), None)  # a code works once
             if not c or c["client_id"] != f.get("client_id") or c["redirect_uri"] != f.get("redirect_uri"):
