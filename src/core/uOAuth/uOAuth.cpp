@@ -11,6 +11,7 @@
 #include "platform/sys/Base64.h"
 #include "platform/sys/Json.h"
 #include "uDB.h"
+#include "uTranslate.h"
 
 namespace {
 
@@ -154,21 +155,6 @@ std::string PkceChallenge(const std::string& Verifier) {
 
 std::string NewPkceVerifier() { return Base64Url(Random(32)); }
 std::string NewOAuthState() { return Base64Url(Random(16)); }
-
-std::string UrlEncode(const std::string& S) {
-  static const char* Hex = "0123456789ABCDEF";
-  std::string Out;
-  for (unsigned char C : S) {
-    if (std::isalnum(C) || C == '-' || C == '.' || C == '_' || C == '~') {
-      Out += char(C);
-    } else {
-      Out += '%';
-      Out += Hex[C >> 4];
-      Out += Hex[C & 15];
-    }
-  }
-  return Out;
-}
 
 std::string AuthorizationUrl(const TOAuthProvider& P, const std::string& RedirectUri, const std::string& State,
                              const std::string& Challenge, const std::string& LoginHint) {

@@ -2,6 +2,7 @@
 // with PKCE through the system browser and a loopback redirect, and fresh access tokens for the
 // mail connections.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +38,6 @@ void LoadOAuthClients(TMailDB& DB);
 std::string PkceChallenge(const std::string& Verifier);  // BASE64URL(SHA256(verifier)), unpadded
 std::string NewPkceVerifier();                           // 43 characters from 32 random bytes
 std::string NewOAuthState();                             // 22 characters from 16 random bytes
-std::string UrlEncode(const std::string& S);             // RFC 3986 unreserved kept, the rest %XX
 std::string AuthorizationUrl(const TOAuthProvider& P, const std::string& RedirectUri, const std::string& State,
                              const std::string& Challenge, const std::string& LoginHint);
 
@@ -68,7 +68,7 @@ public:
 
 private:
   std::unique_ptr<TLoopbackListener> FListener;
-  bool FCancelled = false;
+  std::atomic<bool> FCancelled{false};
 };
 
 // ---- access tokens for the mail connections ----
