@@ -452,3 +452,38 @@ TEST_F(AccountsFormTest, ClosingTheDialogDuringASignInEndsIt) {
   for (int I = 0; I < 250 && RunningSignIns() > 0; ++I) QTest::qWait(20);
   EXPECT_EQ(RunningSignIns(), 0);
 }
+
+// With TOVAN_SHOTS_DIR set: the incoming page with OAuth chosen, waiting for the browser (a
+// provider with a client id) and without a client id, in French and German.
+TEST_F(AccountsFormTest, OAuthPagePictures) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  TGoogleClient Client("g-client");
+  for (int32_t L : {LANG_FR, LANG_DE}) {
+    CurLangIdx = L;
+    struct {
+      int Preset;
+      const char* Name;
+      bool SignIn;
+    } Shots[] = {{1, "waiting", true}, {2, "no-client-id", false}};
+    for (const auto& S : Shots) {
+      OpenWithNewAccount();
+      Type("FEdEmail", "piet.jansen@example.org");
+      LeaveEmailField();
+      Choose("FProvider", S.Preset);
+      Click("FTab1");
+      Form->OpenBrowser = [](const QString&) { return true; };
+      if (S.SignIn) Click("FBtnSignIn");
+      QTest::qWait(150);
+      const std::string File = std::string(Dir) + "/accounts-oauth-" + S.Name + "-" + LangCodes[L] + ".png";
+      EXPECT_TRUE(Form->grab().save(QString::fromStdString(File))) << File;
+      if (S.SignIn) Click("FBtnSignInCancel");
+      for (int I = 0; I < 250 && Form->SigningIn(); ++I) QTest::qWait(20);
+      Click("FTab2");
+      if (!S.SignIn)
+        EXPECT_TRUE(Form->grab().save(QString::fromStdString(std::string(Dir) + "/accounts-oauth-outgoing-" + LangCodes[L] + ".png")));
+      Form.reset();
+    }
+  }
+  CurLangIdx = LANG_NL;
+}

@@ -36,6 +36,7 @@ std::vector<TOAuthProvider>& Table() {
     M.Scope = "https://outlook.office.com/IMAP.AccessAsUser.All https://outlook.office.com/POP.AccessAsUser.All "
               "https://outlook.office.com/SMTP.Send offline_access";
     M.ClientId = TOVAN_OAUTH_MICROSOFT_CLIENT_ID;
+    M.PasswordsRefused = true;
     return std::vector<TOAuthProvider>{G, M};
   }();
   return T;

@@ -23,6 +23,7 @@ struct TOAuthProvider {
   std::vector<std::pair<std::string, std::string>> ExtraAuthParams;  // e.g. access_type=offline
   std::string ClientId;      // from the build, or the settings row "oauth.<key>.client_id"
   std::string ClientSecret;  // only where the provider wants one for installed programs
+  bool PasswordsRefused = false;  // its mail servers take no password any more
 };
 
 // The provider of Key with its client registration; nullptr for an unknown key.

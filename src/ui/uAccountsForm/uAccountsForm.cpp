@@ -388,7 +388,8 @@ void TAccountsForm::BuildOutgoingPage(QBoxLayout* P) {
   FEdSmtpUser = Field(P, TR("Gebruikersnaam"), "FEdSmtpUser");
   FEdSmtpPass = Field(P, TR("Wachtwoord"), "FEdSmtpPass");
   FEdSmtpPass->Edit()->setEchoMode(QLineEdit::Password);
-  Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."));
+  FSmtpPassRow = static_cast<QHBoxLayout*>(P->itemAt(P->count() - 1)->layout());
+  FSmtpSameLbl = Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."));
   FSmtpOAuthLbl = Note(P, TR("Uitgaand gebruikt dezelfde aanmelding als inkomend (OAuth)."));
   FSmtpOAuthLbl->setObjectName("FSmtpOAuthLbl");
   FSwSaveSent = Switch(P, TR("Kopie van verzonden berichten op de IMAP-server bewaren"), "FSwSaveSent");

@@ -129,7 +129,8 @@ private:
   TInputBox *FEdSent = nullptr, *FEdDrafts = nullptr, *FEdTrash = nullptr;
   TFlatCombo *FAuthKind = nullptr, *FOAuthProv = nullptr;
   std::vector<std::string> FProviderKeys;  // FOAuthProv's entries
-  QHBoxLayout *FProvRow = nullptr, *FPassRow = nullptr, *FSignInRow = nullptr;
+  QHBoxLayout *FProvRow = nullptr, *FPassRow = nullptr, *FSignInRow = nullptr, *FSmtpPassRow = nullptr;
+  QLabel* FSmtpSameLbl = nullptr;
   TFlatButton *FBtnSignIn = nullptr, *FBtnSignInCancel = nullptr;
   QLabel *FSignInLbl = nullptr, *FNoClientLbl = nullptr, *FSmtpOAuthLbl = nullptr;
   std::shared_ptr<TOAuthSignIn> FSignIn;

@@ -230,15 +230,19 @@ void TAccountsForm::EnableAuthControls() {
   FNoClientLbl->setVisible(OAuth && !HasClient);
   if (OAuth && !HasClient)
     FNoClientLbl->setText(Q(TR("Voor aanmelden bij deze aanbieder is geen client-id ingesteld.") + " " +
-                            TR("Kies dan Wachtwoord en gebruik een app-wachtwoord.")));
+                            (P && P->PasswordsRefused
+                                 ? TR("Deze aanbieder aanvaardt geen wachtwoorden meer: vraag een versie van Tovan Mail met een client-id.")
+                                 : TR("Kies dan Wachtwoord en gebruik een app-wachtwoord."))));
   const bool Busy = FSignIn != nullptr;
   FBtnSignIn->setEnabled(OAuth && HasClient && !Busy && FCur >= 0);
   FBtnSignInCancel->setVisible(OAuth && Busy);
   FAuthKind->setEnabled(!Busy);
   FOAuthProv->setEnabled(!Busy);
-  FSwSmtpAuth->setEnabled(!OAuth);
-  FEdSmtpUser->setEnabled(!OAuth && FSwSmtpAuth->Checked());
-  FEdSmtpPass->setEnabled(!OAuth && FSwSmtpAuth->Checked());
+  // The outgoing server takes the same token: no switch and no password of its own.
+  FSwSmtpAuth->setVisible(!OAuth);
+  SetRowVisible(FSmtpPassRow, !OAuth);
+  FSmtpSameLbl->setVisible(!OAuth);
+  FEdSmtpUser->setEnabled(OAuth || FSwSmtpAuth->Checked());
   FSmtpOAuthLbl->setVisible(OAuth);
   if (Busy) return;
   const bool Signed = FCur >= 0 && FCur < (int)FAccs.size() && !FAccs[FCur].OAuth.Refresh.empty() &&
