@@ -1,6 +1,8 @@
 // OAuth sign-in pieces that need no server: PKCE, the authorization request, the provider table.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+#include "uDB.h"
 #include "uOAuth.h"
 
 namespace {
@@ -35,6 +37,20 @@ TEST(OAuthProviders, GoogleAndMicrosoftUseHttpsEndpoints) {
     EXPECT_FALSE(P->Scope.empty());
   }
   EXPECT_EQ(FindOAuthProvider("nobody"), nullptr);
+}
+
+TEST(OAuthProviders, AClientIdInTheSettingsRowsWinsOverTheBuilds) {
+  const TOAuthProvider Saved = *FindOAuthProvider("microsoft");
+  TTempDir Dir;
+  {
+    TMailDB DB(Dir.File("tovanmail.db"));
+    LoadOAuthClients(DB);
+    EXPECT_EQ(FindOAuthProvider("microsoft")->ClientId, Saved.ClientId) << "no row: the build's";
+    DB.SetSetting("oauth.microsoft.client_id", "row-client");
+    LoadOAuthClients(DB);
+  }
+  EXPECT_EQ(FindOAuthProvider("microsoft")->ClientId, "row-client");
+  RegisterOAuthProvider(Saved);
 }
 
 TEST(OAuthSignIn, WithoutAClientIdSaysSoBeforeOpeningTheBrowser) {
