@@ -78,7 +78,8 @@ private:
 // token the text asks the user to sign in again, and later calls say so without asking the
 // provider again until the account has new tokens.
 std::string OAuthAccessToken(const TAccount& A, bool Force);
-// Forgets what this process learned about the account's tokens (after a new sign-in or a delete).
+// Forgets what this process learned about the account's tokens (after a save or a delete); a
+// record with other tokens than the session started from starts over by itself.
 void ForgetOAuthSession(int32_t AccountID);
 // The text asking to sign in again.
 std::string SignInAgainText(const TAccount& A);

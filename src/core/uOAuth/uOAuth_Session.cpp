@@ -12,6 +12,7 @@ namespace {
 constexpr int64_t EarlyRefreshSecs = 60;
 
 struct TSession {
+  std::string Origin;  // the refresh token of the sign-in this session started from
   TOAuthTokens Tokens;
   bool Revoked = false;  // the provider refused the refresh token: only a new sign-in helps
 };
@@ -39,17 +40,16 @@ std::string OAuthAccessToken(const TAccount& A, bool Force) {
   // One refresh at a time: two connections of the same account would otherwise both spend the
   // refresh token, and a provider that rotates it accepts only the first.
   std::lock_guard<std::mutex> L(SessionsLock);
-  auto [It, Fresh] = Sessions.try_emplace(A.ID);
-  TSession& S = It->second;
-  if (Fresh) S.Tokens = A.OAuth;
+  if (A.OAuth.Refresh.empty())
+    throw EMailNetError(TR("Nog niet aangemeld bij ") + ProviderName(A) +
+                        TR(". Klik op Aanmelden… in Accounts › Inkomend.") + " (" + A.Name + ")");
+  TSession& S = Sessions[A.ID];
+  // A new sign-in (or another account's record under the same id) starts over from its tokens.
+  if (S.Origin != A.OAuth.Refresh) S = TSession{A.OAuth.Refresh, A.OAuth, false};
   if (S.Revoked) throw EMailNetError(SignInAgainText(A));
   if (!Force && !S.Tokens.Access.empty() && S.Tokens.Expires > UnixNow() + EarlyRefreshSecs) return S.Tokens.Access;
   const TOAuthProvider* P = FindOAuthProvider(A.OAuthProvider);
   if (!P) throw EMailNetError(TR("Onbekende aanbieder voor aanmelden: ") + A.OAuthProvider);
-  if (S.Tokens.Refresh.empty()) {
-    S.Revoked = true;
-    throw EMailNetError(SignInAgainText(A));
-  }
   std::string Error;
   switch (RefreshOAuthTokens(*P, S.Tokens, Error)) {
     case trOk: break;
