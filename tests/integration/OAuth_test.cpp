@@ -165,6 +165,19 @@ TEST_F(OAuthServers, RevokedRefreshTokenAsksToSignInAgainWithoutAskingTheProvide
   EXPECT_EQ(RefreshesSeen(S, A.OAuth.Refresh), Before + 1);
 }
 
+TEST_F(OAuthServers, ATokenRequestIsNeverSentOnAfterARedirect) {
+  TOAuthProvider P = *FindOAuthProvider("standin");
+  P.TokenUrl = S["TOVAN_OAUTH_URL"] + "/test/moved";
+  TOAuthTokens T = Grant(S, "oauth3", 600);
+  std::string Error;
+  EXPECT_EQ(RefreshOAuthTokens(P, T, Error), trFailed);
+  EXPECT_NE(Error.find("307"), std::string::npos) << Error;
+  EXPECT_EQ(Error.find(T.Refresh), std::string::npos);
+  P.TokenUrl = "http://127.0.0.1:9/token";  // and never to a plain-HTTP endpoint at all
+  EXPECT_EQ(RefreshOAuthTokens(P, T, Error), trFailed);
+  EXPECT_NE(Error.find("HTTPS"), std::string::npos) << Error;
+}
+
 TEST_F(OAuthServers, SubmissionAndPop3TakeTheSameTokenThroughDovecot) {
   TAccount A = OAuthAccount(S, "oauth4", 9003);
   A.OAuth = Grant(S, "oauth4", 600);

@@ -9,6 +9,7 @@
 /introspect  RFC 7662 for Dovecot's oauth2 passdb: {"active": ..., "username": ...}.
 /test/grant  tokens for a user without the browser step (user, expires_in), for engine tests.
 /test/revoke ends a refresh token (refresh_token) and the access tokens it gave.
+/test/moved  answers every POST with a 307 to a plain-HTTP address (a token endpoint gone astray).
 /test/log    the requests the token endpoint saw (grant type and refresh token), one per line.
 """
 import base64
@@ -108,6 +109,8 @@ class Handler(BaseHTTPRequestHandler):
             if path == "/test/grant":
                 ttl = int(f.get("expires_in", DEFAULT_TTL))
                 return self.reply(200, new_tokens(f.get("user", ""), "test", "mail", ttl))
+            if path == "/test/moved":
+                return self.reply(307, "", {"Location": "http://127.0.0.1:9/token"})
             if path == "/test/revoke":
                 REFRESH.pop(f.get("refresh_token", ""), None)
                 return self.reply(200, {})

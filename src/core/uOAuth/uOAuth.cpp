@@ -80,6 +80,7 @@ TTokenResult PostToken(const TOAuthProvider& P, std::vector<std::pair<std::strin
   H.Headers = {"Accept: application/json"};
   H.Document = FormBody(Fields);
   H.MaxResponseSize = 1u << 20;
+  H.FollowRedirects = false;  // the code or refresh token goes to this address and nowhere else
   if (!H.HttpMethod("POST", P.TokenUrl)) {
     Error = "no answer from " + P.Name + ": " + H.ErrorText;
     return trFailed;
