@@ -10,14 +10,17 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <filesystem>
+#include <set>
 
 #include "UiTestSupport.h"
 #include "platform/sys/Base64.h"
+#include "platform/sys/Folders.h"
 #include "uCompose.h"
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uMime.h"
+#include "uTranslate.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
@@ -543,6 +546,69 @@ TEST_F(ComposeWindow, AMailtoLinkFromASecondStartOpensAFilledComposer) {
   EXPECT_TRUE(F->Body()->toPlainText().startsWith("Hoi\ndaar"));
   delete F;
   MainForm = nullptr;
+}
+
+TEST_F(ComposeWindow, EveryTextOfTheWindowInEveryLanguage) {
+  std::set<std::string> DutchKeys;
+  std::vector<std::string> Pieces;  // keys a text is put together from ("Vertalen naar " + language)
+  for (const auto& Row : TrText()) {
+    DutchKeys.insert(Row[LANG_NL]);
+    if (!Row[LANG_NL].empty() && (Row[LANG_NL].back() == ' ' || Row[LANG_NL].back() == '(')) Pieces.push_back(Row[LANG_NL]);
+  }
+  auto Known = [&](const std::string& T) {
+    return DutchKeys.count(T) || std::any_of(Pieces.begin(), Pieces.end(), [&](const std::string& P) { return T.rfind(P, 0) == 0; });
+  };
+  const int32_t Src = StoreSource();
+  for (int32_t L : {LANG_NL, LANG_FR, LANG_EN, LANG_DE}) {
+    CurLangIdx = L;
+    TComposeForm F(nullptr, cmReply, Src, Acc.ID, "");
+    std::vector<std::string> Texts;
+    for (auto* B : F.findChildren<TFlatButton*>()) {
+      if (!B->Caption().isEmpty() && B->Caption().contains(' ') && !B->Caption().contains('@'))
+        Texts.push_back(B->Caption().toStdString());
+      if (!B->Hint().isEmpty()) Texts.push_back(B->Hint().toStdString());
+    }
+    for (QMenu* M : F.findChildren<QMenu*>())
+      for (QAction* A : M->actions())
+        if (!A->isSeparator() && !A->text().contains('@') && A->text().size() > 2) Texts.push_back(NoAmp(A->text()).toStdString());
+    ASSERT_GT(Texts.size(), 40u);
+    for (const auto& T : Texts) {
+      if (L == LANG_NL) EXPECT_TRUE(Known(T)) << "no row: " << T;
+      else EXPECT_FALSE(DutchKeys.count(T) && TRIn(L, T) != T) << LangCodes[L] << ": Dutch left: " << T;
+    }
+  }
+  CurLangIdx = LANG_NL;
+}
+
+TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
+  TTempDir Dir;
+  TBackgroundProgram Server("/usr/bin/python3", {SourceDir() + "/tests/servers/fake_translate.py", Dir.Path()}, {},
+                            Dir.File("out"), Dir.File("err"));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(Dir.File("port")); }, 10000)) << ReadFile(Dir.File("err"));
+  TEnvGuard Gtx("TOVAN_GTX_URL", "http://127.0.0.1:" + ReadFile(Dir.File("port")) + "/gtx");
+  auto OldSource = TranslateConfigSource;
+  TranslateConfigSource = [] { return TTranslateConfig{}; };
+  Settings->TranslateSubject = true;
+  TComposeForm* F = Open();
+  F->EdSubject()->SetText("Re: Fw: vraag");
+  F->Body()->setPlainText("goede morgen\nhoe gaat het");
+  F->TranslateTo(2);
+  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE MORGEN\nHOE GAAT HET");
+  EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: VRAAG");
+  EXPECT_EQ(Settings->TranslateLast, 2);
+  F->RestoreOriginal();
+  EXPECT_EQ(F->Body()->toPlainText(), "goede morgen\nhoe gaat het");
+  EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
+
+  // Only the selection, and the subject stays.
+  QTextCursor C = F->Body()->textCursor();
+  C.setPosition(0);
+  C.setPosition(5, QTextCursor::KeepAnchor);
+  F->Body()->setTextCursor(C);
+  F->TranslateTo(2);
+  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE morgen\nhoe gaat het");
+  EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
+  TranslateConfigSource = OldSource;
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ void TComposeForm::BuildCommands() {
   FCommands->Add(ccReceipt, TR("Leesbevestiging vragen"), u8"👁", {}, TR("Leesbevestiging vragen"));
   FCommands->Get(ccReceipt)->setCheckable(true);
   FCommands->Add(ccAddressBook, TR("Kies ontvangers uit het adresboek"), u8"📇");
-  FCommands->Add(ccCcBcc, TR("CC & BCC toevoegen"));
+  FCommands->Add(ccCcBcc, Q(TR("CC & BCC toevoegen")).replace('&', "&&"));  // a plain "&", no mnemonic
   FCommands->Add(ccQuote, TR("Origineel bericht tonen/verbergen"));
   FCommands->Add(ccHtml, TR("Verzenden als HTML"));
   FCommands->Add(ccPlain, TR("Verzenden als platte tekst"));
@@ -287,7 +287,8 @@ QWidget* TComposeForm::BuildFields() {
   FRowSubj = AddRow(L, "Onderwerp:", FEdSubject, false);
   FRowCc->hide();
   FRowBcc->hide();
-  FBtnCcBcc = NewButton(nullptr, FCommands->Get(ccCcBcc), fbLink, 26);
+  // Its own click, not the action's: a caption from an action loses its "&".
+  FBtnCcBcc = NewButton(nullptr, TR("CC & BCC toevoegen"), "", fbLink, [this](QObject*) { ShowCcBcc(); }, 26);
   FBtnCcBcc->setObjectName("FBtnCcBcc");
   FBtnCcBcc->FitWidth(6);
   FEdTo->SetRight(FBtnCcBcc);
@@ -522,7 +523,7 @@ QString TComposeForm::StatusText() const { return FStatusLbl->text(); }
 
 void TComposeForm::UpdateCaption() {
   const std::string Subj = Trim(S8(FEdSubject->Text()));
-  setWindowTitle(Q((Subj.empty() ? TR("[geen onderwerp]") : Subj) + " - " + TR("Nieuwe e-mail")));
+  setWindowTitle(Q(Subj.empty() ? TR("[geen onderwerp] - Nieuwe e-mail") : Subj + TR(" - Nieuwe e-mail")));
 }
 
 // ---- recipients and suggestions ----
@@ -623,7 +624,7 @@ bool TComposeForm::ValidateRecipients(std::vector<std::string>& List) {
   switch (CheckRecipients(S8(FEdTo->Text()), S8(FEdCc->Text()), S8(FEdBcc->Text()), List, Bad)) {
     case rcOK: return true;
     case rcInvalid:
-      QMessageBox::warning(this, Q(TR("Ongeldig adres")), Q(Format(TR("Het adres \"%s\" lijkt ongeldig."), {Bad})));
+      QMessageBox::warning(this, Q(TR("Ongeldig adres")), Q(TR("Het adres \"") + Bad + TR("\" lijkt ongeldig.")));
       return false;
     case rcEmpty:
       QMessageBox::warning(this, Q(TR("Geen ontvanger")), Q(TR("Vul minstens één ontvanger in bij \"Aan\".")));

@@ -66,6 +66,19 @@ bool HasPrefix(const std::string& S, std::vector<std::string> Prefixes, const st
   return false;
 }
 
+// "Name|*.a;*.b|Name|*.*" as a file dialog's filter: "Name (*.a *.b);;Name (*)".
+QString QtFilter(const std::string& Pairs) {
+  const QStringList P = Q(Pairs).split('|');
+  QStringList Out;
+  for (int I = 0; I + 1 < P.size(); I += 2) {
+    QString Pat = P[I + 1];
+    Pat.replace(';', ' ');
+    if (Pat == "*.*") Pat = "*";
+    Out << P[I] + " (" + Pat + ")";
+  }
+  return Out.join(";;");
+}
+
 }  // namespace
 
 // ---- text of the window ----
@@ -126,10 +139,10 @@ TQuote ReplyQuote(const TMsgFull& M, const std::string& Header) {
 }
 
 std::string ForwardHeader(const TMsgFull& M) {
-  std::string H = TR("---------- Doorgestuurd bericht ----------") + "\r\n" + TR("Van:") + " " + SenderText(M) + "\r\n" +
-                  TR("Datum:") + " " + FriendlyDate(M.Summary.Date, true) + "\r\n" + TR("Onderwerp:") + " " +
-                  M.Summary.Subject + "\r\n" + TR("Aan:") + " " + M.Summary.ToList + "\r\n";
-  if (!M.CcList.empty()) H += TR("Cc:") + " " + M.CcList + "\r\n";
+  std::string H = TR("---------- Doorgestuurd bericht ----------") + "\r\n" + TR("Van: ") + SenderText(M) + "\r\n" +
+                  TR("Datum: ") + FriendlyDate(M.Summary.Date, true) + "\r\n" + TR("Onderwerp: ") + M.Summary.Subject +
+                  "\r\n" + TR("Aan: ") + M.Summary.ToList + "\r\n";
+  if (!M.CcList.empty()) H += TR("Cc: ") + M.CcList + "\r\n";
   return H;
 }
 
@@ -282,13 +295,14 @@ std::string TComposeForm::GetPlainText() const {
 
 void TComposeForm::UpdateSigImgButton() {
   FBtnSigImg->setVisible(!FAcc.SigImage.empty() && !FUseWeb);
-  FBtnSigImg->SetHint(TR("Handtekening-afbeelding meesturen (") + FAcc.SigImageName + ")");
+  FBtnSigImg->SetHint(FAcc.SigImageName.empty() ? TR("Handtekening-afbeelding meesturen")
+                                                : TR("Handtekening-afbeelding meesturen (") + FAcc.SigImageName + ")");
 }
 
 void TComposeForm::SigImgToggle() {
   FBtnSigImg->SetDown(!FBtnSigImg->Down());
   FDirty = true;
-  SetStatus(FBtnSigImg->Down() ? Format(TR("De afbeelding \"%s\" wordt onder je bericht geplaatst."), {FAcc.SigImageName})
+  SetStatus(FBtnSigImg->Down() ? TR("De afbeelding \"") + FAcc.SigImageName + TR("\" wordt onder je bericht geplaatst.")
                                : TR("Geen handtekening-afbeelding."));
 }
 
@@ -330,8 +344,7 @@ void TComposeForm::InsertClick(int Idx) {
     }
     case 3: {
       const QString F = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                     Q(TR("Tekstbestanden")) + " (*.txt *.md *.csv);;" +
-                                                         Q(TR("Alle bestanden")) + " (*)");
+                                                     QtFilter(TR("Tekstbestanden|*.txt;*.md;*.csv|Alle bestanden|*.*")));
       if (F.isEmpty()) return;
       QFile File(F);
       if (!File.open(QIODevice::ReadOnly)) {

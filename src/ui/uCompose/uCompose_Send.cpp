@@ -165,8 +165,8 @@ void TComposeForm::DoSend() {
   const TAttachmentArray Atts = CollectAttachments(Missing);
   if (!Missing.empty()) {
     QMessageBox::warning(this, Q(TR("Bijlage ontbreekt")),
-                         Q(Format(TR("Het bijgevoegde bestand \"%s\" bestaat niet meer. Verwijder het uit de bijlagen of voeg het opnieuw toe; er is niets verzonden."),
-                                  {Missing})));
+                         Q(TR("Het bijgevoegde bestand \"") + Missing +
+                           TR("\" bestaat niet meer. Verwijder het uit de bijlagen of voeg het opnieuw toe; er is niets verzonden.")));
     return StopSending();
   }
   if (Atts.empty() && MentionsAttachment(Subject + "\r\n" + GetPlainText()) &&
@@ -309,8 +309,8 @@ bool TComposeForm::SaveDraft() {
     TAttachmentArray Atts = CollectAttachments(Missing);
     if (!Missing.empty()) {
       QMessageBox::warning(this, Q(TR("Concept niet opgeslagen")),
-                           Q(Format(TR("Het bijgevoegde bestand \"%s\" bestaat niet meer. Verwijder het uit de bijlagen en sla het concept opnieuw op; je tekst blijft staan."),
-                                    {Missing})));
+                           Q(TR("Het bijgevoegde bestand \"") + Missing +
+                             TR("\" bestaat niet meer. Verwijder het uit de bijlagen en sla het concept opnieuw op; je tekst blijft staan.")));
       SetStatus(TR("Concept niet opgeslagen."));
       return false;
     }
