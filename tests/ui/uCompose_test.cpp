@@ -258,6 +258,7 @@ protected:
     Acc.DisplayName = "Ik Zelf";
     Acc.Email = "ik@werk.nl";
     Acc.Signature = "Groet, Ik";
+    Acc.Color = RGB(80, 160, 255);
     Acc.Enabled = true;
     S.DB->SaveAccount(Acc);
     Settings->AutoSaveDraftSec = 0;
@@ -287,6 +288,7 @@ protected:
     M.Summary.FolderID = S.DB->FolderByKind(Acc.ID, fkInbox);
     M.Summary.UID = "L1";
     M.Summary.Subject = "Offerte";
+    M.Summary.Date = NowDateTime() - 0.1;
     M.Summary.FromName = "Anna";
     M.Summary.FromAddr = "anna@x.nl";
     M.Summary.ToList = "ik@werk.nl, piet@y.org";
@@ -609,6 +611,45 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
   EXPECT_EQ(F->Body()->toPlainText(), "GOEDE morgen\nhoe gaat het");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
   TranslateConfigSource = OldSource;
+}
+
+// With TOVAN_SHOTS_DIR set: a new message, a reply with its quote, the suggestions and the attachment
+// strip, in Dutch and German, saved as pictures for looking at them as a user would.
+TEST_F(ComposeWindow, ShotsInTwoLanguages) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  S.DB->AddContact("Anna de Vries", "anna@example.org", 5);
+  S.DB->AddContact("Annelies Bakker-Verhoeven", "annelies.bakker@voorbeeld.nl", 2);
+  S.DB->AddContact("Hannah Schmidt", "hannah@beispiel.de", 1);
+  const int32_t Src = StoreSource();
+  WriteFile(Files.File("Offerte 2024 - definitief.pdf"), std::string(184000, 'p'));
+  WriteFile(Files.File("plattegrond.png"), std::string(920000, 'p'));
+  WriteFile(Files.File("notities.txt"), std::string(2100, 't'));
+  auto Save = [&](QWidget* W, const std::string& Name) {
+    QTest::qWait(150);
+    W->grab().save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
+  };
+  for (int32_t L : {LANG_NL, LANG_DE}) {
+    CurLangIdx = L;
+    UseTheme(L == LANG_NL ? "Nachtblauw" : "Licht");
+    const std::string Tail = std::string("-") + LangCodes[L];
+    TComposeForm* F = Open();
+    F->EdTo()->Edit()->setFocus();
+    QTest::keyClicks(F->EdTo()->Edit(), "piet@voorbeeld.nl, ann");
+    Save(F, "compose-suggest" + Tail);
+    QTest::keyClick(F->EdTo()->Edit(), Qt::Key_Return);
+    F->EdSubject()->SetText("Offerte voor de verbouwing");
+    F->Body()->setPlainText("Beste Anna,\n\nHierbij de offerte en de plattegrond.\n\nGroet,\nIk\n\n-- \nGroet, Ik");
+    Save(F, "compose-new" + Tail);
+    F->AddFiles({Files.File("Offerte 2024 - definitief.pdf"), Files.File("plattegrond.png"), Files.File("notities.txt")});
+    Save(F, "compose-attachments" + Tail);
+    delete F;
+    F = Open(cmReply, Src);
+    F->Body()->setPlainText("Dag Anna,\n\nDe prijs volgt morgen.\n");
+    Save(F, "compose-reply" + Tail);
+    delete F;
+  }
+  CurLangIdx = LANG_NL;
 }
 
 }  // namespace

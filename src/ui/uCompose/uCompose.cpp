@@ -144,6 +144,7 @@ TComposeForm::TComposeForm(QWidget* AOwner, TComposeMode AMode, int32_t ASourceI
     FEdBcc->SetText(PendingMailto.Bcc);
     if (!PendingMailto.Cc.empty() || !PendingMailto.Bcc.empty()) ShowCcBcc();
   }
+  if (FUseWeb) SetupWebContent();
   FFilling = false;
   ReorderRows();
   RenderQuote();
@@ -396,6 +397,25 @@ QWidget* TComposeForm::BuildFormatBar() {
     }, nullptr);
     if (!T.PlainIns) FHtmlOnly.push_back(B);
   }
+  // Colour, alignment and images: the editor's own, hidden with the plain memo.
+  auto* Colors = new QMenu(this);
+  connect(Colors->addAction(Q(TR("Standaard"))), &QAction::triggered, this, [this] { ColorClick(0); });
+  for (int I = 1; I < LabelCount; ++I) {
+    QAction* A = Colors->addAction(Q(TR(LabelNames[I])));
+    SetLabelIndex(A, I);
+    connect(A, &QAction::triggered, this, [this, I] { ColorClick(I); });
+  }
+  Colors->addSeparator();
+  connect(Colors->addAction(Q(TR("Andere kleur…"))), &QAction::triggered, this, [this] { ColorClick(-1); });
+  TFlatButton* Color = Tool("A", "Tekstkleur", nullptr, Colors);
+  Color->SetGlyphColor(Settings->Colors.Accent);
+  FHtmlOnly.push_back(Color);
+  static const char* const AlignCmds[] = {"justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
+  QMenu* Align = MenuOf({"Links uitlijnen", "Centreren", "Rechts uitlijnen", "Uitvullen"},
+                        [this](int I) { FormatCommand(AlignCmds[std::clamp(I, 0, 3)]); });
+  FHtmlOnly.push_back(Tool("≡", "Uitlijning", nullptr, Align));
+  FHtmlOnly.push_back(Tool("🖼", "Afbeelding invoegen (of sleep/plak een afbeelding in de tekst)",
+                           [this](QObject*) { ImageClick(); }, nullptr));
   static const char* const Emoji[] = {"😀", "😂", "😊", "😍", "😉", "😎", "🤔", "😢", "👍", "👎",
                                       "👏", "🙏", "💪", "🎉", "❤", "🔥", "✅", "❌", "⭐", "☕"};
   FMenuEmoji = new QMenu(this);

@@ -185,7 +185,10 @@ private:
   void LoadDraft();
   void InsertSignature(bool IsNew);
   void RenderQuote();
-  void FillMailto();
+  void SetupWebContent();
+  std::string SigImageHtml() const;
+  void ColorClick(int Idx);  // 0: default colour, 1..6 label colours, -1: choose a colour
+  void ImageClick();
 
   // Sending (uCompose_Send.cpp).
   void StartSend(std::vector<std::string> Lines, std::vector<std::string> Rcpt, const std::string& SentFolder);
@@ -201,7 +204,7 @@ private:
   TAccountArray FAccounts;
   int32_t FPriority = 3;
   bool FHtmlMode = true;
-  std::string FOrigText, FOrigSubject;
+  std::string FOrigHtml, FOrigText, FOrigSubject;
   bool FHasOrig = false;
   bool FUseWeb = false;
   TWebEditor* FWeb = nullptr;

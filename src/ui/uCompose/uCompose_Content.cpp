@@ -1,6 +1,7 @@
 // uCompose_Content.cpp — what fills the compose window: replies and forwards with their quote,
 // drafts, the signature and its image, the insert commands and translation of the text written.
 #include <QApplication>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -276,6 +277,58 @@ void TComposeForm::QuoteToggle() {
   FQuoteSplit->setSizes({std::max(FQuoteSplit->height() - H, 100), H});
 }
 
+// The editor's first page: the text so far, the signature image, and the quote above or below.
+void TComposeForm::SetupWebContent() {
+  std::string C;
+  if (FMode == cmDraft && !FDraftHtml.empty()) {
+    C = FDraftHtml;
+  } else {
+    QString T = FBody->toPlainText();
+    T.replace("\n", "\r\n");
+    C = T.isEmpty() ? "<div><br></div>" : TextToHtml(S8(T));
+    if (FMode == cmNew || Settings->SignatureInReplies) C += SigImageHtml();
+  }
+  if (!FQuoteHtml.empty()) {
+    std::string Qh = FQuoteHtml;
+    for (const auto& A : FSrcAtts) {
+      if (A.ContentID.empty() || A.Data.empty()) continue;
+      const std::string Ref = "cid:" + Lower(A.ContentID);
+      if (Lower(Qh).find(Ref) == std::string::npos) continue;
+      const std::string Uri = BytesToDataUri(QByteArray::fromStdString(A.Data), A.MimeType);
+      for (size_t P; (P = Lower(Qh).find(Ref)) != std::string::npos;) Qh.replace(P, Ref.size(), Uri);
+    }
+    C = Settings->ReplyAbove ? C + "<div><br></div><div class=\"tovanq\">" + Qh + "</div>"
+                             : "<div class=\"tovanq\">" + Qh + "</div><div><br></div>" + C;
+  }
+  FQuoteHtml.clear();
+  FQuoteText.clear();
+  FWeb->SetContent(C);
+}
+
+std::string TComposeForm::SigImageHtml() const {
+  if (FAcc.SigImage.empty()) return "";
+  std::string I = "<img src=\"" + BytesToDataUri(QByteArray::fromStdString(FAcc.SigImage), GuessMime(FAcc.SigImageName)) +
+                  "\" alt=\"\" style=\"display:block;max-width:100%;height:auto;border:0\">";
+  if (!FAcc.SigImageLink.empty()) I = "<a href=\"" + HtmlEscape(FAcc.SigImageLink) + "\">" + I + "</a>";
+  return "<div><br></div><div><br></div><div>" + I + "</div>";
+}
+
+void TComposeForm::ColorClick(int Idx) {
+  if (Idx == 0) return FormatCommand("removeFormat");
+  if (Idx > 0) return FormatCommand("foreColor", ColorToHex(LabelColor(Idx)));
+  const QColor C = QColorDialog::getColor(Qt::black, this);
+  if (C.isValid()) FormatCommand("foreColor", ColorToHex(FromQColor(C)));
+}
+
+void TComposeForm::ImageClick() {
+  if (!FWeb) return;
+  const QStringList Files = QFileDialog::getOpenFileNames(this, Q(TR("Afbeelding invoegen")), QString(),
+                                                          QtFilter(TR("Afbeeldingen (*.png;*.jpg;*.jpeg;*.gif)|*.png;*.jpg;*.jpeg;*.gif")));
+  for (const QString& F : Files)
+    FWeb->InsertHtml("<div><br></div><div><br></div><div><img src=\"" + FileToDataUri(S8(F)) + "\"></div><div><br></div>");
+  if (!Files.isEmpty()) FDirty = true;
+}
+
 // ---- the body as it is sent ----
 
 std::string TComposeForm::GetHtml() const {
@@ -323,6 +376,7 @@ void TComposeForm::SigClick(int Idx) {
     return;
   }
   InsertPlain("\r\n-- \r\n" + Sig);
+  if (FUseWeb && !FAcc.SigImage.empty()) FWeb->InsertHtml(SigImageHtml());
 }
 
 void TComposeForm::InsertClick(int Idx) {
@@ -381,11 +435,21 @@ void TComposeForm::TranslateTo(int LangIdx) {
     ~TCursor() { QApplication::restoreOverrideCursor(); }
   } Busy;
   QTextCursor C = FBody->textCursor();
-  const bool Sel = C.hasSelection();
-  FOrigText = S8(FBody->toPlainText());
-  QString Src = Sel ? C.selectedText() : FBody->toPlainText();
-  Src.replace(QChar(0x2029), '\n');
-  std::vector<std::string> L = Lines(S8(Src));
+  bool Sel = C.hasSelection();
+  std::vector<std::string> L;
+  if (FUseWeb) {
+    FWeb->Flush();
+    FOrigHtml = FWeb->Html();
+    if (!FWeb->GetTextNodes(L, Sel)) {
+      SetStatus(TR("Vertalen mislukt: de editor antwoordde niet."));
+      return;
+    }
+  } else {
+    FOrigText = S8(FBody->toPlainText());
+    QString Src = Sel ? C.selectedText() : FBody->toPlainText();
+    Src.replace(QChar(0x2029), '\n');
+    L = Lines(S8(Src));
+  }
   if (std::all_of(L.begin(), L.end(), [](const std::string& S) { return Trim(S).empty(); })) {
     SetStatus(TR("Er is geen tekst om te vertalen."));
     return;
@@ -396,10 +460,14 @@ void TComposeForm::TranslateTo(int LangIdx) {
     QMessageBox::warning(this, Q(TR("Vertalen mislukt")), Q(Err));
     return;
   }
-  std::string Joined;
-  for (size_t I = 0; I < L.size(); ++I) Joined += (I ? "\n" : "") + L[I];
-  if (Sel) C.insertText(Q(Joined));
-  else FBody->setPlainText(Q(Joined));
+  if (FUseWeb) {
+    FWeb->SetTextNodes(L);
+  } else {
+    std::string Joined;
+    for (size_t I = 0; I < L.size(); ++I) Joined += (I ? "\n" : "") + L[I];
+    if (Sel) C.insertText(Q(Joined));
+    else FBody->setPlainText(Q(Joined));
+  }
   FOrigSubject = S8(FEdSubject->Text());
   if (Settings->TranslateSubject && !Sel && !Trim(FOrigSubject).empty()) {
     std::string Rest, Out;
@@ -415,7 +483,8 @@ void TComposeForm::TranslateTo(int LangIdx) {
 
 void TComposeForm::RestoreOriginal() {
   if (!FHasOrig) return;
-  FBody->setPlainText(Q(FOrigText));
+  if (FUseWeb) FWeb->SetContent(FOrigHtml);
+  else FBody->setPlainText(Q(FOrigText));
   FEdSubject->SetText(FOrigSubject);
   FHasOrig = false;
   SetStatus(TR("Originele tekst teruggezet."));
