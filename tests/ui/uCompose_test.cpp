@@ -487,6 +487,32 @@ TEST_F(ComposeWindow, TheGuardsBeforeSendingSayWhatIsWrong) {
   }
 }
 
+TEST_F(ComposeWindow, WhileASendAsksNothingElseRunsAndTheWindowStays) {
+  QPointer<TComposeForm> F = Open();
+  F->EdTo()->SetText("anna@x.nl");
+  F->Body()->setPlainText("Zonder onderwerp");
+  int Boxes = 0;
+  bool SendingInside = false;
+  {
+    // The no-subject question is open: a second send, the autosave and a close come in meanwhile.
+    const auto Answer = OnNextModal([&](QWidget* W) {
+      ++Boxes;
+      SendingInside = F->Sending();
+      F->DoSend();
+      F->AutoSaveTimer();
+      F->close();
+      static_cast<QMessageBox*>(W)->button(QMessageBox::No)->click();
+    });
+    F->DoSend();
+  }
+  EXPECT_EQ(Boxes, 1) << "the second send asked nothing";
+  EXPECT_TRUE(SendingInside);
+  ASSERT_FALSE(F.isNull());
+  EXPECT_TRUE(F->isVisible());
+  EXPECT_FALSE(F->Sending());
+  EXPECT_EQ(F->DraftID(), 0) << "no autosave during the question";
+}
+
 TEST_F(ComposeWindow, ARepliedMessageFillsSubjectRecipientsThreadAndQuote) {
   const int32_t Src = StoreSource();
   TComposeForm* F = Open(cmReplyAll, Src);
