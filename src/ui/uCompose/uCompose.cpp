@@ -291,6 +291,7 @@ QWidget* TComposeForm::BuildFields() {
   // Its own click, not the action's: a caption from an action loses its "&".
   FBtnCcBcc = NewButton(nullptr, TR("CC & BCC toevoegen"), "", fbLink, [this](QObject*) { ShowCcBcc(); }, 26);
   FBtnCcBcc->setObjectName("FBtnCcBcc");
+  FBtnCcBcc->setAccessibleName(Q(TR("CC & BCC toevoegen")));  // the kit's name drops the "&"
   FBtnCcBcc->FitWidth(6);
   FEdTo->SetRight(FBtnCcBcc);
   FEdTo->Relayout();
@@ -317,7 +318,6 @@ QWidget* TComposeForm::AddRow(QVBoxLayout* Fields, const char* Caption, TInputBo
   if (Name.endsWith(':')) Name.chop(1);
   Box->setObjectName(QStringLiteral("FEd") + QString::fromLatin1(Caption).remove(':'));
   Box->Edit()->setAccessibleName(Name.trimmed());
-  Box->setAccessibleName(Name.trimmed());
   Box->ApplyColors();
   L->addWidget(Box, 1);
   TInputBox* B = Box;
