@@ -529,6 +529,34 @@ TEST_F(ComposeWindow, ARepliedMessageFillsSubjectRecipientsThreadAndQuote) {
   EXPECT_EQ(QApplication::focusWidget(), F->Body());
 }
 
+TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
+  std::string Id;
+  TAccount From;
+  From.DisplayName = "Anna";
+  From.Email = "anna@x.nl";
+  const TAttachmentArray Att = {{0, "begroting.xlsx", "application/octet-stream", "", std::string(3000, 'b')}};
+  std::string Raw;
+  for (const auto& L : BuildMessage(From, "ik@werk.nl", "piet@y.org", "Begroting", "Zie bijlage.", "", nullptr, Att, "",
+                                    "", 3, false, Id, {}))
+    Raw += L + "\r\n";
+  TMsgFull M;
+  ParseRawMail(Raw, M);
+  M.Summary.AccountID = Acc.ID;
+  M.Summary.FolderID = S.DB->FolderByKind(Acc.ID, fkInbox);
+  M.Summary.UID = "L9";
+  const int32_t Src = S.DB->InsertMessage(M, Raw);
+  TComposeForm* F = Open(cmForward, Src);
+  EXPECT_EQ(F->EdSubject()->Text(), "Fw: Begroting");
+  EXPECT_EQ(F->EdTo()->Text(), "") << "a forward starts without recipients";
+  ASSERT_EQ(F->MemAtts().size(), 1u);
+  EXPECT_EQ(F->MemAtts()[0].FileName, "begroting.xlsx");
+  EXPECT_EQ(F->MemAtts()[0].Data, Att[0].Data);
+  EXPECT_TRUE(F->AttBar()->isVisible());
+  EXPECT_NE(F->QuoteText().find("Van: \"Anna\" <anna@x.nl>\r\n"), std::string::npos) << F->QuoteText();
+  EXPECT_NE(F->QuoteText().find("Cc: piet@y.org\r\n"), std::string::npos);
+  EXPECT_TRUE(F->InReplyTo().empty()) << "a forward starts no thread";
+}
+
 TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   const int32_t Src = StoreSource();
   WriteFile(Files.File("plan.txt"), "plan");
