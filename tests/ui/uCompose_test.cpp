@@ -675,6 +675,9 @@ TEST_F(ComposeWindow, ShotsInTwoLanguages) {
   S.DB->AddContact("Anna de Vries", "anna@example.org", 5);
   S.DB->AddContact("Annelies Bakker-Verhoeven", "annelies.bakker@voorbeeld.nl", 2);
   S.DB->AddContact("Hannah Schmidt", "hannah@beispiel.de", 1);
+  Acc.SigImage = "PNG";
+  Acc.SigImageName = "logo.png";
+  S.DB->SaveAccount(Acc);
   const int32_t Src = StoreSource();
   WriteFile(Files.File("Offerte 2024 - definitief.pdf"), std::string(184000, 'p'));
   WriteFile(Files.File("plattegrond.png"), std::string(920000, 'p'));

@@ -513,6 +513,12 @@ QWidget* TComposeForm::BuildBody() {
   FQuoteView->setObjectName("FQuoteView");
   FQuoteView->setAccessibleName(Q(TR("Oorspronkelijk bericht")));
   FQuoteView->setOpenLinks(false);
+  // The preview is a white page whatever the theme: dark text on it, and the theme leaves it alone.
+  SetRole(FQuoteView, crKeep);
+  QPalette QP = FQuoteView->palette();
+  QP.setColor(QPalette::Base, Qt::white);
+  QP.setColor(QPalette::Text, QColor(0x22, 0x22, 0x22));
+  FQuoteView->setPalette(QP);
   QL->addWidget(FQuoteView, 1);
   FQuoteSplit->setStretchFactor(0, 1);
   FQuoteBar->hide();
