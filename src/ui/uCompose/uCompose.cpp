@@ -1,6 +1,7 @@
 // uCompose.cpp — the compose window: its bands, sender, recipient rows with suggestions, the format
 // bar, attachments, keys, the close question, and opening it.
 #include "uCompose.h"
+#include "uCompose_Internal.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -39,6 +40,8 @@ QPointer<QWidget> ComposeOwner;
 
 namespace {
 
+using namespace compose;
+
 // The mailto request carried into the window being created.
 struct TPendingMailto {
   bool Pending = false;
@@ -46,19 +49,12 @@ struct TPendingMailto {
 };
 TPendingMailto PendingMailto;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S8(const QString& S) { return S.toStdString(); }
 
 size_t LastSeparator(const std::string& S) {
   const size_t P = S.find_last_of(",;");
   return P;
 }
 
-std::string LowerAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include "platform/regex/Regex.h"
 #include "uCompose.h"
+#include "uCompose_Internal.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMime.h"
@@ -24,14 +25,9 @@
 
 namespace {
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S8(const QString& S) { return S.toStdString(); }
+using namespace compose;
 
-std::string Lower(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
-}
+
 
 // The memo keeps line feeds; mail text has CR LF.
 QString ToMemo(const std::string& S) {
@@ -56,8 +52,8 @@ std::vector<std::string> Lines(const std::string& S) {
 
 // Whether S (trimmed, any letter case) begins with one of Prefixes, a blank allowed before the colon.
 bool HasPrefix(const std::string& S, std::vector<std::string> Prefixes, const std::string& Own) {
-  std::string L = Lower(Trim(S));
-  const std::string O = Lower(Trim(Own));
+  std::string L = LowerAscii(Trim(S));
+  const std::string O = LowerAscii(Trim(Own));
   if (!O.empty()) Prefixes.push_back(O);
   for (const auto& P : Prefixes) {
     if (L.rfind(P, 0) == 0) return true;
@@ -101,10 +97,10 @@ std::string SenderText(const TMsgFull& M) {
 std::string ReplyAllCc(const TMsgFull& M, const std::string& OwnEmail) {
   std::vector<std::string> Entries;
   SplitAddresses(M.Summary.ToList + ", " + M.CcList, Entries);
-  const std::string Own = Lower(Trim(OwnEmail)), From = Lower(Trim(M.Summary.FromAddr));
+  const std::string Own = LowerAscii(Trim(OwnEmail)), From = LowerAscii(Trim(M.Summary.FromAddr));
   std::string Cc;
   for (const auto& E : Entries) {
-    const std::string A = Lower(Trim(AddrOnly(E)));
+    const std::string A = LowerAscii(Trim(AddrOnly(E)));
     if (A.empty() || A == Own || A == From) continue;
     if (!Cc.empty()) Cc += ", ";
     Cc += Trim(E);
@@ -185,7 +181,7 @@ void TComposeForm::LoadSource() {
     FQuoteText = Qt.Text;
     for (const auto& A : M.Attachments) {
       const bool Inline = FUseWeb && !A.ContentID.empty() &&
-                          Lower(M.BodyHtml).find("cid:" + Lower(A.ContentID)) != std::string::npos;
+                          LowerAscii(M.BodyHtml).find("cid:" + LowerAscii(A.ContentID)) != std::string::npos;
       if (!Inline) FMemAtts.push_back(A);
     }
     RebuildAttachBar();
@@ -292,10 +288,10 @@ void TComposeForm::SetupWebContent() {
     std::string Qh = FQuoteHtml;
     for (const auto& A : FSrcAtts) {
       if (A.ContentID.empty() || A.Data.empty()) continue;
-      const std::string Ref = "cid:" + Lower(A.ContentID);
-      if (Lower(Qh).find(Ref) == std::string::npos) continue;
+      const std::string Ref = "cid:" + LowerAscii(A.ContentID);
+      if (LowerAscii(Qh).find(Ref) == std::string::npos) continue;
       const std::string Uri = BytesToDataUri(QByteArray::fromStdString(A.Data), A.MimeType);
-      for (size_t P; (P = Lower(Qh).find(Ref)) != std::string::npos;) Qh.replace(P, Ref.size(), Uri);
+      for (size_t P; (P = LowerAscii(Qh).find(Ref)) != std::string::npos;) Qh.replace(P, Ref.size(), Uri);
     }
     C = Settings->ReplyAbove ? C + "<div><br></div><div class=\"tovanq\">" + Qh + "</div>"
                              : "<div class=\"tovanq\">" + Qh + "</div><div><br></div>" + C;

@@ -13,6 +13,7 @@
 #include "platform/sys/Base64.h"
 #include "uBranding.h"
 #include "uCompose.h"
+#include "uCompose_Internal.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailNet.h"
@@ -25,14 +26,9 @@ std::function<void(int32_t MsgId, bool Forwarded)> OnMarkSourceAnswered;
 
 namespace {
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S8(const QString& S) { return S.toStdString(); }
+using namespace compose;
 
-std::string LowerAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
-}
+
 
 // "yyyymmddhhnnsszzz" of now: the local UID of a message only this store holds.
 std::string LocalUid() {
