@@ -139,6 +139,9 @@ TEST_F(ComposeSend, AMessageArrivesWithFooterImageAndAttachmentAndTheBccInNoHead
   ASSERT_GT(Sent, 0);
   EXPECT_EQ(Count("folder_id=:p0 AND subject='Offerte met logo' AND is_read=1", {Sent}), 1);
   EXPECT_EQ(WaitForMail("cmp1", 1, "Sent").size(), 1u);
+  // Every recipient, the Bcc too, is kept as a contact.
+  for (const char* Addr : {"cmp2@tovan.test", "cmp3@tovan.test"})
+    EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM contacts WHERE email=:p0", {std::string(Addr)}, 0), 1) << Addr;
 }
 
 TEST_F(ComposeSend, AReplyFlagsTheSourceAnsweredOnItsOwnServerEvenFromAnotherSender) {

@@ -563,7 +563,11 @@ TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   TComposeForm* F = Open(cmReply, Src);
   F->AddFiles({Files.File("plan.txt")});
   F->PrioClick(0);
+  int Changes = 0;
+  OnMailStoreChanged = [&](QObject* Sender) { Changes += Sender == F; };
   ASSERT_TRUE(F->SaveDraft());
+  EXPECT_EQ(Changes, 1) << "the lists hear of the saved draft";
+  OnMailStoreChanged = nullptr;
   EXPECT_TRUE(F->Files().empty()) << "saved files travel as stored attachments";
   ASSERT_EQ(F->MemAtts().size(), 1u);
   EXPECT_EQ(F->MemAtts()[0].FileName, "plan.txt");
