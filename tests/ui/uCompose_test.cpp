@@ -710,6 +710,15 @@ TEST_F(ComposeWindow, ShotsInTwoLanguages) {
     Save(F, "compose-reply" + Tail);
     delete F;
   }
+  // At its smallest, with a 14 pt interface font.
+  Settings->FontSize = 14;
+  ThemeApplication();
+  TComposeForm* F = Open(cmReply, Src);
+  F->resize(F->minimumSizeHint());
+  Save(F, "compose-smallest-14pt-" + std::string(LangCodes[CurLangIdx]));
+  delete F;
+  Settings->FontSize = 10;
+  ThemeApplication();
   CurLangIdx = LANG_NL;
 }
 

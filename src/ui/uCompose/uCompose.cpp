@@ -471,6 +471,7 @@ QWidget* TComposeForm::BuildBody() {
   FQuoteSplit->setHandleWidth(5);
   FBodyWrap = new TPanel(FQuoteSplit);
   SetRole(FBodyWrap, crKeep);
+  FBodyWrap->setMinimumHeight(FontScaled(140));  // room to write even at the window's smallest
   auto* WL = new QVBoxLayout(FBodyWrap);
   WL->setContentsMargins(18, 12, 12, 0);
   FBody = new QPlainTextEdit(FBodyWrap);
