@@ -20,6 +20,7 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uMime.h"
+#include "uTheme_Commands.h"
 #include "uTranslate.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
@@ -430,6 +431,26 @@ TEST_F(ComposeWindow, TheCloseQuestionComesOnlyForChangesAndCancelKeepsTheWindow
   TMsgFull D;
   const int32_t Drafts = S.DB->FolderByKind(Acc.ID, fkDrafts);
   EXPECT_EQ(S.DB->Scalar("SELECT COUNT(*) FROM messages WHERE folder_id=:p0", {Drafts}, 0), 1);
+}
+
+TEST_F(ComposeWindow, CtrlSSavesTheDraftAndDeletingTheMessageRemovesIt) {
+  QPointer<TComposeForm> F = Open();
+  QTest::keyClicks(F->Body(), "Half af");
+  QTest::keyClick(F->Body(), Qt::Key_S, Qt::ControlModifier);
+  const int32_t Id = F->DraftID();
+  ASSERT_GT(Id, 0) << "Ctrl+S in the text saves";
+  EXPECT_FALSE(F->Dirty());
+  EXPECT_TRUE(F->StatusText().startsWith("Concept opgeslagen om "));
+  QString Text;
+  {
+    const auto Box = AnswerNextBox(QMessageBox::Yes, &Text);
+    F->Commands().Get(ccDiscard)->trigger();
+  }
+  EXPECT_EQ(Text, "Dit bericht zonder opslaan sluiten?");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(F.isNull());
+  TMsgFull M;
+  EXPECT_FALSE(S.DB->GetMessage(Id, M, false)) << "the saved draft is gone";
 }
 
 TEST_F(ComposeWindow, AFailedDraftSaveKeepsTheWindowAndItsText) {
