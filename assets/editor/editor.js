@@ -35,6 +35,12 @@ function tovanUrlAllowed(Attr, Value) {
   return false;
 }
 
+// A style that runs script in old engines or points at a file or another scheme of its own.
+function tovanStyleUnsafe(v) {
+  return /expression\s*\(|javascript:|behaviou?r\s*:|-moz-binding/i.test(v) ||
+         /url\s*\(\s*['"]?\s*(?!data:|https?:|cid:)[a-z][a-z0-9+.-]*:/i.test(v);
+}
+
 // Removes from Root everything that could run, load a frame or a file, or post a form.
 function tovanCleanTree(Root) {
   var all = Root.querySelectorAll('*');
@@ -47,7 +53,7 @@ function tovanCleanTree(Root) {
     names.forEach(function (n) {
       var ln = n.toLowerCase(), v = el.getAttribute(n);
       if (ln.indexOf('on') === 0 || ln === 'srcset' || ln === 'srcdoc' || ln === 'formaction' || ln === 'contenteditable' ||
-          (ln === 'style' && /expression\s*\(|javascript:|behaviou?r\s*:|-moz-binding/i.test(v)) ||
+          (ln === 'style' && tovanStyleUnsafe(v)) ||
           (tovanUrlAttrs[ln] && !tovanUrlAllowed(ln, v)))
         el.removeAttribute(n);
     });

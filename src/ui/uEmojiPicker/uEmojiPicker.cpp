@@ -20,6 +20,7 @@ namespace {
 
 constexpr int PickerWidth = 470, PickerHeight = 420;
 constexpr int CreatePollMs = 100;
+constexpr int SettleMs = 600;
 
 QPointer<TEmojiForm>& Picker() {
   static QPointer<TEmojiForm> P;
@@ -139,6 +140,7 @@ void TEmojiForm::ShowAt(QPoint Below, int ButtonTop, TEmojiPickEvent Pick) {
   if (!S) S = QGuiApplication::primaryScreen();
   const QRect WA = S ? S->availableGeometry() : QRect(0, 0, 1920, 1080);
   move(EmojiPickerPos(Below, ButtonTop, size(), WA));
+  FShownAt.start();
   show();
   raise();
   activateWindow();
@@ -173,7 +175,17 @@ void TEmojiForm::DoPick() {
 }
 
 bool TEmojiForm::event(QEvent* E) {
-  // A click outside the picker closes it.
-  if (E->type() == QEvent::WindowDeactivate && isVisible()) QTimer::singleShot(0, this, [this] { hide(); });
+  // Switching to another window closes the picker. Right after it opened, the window system may
+  // still move the focus while the browser settles; a click outside counts then too.
+  if (E->type() == QEvent::WindowDeactivate && isVisible() && FShownAt.isValid() && FShownAt.elapsed() > SettleMs)
+    QTimer::singleShot(0, this, [this] { hide(); });
+  if (E->type() == QEvent::Show) qApp->installEventFilter(this);
+  if (E->type() == QEvent::Hide) qApp->removeEventFilter(this);
   return QWidget::event(E);
+}
+
+bool TEmojiForm::eventFilter(QObject* O, QEvent* E) {
+  if (E->type() == QEvent::MouseButtonPress && O->isWidgetType() && static_cast<QWidget*>(O)->window() != this)
+    QTimer::singleShot(0, this, [this] { hide(); });
+  return false;
 }

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -58,6 +59,7 @@ public:
 
 protected:
   bool event(QEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
 
 private:
   TEmojiForm();
@@ -75,5 +77,6 @@ private:
   std::vector<std::string> FList;
   std::string FPicked;
   std::string FHtml;
+  QElapsedTimer FShownAt;
   TEmojiPickEvent OnPick;
 };

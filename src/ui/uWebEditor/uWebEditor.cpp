@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -115,6 +116,7 @@ TWebEditor::TWebEditor(QWidget* AOwner) : TPanel(AOwner) {
   }
   FWv = new TWVBrowser(this);
   FPage = new TWVEditorPage(FWv, this);
+  FWv->SetQuietConsole(true);  // refused quote content would print a line each
   FWv->OnAfterCreated = [this] { WvAfterCreated(); };
   FWv->OnNavigationStarting = [this](TWVNavigationStartingArgs& A) { WvNavStarting(A); };
   FWv->OnNewWindowRequested = [this](TWVNewWindowRequestedArgs& A) { WvNewWindow(A); };
@@ -410,6 +412,14 @@ bool TWebEditor::eventFilter(QObject* O, QEvent* E) {
     case QEvent::ChildAdded:
       if (auto* W = qobject_cast<QWidget*>(static_cast<QChildEvent*>(E)->child())) W->installEventFilter(this);
       break;
+    case QEvent::ShortcutOverride: {
+      // The page formats Ctrl+B, Ctrl+I and Ctrl+U itself, in order with the keys typed around
+      // them; the window's actions for them run from buttons and menus.
+      auto* K = static_cast<QKeyEvent*>(E);
+      const Qt::KeyboardModifiers M = K->modifiers() & ~Qt::KeypadModifier;
+      if (M == Qt::ControlModifier && (K->key() == Qt::Key_B || K->key() == Qt::Key_I || K->key() == Qt::Key_U)) K->accept();
+      break;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* D = static_cast<QDragMoveEvent*>(E);
