@@ -89,11 +89,41 @@ var ed = null, tovanTimer = 0, tovanLastState = '', tovanKeys = 0;
 
 function post(o) { window.chrome.webview.postMessage(JSON.stringify(o)); }
 
-// The host keeps linkified HTML; the live editor stays as typed.
+// The host keeps linkified HTML; the live editor stays as typed. Each part's linkified HTML is kept
+// until the part changes, so a report over a large quote costs what changed since the last one.
+var tovanLinked = new WeakMap(), tovanObserver = null;
+// Parts whose text the linking must see with their own ancestors: never taken apart.
+var tovanWholeTags = {A: 1, SCRIPT: 1, STYLE: 1, TEXTAREA: 1, TITLE: 1, BUTTON: 1, PRE: 1, LISTING: 1, TEMPLATE: 1};
+
+function tovanForget(recs) {
+  for (var i = 0; i < recs.length; i++)
+    for (var n = recs[i].target; n && n !== ed; n = n.parentNode) tovanLinked.delete(n);
+}
+
+function tovanLinkedHtml(n) {
+  var h = tovanLinked.get(n);
+  if (h !== undefined) return h;
+  if (n.nodeType === 1 && n.childNodes.length >= 4 && !tovanWholeTags[n.nodeName.toUpperCase()] &&
+      n.namespaceURI === 'http://www.w3.org/1999/xhtml') {
+    var shell = n.cloneNode(false).outerHTML, close = '</' + n.localName + '>';
+    h = shell.substring(0, shell.length - close.length);
+    for (var k = n.firstChild; k; k = k.nextSibling) h += tovanLinkedHtml(k);
+    h += close;
+  } else {
+    var d = document.createElement('div');
+    d.appendChild(n.cloneNode(true));
+    try { tovanLinkify(d); } catch (e) {}
+    h = d.innerHTML;
+  }
+  tovanLinked.set(n, h);
+  return h;
+}
+
 function send(k) {
-  var c = ed.cloneNode(true);
-  try { tovanLinkify(c); } catch (e) {}
-  post({t: k || 'c', h: c.innerHTML, x: ed.innerText});
+  if (tovanObserver) tovanForget(tovanObserver.takeRecords());
+  var h = '';
+  for (var n = ed.firstChild; n; n = n.nextSibling) h += tovanLinkedHtml(n);
+  post({t: k || 'c', h: h, x: ed.innerText});
 }
 
 function changed() {
@@ -270,6 +300,8 @@ function tovanNoFileDrop(e) {
 function tovanStart(Initial) {
   ed = document.getElementById('ed');
   ed.replaceChildren(tovanClean(Initial));
+  tovanObserver = new MutationObserver(tovanForget);
+  tovanObserver.observe(ed, {subtree: true, childList: true, characterData: true, attributes: true});
   ed.addEventListener('input', function () { tovanKeys++; changed(); });
   ed.addEventListener('paste', tovanPaste);
   document.addEventListener('keydown', tovanKeyDown);

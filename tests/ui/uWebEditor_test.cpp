@@ -149,6 +149,39 @@ TEST(WebEditorPage, RunsQueuedCallsInOrderOnceReady) {
   EXPECT_NE(T.find("start"), std::string::npos);
 }
 
+// The host's copy is linked part by part and kept until a part changes: after any edit it is what
+// linking the whole editor afresh gives.
+TEST(WebEditorPage, HostCopyIsTheLinkedEditorAfterEveryKindOfEdit) {
+  TUiStore Store;
+  std::string Quote = "<div class=\"tovanq\"><blockquote>";
+  for (int I = 0; I < 40; ++I)
+    Quote += "<p>regel " + std::to_string(I) + " zie https://example.org/" + std::to_string(I) +
+             " <a href=\"https://x.example\">al www.link.example</a> <b>vet</b> <i>a</i> <u>b</u></p>";
+  Quote += "<pre>\nhttps://pre.example</pre></blockquote></div>";
+  TLiveEditor L("<div><br></div>" + Quote);
+  ASSERT_TRUE(L.WaitReady());
+  const QString Fresh = "(function(){var c=ed.cloneNode(true);tovanLinkify(c);return c.innerHTML;})()";
+  const char* const Edits[] = {
+      "0",
+      "ed.querySelectorAll('.tovanq p')[5].firstChild.nodeValue += ' mail jan@example.nl'; 0",
+      "ed.querySelectorAll('.tovanq p')[7].setAttribute('style', 'color:red'); 0",
+      "ed.querySelectorAll('.tovanq p')[9].remove(); 0",
+      "var p = document.createElement('p'); p.textContent = 'nieuw www.nieuw.example';"
+      "ed.querySelector('.tovanq blockquote').insertBefore(p, ed.querySelectorAll('.tovanq p')[3]); 0",
+      "ed.querySelectorAll('.tovanq a')[2].textContent = 'ander https://in.link.example'; 0",
+      "ed.querySelectorAll('.tovanq b')[4].replaceChildren('https://bold.example'); 0",
+  };
+  for (const char* E : Edits) {
+    EditorValue(*L.Ed, E);
+    L.Ed->Flush();
+    EXPECT_EQ(L.Ed->Html(), EditorValue(*L.Ed, Fresh).toString().toStdString()) << E;
+  }
+  L.Ed->InsertText("begin https://typed.example ");
+  L.Ed->Flush();
+  EXPECT_EQ(L.Ed->Html(), EditorValue(*L.Ed, Fresh).toString().toStdString());
+  EXPECT_NE(L.Ed->Html().find("<a href=\"mailto:jan@example.nl\">"), std::string::npos);
+}
+
 TEST(WebEditorPage, FlushReturnsAtOnceBeforeThePageLoaded) {
   TUiStore Store;
   TWebEditor Ed;  // never shown

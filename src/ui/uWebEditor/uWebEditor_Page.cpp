@@ -106,6 +106,8 @@ std::string TWebEditor::BuildPage() const {
   P += "#ed a{color:" + LK + "}";
   P += "::selection{background:" + SEL + "}";
   P += "blockquote{margin:0 0 0 8px;border-left:3px solid #ff9100;padding-left:12px}";
+  // Parts of a long quote out of sight are not laid out or painted again while the user types.
+  P += ".tovanq>*,.tovanq blockquote>*{content-visibility:auto;contain-intrinsic-size:auto 1.4em}";
   if (Dark) {
     P += ":root{color-scheme:dark}";
     P += ".tovanq,.tovanq *{color:" + FG + " !important;background-color:transparent !important}";
