@@ -155,6 +155,43 @@ TEST_F(TLive, KeysForSendAndSaveReachTheComposer) {
   EXPECT_EQ(FlushedHtml(), "<p>tekst</p>");  // neither key typed anything
 }
 
+TEST_F(TLive, ShotOfFormattedTextWithEmojiInTheClosingNote) {
+  if (!getenv("TOVAN_SHOTS_DIR")) GTEST_SKIP() << "TOVAN_SHOTS_DIR not set";
+  Open("<div><br></div><div class=\"tovanq\"><p style=\"color:#666666\">Op 1 januari 2027 schreef Anna de Vries:</p>"
+       "<blockquote style=\"margin:0 0 0 8px;border-left:3px solid #ff9100;padding-left:12px\"><p>Hoi Jan,</p>"
+       "<p>Komen jullie zaterdag ook naar de nieuwjaarsborrel?</p></blockquote></div>");
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  TypeInto(L->Keys(), "Hoi Anna,");
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Return);
+  TypeInto(L->Keys(), "Wij komen ");
+  Key(Qt::Key_B, Qt::ControlModifier);
+  TypeInto(L->Keys(), "zeker");
+  Key(Qt::Key_B, Qt::ControlModifier);
+  TypeInto(L->Keys(), " en nemen ");
+  Key(Qt::Key_I, Qt::ControlModifier);
+  TypeInto(L->Keys(), "oliebollen");
+  Key(Qt::Key_I, Qt::ControlModifier);
+  TypeInto(L->Keys(), " mee. Zie www.example.org ");
+  Key(Qt::Key_Return);
+  L->Ed->Exec("insertUnorderedList");
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().BulletList; }, 3000));
+  TypeInto(L->Keys(), "twee flessen");
+  Key(Qt::Key_Return);
+  TypeInto(L->Keys(), "een taart");
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Return);
+  L->Ed->Exec("foreColor", "#2e7d32");
+  ProcessFor(200);
+  TypeInto(L->Keys(), QString::fromUtf8("Hartelijke groeten \xf0\x9f\x98\x8a\xf0\x9f\x8e\x89\xf0\x9f\x87\xb3\xf0\x9f\x87\xb1 "
+                                        "\xe2\x9d\xa4\xef\xb8\x8f"));
+  Key(Qt::Key_Return);
+  TypeInto(L->Keys(), "Jan");
+  const std::string H = FlushedHtml();
+  EXPECT_NE(H.find("\xf0\x9f\x87\xb3\xf0\x9f\x87\xb1 \xe2\x9d\xa4\xef\xb8\x8f"), std::string::npos) << H;
+  Shot(L->Window, "editor-formatted-emoji");
+}
+
 // A named pipe as the secret: whoever opens it to read is seen by a writer that can open it.
 struct TSecretPipe {
   TTempDir Dir;
