@@ -94,15 +94,15 @@ QWebEngineProfile* SharedProfile() {
   return Profile;
 }
 
-QString RandomName() {
+}  // namespace
+
+QString RandomHex128() {
   quint32 W[4];
   QRandomGenerator::system()->fillRange(W);
   QString S;
   for (quint32 X : W) S += QString::number(X, 16).rightJustified(8, '0');
   return S;
 }
-
-}  // namespace
 
 void RegisterEditorScheme() {
   static bool Done = false;
@@ -130,7 +130,7 @@ void TWVEditorPage::Forget() {
 void TWVEditorPage::Show(const QByteArray& Html, bool Scripts) {
   const bool Allow = AllowRemoteImages();
   Forget();
-  FPath = "/" + RandomName() + ".html";
+  FPath = "/" + RandomHex128() + ".html";
   Served()[FPath] = TServedPage{Html, Allow, 0};
   if (!FBrowser || !FBrowser->View()) return;
   QWebEngineSettings* St = FBrowser->View()->page()->settings();
@@ -142,7 +142,7 @@ void TWVEditorPage::Show(const QByteArray& Html, bool Scripts) {
 void TWVEditorPage::SetAllowRemoteImages(bool Allow) {
   if (FPath.isEmpty()) {
     // Remembered for the first page.
-    FPath = "/" + RandomName() + ".html";
+    FPath = "/" + RandomHex128() + ".html";
     Served()[FPath] = TServedPage{};
   }
   Served()[FPath].AllowRemote = Allow;

@@ -14,6 +14,8 @@ class TWVBrowser;
 // object exists.
 constexpr const char* EditorPageScheme = "tovan-edit";
 void RegisterEditorScheme();
+// 128 bits from the system's random source as 32 hexadecimal digits: names and nonces no one guesses.
+QString RandomHex128();
 
 class TWVEditorPage : public QObject {
   Q_OBJECT

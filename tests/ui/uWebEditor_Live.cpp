@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -142,6 +143,17 @@ TEST_F(TLive, TypedAddressesBecomeLinksExceptInsideALink) {
   TypeInto(L->Keys(), " ");
   const QVariant Links = EditorValue(*L->Ed, "document.querySelectorAll('#ed a').length");
   EXPECT_EQ(Links.toInt(), 1);
+}
+
+TEST_F(TLive, PastedPictureGoesInAsADataAddress) {
+  Open("<p>plak hier</p>");
+  Key(Qt::Key_End, Qt::ControlModifier);
+  QImage Img(6, 4, QImage::Format_RGB32);
+  Img.fill(Qt::blue);
+  QGuiApplication::clipboard()->setImage(Img);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(ProcessUntil([&] { return FlushedHtml().find("<img src=\"data:image/png;base64,") != std::string::npos; },
+                           5000)) << L->Ed->Html();
 }
 
 TEST_F(TLive, KeysForSendAndSaveReachTheComposer) {

@@ -182,6 +182,33 @@ TEST(WebEditorPage, HostCopyIsTheLinkedEditorAfterEveryKindOfEdit) {
   EXPECT_NE(L.Ed->Html().find("<a href=\"mailto:jan@example.nl\">"), std::string::npos);
 }
 
+TEST(WebEditorPage, TextNodesForTranslationLeaveTheQuoteAlone) {
+  TUiStore Store;
+  TLiveEditor L("<p>Goedemorgen</p><p>Tot <b>straks</b></p><div class=\"tovanq\"><p>Origineel</p></div>");
+  ASSERT_TRUE(L.WaitReady());
+  std::vector<std::string> Nodes;
+  bool Sel = true;
+  ASSERT_TRUE(L.Ed->GetTextNodes(Nodes, Sel));
+  EXPECT_FALSE(Sel);
+  EXPECT_EQ(Nodes, (std::vector<std::string>{"Goedemorgen", "Tot ", "straks"}));
+  L.Ed->SetTextNodes({"Good morning", "See you ", "later \"soon\" </script>"});
+  L.Ed->Flush();
+  EXPECT_EQ(L.Ed->Html(), "<p>Good morning</p><p>See you <b>later \"soon\" &lt;/script&gt;</b></p>"
+                          "<div class=\"tovanq\"><p>Origineel</p></div>");
+}
+
+TEST(WebEditorPage, FlushGivesUpAfterTwoSecondsWhenThePageDoesNotAnswer) {
+  TUiStore Store;
+  TLiveEditor L("<p>x</p>");
+  ASSERT_TRUE(L.WaitReady());
+  EditorValue(*L.Ed, "tovanFlush = function () {}; 0");
+  QElapsedTimer T;
+  T.start();
+  L.Ed->Flush();
+  EXPECT_GE(T.elapsed(), 1900);
+  EXPECT_LT(T.elapsed(), 3000);
+}
+
 TEST(WebEditorPage, FlushReturnsAtOnceBeforeThePageLoaded) {
   TUiStore Store;
   TWebEditor Ed;  // never shown

@@ -2,8 +2,8 @@
 // writes into it, and what a dropped file becomes.
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
+#include "platform/webview/EditorPage.h"
 #include "uMime.h"
 #include "uSettings.h"
 #include "uWebEditor.h"
@@ -66,14 +66,6 @@ namespace {
 
 std::string Hex(TColor C) { return ColorToHex(C); }
 
-std::string RandomNonce() {
-  quint32 W[4];
-  QRandomGenerator::system()->fillRange(W);
-  std::string S;
-  for (quint32 X : W) S += QString::number(X, 16).rightJustified(8, '0').toStdString();
-  return S;
-}
-
 // Only the page's own script runs; styles inline; pictures from data and (when the page allows
 // them) the web; nothing else loads, no frame, no form goes anywhere.
 std::string Csp(const std::string& Nonce) {
@@ -94,7 +86,7 @@ std::string TWebEditor::BuildPage() const {
   std::string Font = S.ComposeFont;
   for (char& C : Font)
     if (C == '"' || C == '<' || C == '>' || C == '\\' || C == ';' || C == '{' || C == '}') C = ' ';
-  const std::string Nonce = RandomNonce();
+  const std::string Nonce = RandomHex128().toStdString();
   std::string P;
   P.reserve(FInitialHtml.size() + FInitialHtml.size() / 4 + 64000);
   P += "<!DOCTYPE html><html><head><meta charset=\"utf-8\">";
