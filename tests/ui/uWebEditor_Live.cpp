@@ -202,6 +202,13 @@ TEST_F(TLive, ShotOfFormattedTextWithEmojiInTheClosingNote) {
   const std::string H = FlushedHtml();
   EXPECT_NE(H.find("\xf0\x9f\x87\xb3\xf0\x9f\x87\xb1 \xe2\x9d\xa4\xef\xb8\x8f"), std::string::npos) << H;
   Shot(L->Window, "editor-formatted-emoji");
+  // The same body on a dark compose background: the quote takes the editor's text colour.
+  UseTheme("Nachtblauw");
+  Settings->ComposeBack = RGB(0x1e, 0x24, 0x30);
+  Settings->ComposeText = RGB(0xe6, 0xe9, 0xef);
+  TLiveEditor Dark(H);
+  ASSERT_TRUE(Dark.WaitReady());
+  Shot(Dark.Window, "editor-formatted-emoji-dark");
 }
 
 // A named pipe as the secret: whoever opens it to read is seen by a writer that can open it.
