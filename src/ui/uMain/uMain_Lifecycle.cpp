@@ -7,6 +7,7 @@
 
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
+#include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uTaskbar.h"
@@ -59,4 +60,6 @@ void TMainForm::ActAddressBook() { ShowAddressBook(); }
 void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
-void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
+void TMainForm::ActImportOutlook() {
+  if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+}
