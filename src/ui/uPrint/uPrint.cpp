@@ -207,8 +207,9 @@ std::string BuildPrintPage(const TMsgFull& M0, const TPrintOptions& O) {
   const TMsgSummary& S = M.Summary;
   const std::string From = Trim(Trim(S.FromName) + " <" + S.FromAddr + ">");
   const std::string HB =
-      "<div id=\"tovanprint-bar\">" + HtmlEscape(TR("Afdrukvoorbeeld")) + " &ndash; " +
-      HtmlEscape(TR("het afdrukvenster opent. Na het afdrukken of annuleren keert Tovan Mail terug naar de mail.")) +
+      "<div id=\"tovanprint-bar\">" +
+      HtmlEscape(TR("Afdrukvoorbeeld – het afdrukvenster opent. Na het afdrukken of annuleren keert Tovan Mail terug "
+                    "naar de mail.")) +
       "</div><div id=\"tovanprint-head\"><div class=\"subj\">" + HtmlEscape(S.Subject) + "</div><table>" +
       Row(TR("Van"), S.FromAddr.empty() ? Trim(S.FromName) : From) + Row(TR("Aan"), S.ToList) +
       Row(TR("Cc"), M.CcList) + Row(TR("Datum"), S.Date > 0 ? LongDate(S.Date) : "") +
