@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QTest>
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "MailViewSupport.h"
 #include "UiTestSupport.h"
 #include "platform/webview/MailPage.h"
 #include "platform/webview/WebView.h"
@@ -16,15 +20,7 @@
 
 namespace {
 
-std::string Png(QColor C) {
-  QImage I(120, 60, QImage::Format_RGB32);
-  I.fill(C);
-  QByteArray B;
-  QBuffer Buf(&B);
-  Buf.open(QIODevice::WriteOnly);
-  I.save(&Buf, "PNG");
-  return B.toStdString();
-}
+std::string Png(QColor C) { return PngBytes(120, 60, C); }
 
 TMsgFull HtmlMail() {
   TMsgFull M;
@@ -178,6 +174,83 @@ TEST_F(PrintTest, PreviewShot) {
   ASSERT_TRUE(ProcessUntil([&] { return Loaded; }, 20000));
   QTest::qWait(400);
   Host.grab().save(QString(Shots) + "/print-preview.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the next print dialog with "Print to File (PDF)" into Pdf, or cancels it.
+TModalAnswer AnswerPrintDialog(const std::string& Pdf, bool Cancel = false) {
+  return OnNextModal([=](QWidget* W) {
+    auto* D = qobject_cast<QPrintDialog*>(W);
+    ASSERT_NE(D, nullptr) << "expected the print dialog, got " << W->metaObject()->className();
+    if (Cancel) return D->reject();
+    auto* Printers = D->findChild<QComboBox*>("printers");
+    ASSERT_NE(Printers, nullptr);
+    Printers->setCurrentIndex(Printers->count() - 1);  // "Print to File (PDF)" comes last
+    auto* Name = D->findChild<QLineEdit*>("filename");
+    ASSERT_NE(Name, nullptr);
+    Name->setText(QString::fromStdString(Pdf));
+    D->accept();
+  });
+}
+
+class ViewerPrintTest : public PrintTest {
+protected:
+  TTempDir Dir;
+  TMailView View;
+  TCountingServer Web;
+  TMsgFull M = HtmlMail();
+  void SetUp() override {
+    PrintTest::SetUp();
+    if (!WebViewAvailable()) GTEST_SKIP() << "the web view is not available here";
+    if (!HasPoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    M.BodyHtml = "<p>Omzet steeg met elf procent.</p><img src=\"" + Web.Base() + "/logo.png\">";
+    View.resize(800, 600);
+    View.show();
+    ASSERT_TRUE(ShowAndWait(View, M));
+  }
+};
+
+TEST_F(ViewerPrintTest, DialogPrintsTheShownMessageAndCancelLeavesItAsItWas) {
+  {
+    auto Answer = AnswerPrintDialog(Dir.File("nee.pdf"), true);
+    PrintMessage(&View);
+    EXPECT_FALSE(Answer.Pending());
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("nee.pdf")));
+  EXPECT_TRUE(View.HasMessage());
+  EXPECT_EQ(View.Msg().Summary.Subject, M.Summary.Subject);
+  {
+    auto Answer = AnswerPrintDialog(Dir.File("ja.pdf"));
+    PrintMessage(&View);
+    EXPECT_FALSE(Answer.Pending());
+  }
+  const std::string Text = PdfText(Dir.File("ja.pdf"));
+  EXPECT_NE(Text.find("Kwartaalcijfers <Q1>"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("Omzet steeg met elf procent."), std::string::npos) << Text;
+  EXPECT_TRUE(View.BodyReady()) << "the message stays in the viewer";
+}
+
+TEST_F(ViewerPrintTest, RemoteImagesReachThePaperOnlyWhenTheyWereAllowed) {
+  const int Before = Web.Hits();
+  {
+    auto Answer = AnswerPrintDialog(Dir.File("geblokkeerd.pdf"));
+    PrintMessage(&View);
+  }
+  ASSERT_TRUE(std::filesystem::exists(Dir.File("geblokkeerd.pdf")));
+  EXPECT_EQ(Web.Hits(), Before) << "blocked on paper as on screen";
+  View.ShowImagesClick();
+  ASSERT_TRUE(ProcessUntil([&] { return View.BodyReady() && View.ImagesAllowed(); }, 20000));
+  ProcessUntil([&] { return Web.Hits() > Before; }, 5000);
+  const int Shown = Web.Hits();
+  {
+    auto Answer = AnswerPrintDialog(Dir.File("toegestaan.pdf"));
+    PrintMessage(&View);
+  }
+  ASSERT_TRUE(std::filesystem::exists(Dir.File("toegestaan.pdf")));
+  EXPECT_GT(Web.Hits(), Shown) << "the print page loads the allowed image itself";
 }
 
 }  // namespace
