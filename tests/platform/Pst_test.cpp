@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "platform/pst/OutlookSource.h"
+#include "uTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +153,26 @@ TEST(PstCorpus, MessageInsideAMessageAndTwoHundredRecipients) {
   for (size_t K = 0; K < 200; ++K) {
     EXPECT_EQ(Many->Recipients[K].Type, 1);
     EXPECT_EQ(Many->Recipients[K].Address, "xmailuser" + std::to_string(K + 1) + "@xmailserver.test");
+  }
+}
+
+// As pffexport (pff-tools) shows the same items: delivery time in UTC, the read flag, importance.
+TEST(PstCorpus, DeliveryTimeReadStateAndImportance) {
+  TOVAN_NEED_CORPUS();
+  struct { const char* File; const char* Subject; int64_t DeliveredUnix; int32_t UnRead; } Cases[] = {
+      {"200_recipients", "200 recipients", 1637627049, 1},     // Nov 23, 2021 00:24:09 UTC, unread
+      {"attachAndInline", "Attach and inline", 1627424390, 0},  // Jul 27, 2021 22:19:50 UTC, read
+      {"msgInMsg", "I have attachments!", 1599733088, 0},       // Sep 10, 2020 10:18:08 UTC, read
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const TRead R = ReadAll(Pst(C.File));
+    const TOutlookItem* I = Find(R, C.Subject);
+    ASSERT_TRUE(I);
+    EXPECT_NEAR(I->ReceivedTime, UnixToDateTime(C.DeliveredUnix), 1.5 / 86400);
+    EXPECT_EQ(I->UnRead, C.UnRead);
+    EXPECT_EQ(I->Importance, 1);
+    EXPECT_EQ(I->FlagStatus, 0);
   }
 }
 
