@@ -43,4 +43,4 @@ bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& Value
 class TMailDB;
 // Outlook data files (.pst, .ost) for "import" (cli/CliImportOutlook.cpp).
 bool IsOutlookDataFile(const std::string& Path);
-int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::string>& Files);
+int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::string>& Files, bool AllFolders);

@@ -16,8 +16,9 @@ bool IsOutlookDataFile(const std::string& Path) {
   return Ext == ".pst" || Ext == ".ost";
 }
 
-// Folders with messages are imported, deleted items and junk too: a script names the files it wants.
-int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::string>& Files) {
+// The folders the import window checks at first: those with messages, but for deleted items and
+// junk unless AllFolders.
+int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::string>& Files, bool AllFolders) {
   const auto Start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<IOutlookStore>> Owned;
   TOutlookImporter Imp;
@@ -32,7 +33,7 @@ int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::st
     Imp.Stores.push_back(S.get());
     Owned.push_back(std::move(S));
   }
-  for (auto& E : Imp.Entries) E.Checked = E.Count > 0;
+  for (auto& E : Imp.Entries) E.Checked = AllFolders ? E.Count > 0 : CheckedByDefault(E.Name, E.Count);
   TOutlookImportResult R;
   {
     TWriteScope Batch(DB);  // one commit at the end, or at the failure, for what was read

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +21,22 @@ namespace {
 constexpr int ChildSilenceMs = 60000;           // a child that sends nothing for this long is stopped
 constexpr uint64_t MaxRecordBytes = 1ull << 30;  // larger than any item libpst can hold in memory
 constexpr int MaxNesting = 70;
+constexpr uint64_t ChildHeapRoom = 4ull << 30;   // what the child may allocate beyond the program's own data
+
+// A damaged size field must not let libpst take the machine's memory: the child's data segment may
+// grow by ChildHeapRoom at most, past which allocations fail (and the item is unreadable).
+void LimitChildMemory() {
+  FILE* F = std::fopen("/proc/self/status", "r");
+  if (!F) return;
+  char Line[256];
+  unsigned long long DataKb = 0;
+  while (std::fgets(Line, sizeof Line, F))
+    if (std::sscanf(Line, "VmData: %llu kB", &DataKb) == 1) break;
+  std::fclose(F);
+  if (DataKb == 0) return;
+  const rlimit L{rlim_t(DataKb * 1024 + ChildHeapRoom), rlim_t(DataKb * 1024 + ChildHeapRoom)};
+  setrlimit(RLIMIT_DATA, &L);
+}
 
 // ---- the records: each field a 64-bit length and its bytes ----
 
@@ -216,6 +234,7 @@ public:
     if (FPid == 0) {
       close(Fds[0]);
       signal(SIGPIPE, SIG_IGN);  // a reader that stopped listening ends the child through write errors
+      LimitChildMemory();
       ChildMain(Fds[1], Path, FolderEntryID);
       _exit(0);  // no exit handlers of the parent's libraries run in the child
     }
