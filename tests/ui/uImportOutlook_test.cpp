@@ -151,4 +151,23 @@ TEST_F(OutlookImportForm, DamagedDataFileIsNamedInTheStatus) {
       << StatusText(F);
 }
 
+TEST(OutlookImportFormAlone, WithoutAnAccountImportSaysToAddOneFirst) {
+  TUiStore Store;
+  CurLangIdx = LANG_NL;
+  TOutlookImportForm F(nullptr);
+  F.FindFiles = [](const std::string&) { return std::vector<std::string>{"/data/x.pst"}; };
+  F.OpenStore = [](const std::string&, std::string&) {
+    auto S = std::make_unique<TSlowStore>();
+    return std::unique_ptr<IOutlookStore>(std::move(S));
+  };
+  F.show();
+  QTest::mouseClick(F.BtnScan(), Qt::LeftButton);
+  ASSERT_TRUE(ProcessUntil([&] { return !F.Busy(); }, 5000));
+  QString Text;
+  auto Answer = AnswerNextBox(QMessageBox::Ok, &Text);
+  QTest::mouseClick(F.BtnImport(), Qt::LeftButton);
+  EXPECT_EQ(Text, "Voeg eerst een e-mailaccount toe via Accounts.");
+  EXPECT_FALSE(F.Busy());
+}
+
 }  // namespace

@@ -232,7 +232,12 @@ void TOutlookImportForm::ScanDone(std::vector<std::unique_ptr<IOutlookStore>> St
 }
 
 void TOutlookImportForm::ImportClick() {
-  if (FBusy || FTarget->ItemIndex() < 0 || FTarget->ItemIndex() >= int(FAccounts.size())) return;
+  if (FBusy) return;
+  if (FAccounts.empty()) {
+    QMessageBox::information(this, Q(TR("Geen account")), Q(TR("Voeg eerst een e-mailaccount toe via Accounts.")));
+    return;
+  }
+  if (FTarget->ItemIndex() < 0 || FTarget->ItemIndex() >= int(FAccounts.size())) return;
   FTargetAccountId = FAccounts[size_t(FTarget->ItemIndex())].ID;
   for (int I = 0; I < FList->count() && I < int(FEntries.size()); ++I)
     FEntries[size_t(I)].Checked = FList->item(I)->checkState() == Qt::Checked;

@@ -255,7 +255,13 @@ bool PrintMessageToPdf(const TMsgFull& M, const TPrintOptions& O, const std::str
 }
 
 void PrintMessage(TMailView* View) {
-  if (!View || !View->HasMessage()) return;
+  // The print waits in an event loop; a second Ctrl+P meanwhile is not a second print.
+  static bool Printing = false;
+  if (!View || !View->HasMessage() || Printing) return;
+  Printing = true;
+  struct TDone {
+    ~TDone() { Printing = false; }
+  } Done;
   QPrinter Printer(QPrinter::HighResolution);
   QPrintDialog Dialog(&Printer, View->window());
   Dialog.setWindowTitle(Q(TR("Afdrukken")));
