@@ -18,9 +18,11 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/mime/Mime.h"
 #include "platform/pst/OutlookSource.h"
+#include "platform/pst/PstProps.h"
 #include "platform/pst/PstReader.h"
 #include "uMime.h"
 #include "uTypes.h"
@@ -30,6 +32,7 @@ namespace {
 constexpr int MaxFolderDepth = 64;
 constexpr int MaxEmbedDepth = 4;
 constexpr size_t MaxRtfBytes = 64u << 20;
+constexpr uint16_t PrFlagStatus = 0x1090;  // 2: flagged for follow-up, 1: completed
 
 struct TItemFree {
   void operator()(pst_item* I) const { pst_freeItem(I); }
@@ -195,7 +198,10 @@ public:
       if (IsFolderId(D->d_id)) continue;  // a subfolder: read by itself
       TItemPtr Item(pst_parse_item(&FPf, D, nullptr));
       TOutlookItem Out;
-      if (Item && Item->email) Copy(Item.get(), FKey + Hex(D->d_id), Out, 0);
+      if (Item && Item->email) {
+        Copy(Item.get(), FKey + Hex(D->d_id), Out, 0);
+        Out.FlagStatus = IntProperty(D, PrFlagStatus).value_or(0);
+      }
       else if (Item) Out.MessageClass = Item->ascii_type ? Item->ascii_type : "";
       if (!Take(Out, Item != nullptr)) return true;
     }
@@ -219,6 +225,19 @@ private:
       Into.Folders.push_back(std::move(F));
     }
     return true;
+  }
+
+  // One 32-bit property of a node that libpst does not read; nothing when it cannot be found.
+  std::optional<int32_t> IntProperty(pst_desc_tree* D, uint16_t PropId) {
+    if (!D->desc || (D->desc->i_id & 0x02)) return std::nullopt;  // no data, or a tree of blocks
+    char* Buf = nullptr;
+    const size_t Len = pst_ff_getIDblock_dec(&FPf, D->desc->i_id, &Buf);
+    if (!Buf) return std::nullopt;
+    const std::string Block(Buf, Len);
+    std::free(Buf);
+    int32_t V = 0;
+    if (!FindIntProperty(Block, PropId, V)) return std::nullopt;
+    return V;
   }
 
   // The low five bits of a node id give its kind; 2 is a folder.

@@ -1,16 +1,20 @@
 // Tests of reading Outlook data files: the corpus files against what they hold (and against
 // readpst/lspst where pst-utils is installed), and damaged copies, which must fail cleanly.
 #include <gtest/gtest.h>
+#include <libpst/libpst.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "platform/pst/OutlookSource.h"
+#include "platform/pst/PstProps.h"
 #include "uTypes.h"
 
 namespace fs = std::filesystem;
@@ -244,6 +248,88 @@ TEST(PstDamage, CorruptedCopiesNeverTakeTheReaderDown) {
     }
   }
   EXPECT_GT(Failed, 0) << "some copies are damaged beyond reading, and say so";
+}
+
+// A property context of one block: the heap header, the B-tree header (item 1) and its leaf
+// records (item 2), then the page map.
+std::string PropertyBlock(const std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>& Props, uint8_t Levels = 0) {
+  auto Put16 = [](std::string& S, uint16_t V) { S.append(reinterpret_cast<const char*>(&V), 2); };
+  auto Put32 = [](std::string& S, uint32_t V) { S.append(reinterpret_cast<const char*>(&V), 4); };
+  std::string B(12, '\0');
+  B[2] = char(0xEC);
+  B[3] = char(0xBC);
+  const uint32_t Root = 1 << 5, Leaf = 2 << 5;
+  std::memcpy(&B[4], &Root, 4);
+  const uint16_t Item1 = uint16_t(B.size());
+  B += char(0xB5);
+  B += char(2);
+  B += char(6);
+  B += char(Levels);
+  Put32(B, Leaf);
+  const uint16_t Item2 = uint16_t(B.size());
+  for (const auto& [Id, Type, V] : Props) {
+    Put16(B, Id);
+    Put16(B, Type);
+    Put32(B, V);
+  }
+  const uint16_t End = uint16_t(B.size());
+  const uint16_t Map = uint16_t(B.size());
+  std::memcpy(&B[0], &Map, 2);
+  Put16(B, 2);
+  Put16(B, 0);
+  for (uint16_t V : {Item1, Item2, End}) Put16(B, V);
+  return B;
+}
+
+TEST(PstProps, IntegerPropertyOnlyFromAWellFormedBlock) {
+  const std::string Good = PropertyBlock({{0x0017, 3, 2}, {0x0E07, 3, 0x19}, {0x1090, 3, 2}, {0x3001, 0x1F, 64}});
+  struct { const char* What; std::string Block; uint16_t Id; bool Found; int32_t Want; } Cases[] = {
+      {"flag status", Good, 0x1090, true, 2},
+      {"message flags", Good, 0x0E07, true, 0x19},
+      {"absent", Good, 0x0E08, false, 0},
+      {"not an integer", Good, 0x3001, false, 0},
+      {"cut short", Good.substr(0, Good.size() - 7), 0x1090, false, 0},
+      {"page map past the end", Good.substr(0, 14), 0x1090, false, 0},
+      {"no property context", std::string(1, '\x05') + Good.substr(1, 1) + "\xEC\x7C" + Good.substr(4), 0x1090, false, 0},
+      {"index levels point at leaf records", PropertyBlock({{0x0017, 3, 2}, {0x1090, 3, 2}}, 3), 0x1090, false, 0},
+      {"empty", "", 0x1090, false, 0},
+  };
+  for (const auto& C : Cases) {
+    int32_t V = 0;
+    EXPECT_EQ(FindIntProperty(C.Block, C.Id, V), C.Found) << C.What;
+    if (C.Found) EXPECT_EQ(V, C.Want) << C.What;
+  }
+}
+
+// The same reader on a real message: what libpst and pffexport read there.
+TEST(PstProps, RealMessageGivesItsFlagsImportanceAndSize) {
+  TOVAN_NEED_CORPUS();
+  pst_file F{};
+  ASSERT_EQ(pst_open(&F, Pst("attachAndInline").c_str(), "utf-8"), 0);
+  ASSERT_EQ(pst_load_index(&F), 0);
+  pst_desc_tree* Message = nullptr;
+  std::function<void(pst_desc_tree*)> Walk = [&](pst_desc_tree* D) {
+    for (; D && !Message; D = D->next) {
+      if ((D->d_id & 0x1F) == 0x04 && D->desc) Message = D;
+      Walk(D->child);
+    }
+  };
+  Walk(F.d_head);
+  ASSERT_TRUE(Message);
+  char* Buf = nullptr;
+  const size_t Len = pst_ff_getIDblock_dec(&F, Message->desc->i_id, &Buf);
+  ASSERT_TRUE(Buf);
+  const std::string Block(Buf, Len);
+  free(Buf);
+  pst_close(&F);
+  int32_t Flags = 0, Importance = -1, Size = 0, FlagStatus = 0;
+  EXPECT_TRUE(FindIntProperty(Block, 0x0E07, Flags));
+  EXPECT_EQ(Flags, 0x19);  // read, unsent, has attachments
+  EXPECT_TRUE(FindIntProperty(Block, 0x0017, Importance));
+  EXPECT_EQ(Importance, 1);
+  EXPECT_TRUE(FindIntProperty(Block, 0x0E08, Size));
+  EXPECT_EQ(Size, 21614);
+  EXPECT_FALSE(FindIntProperty(Block, 0x1090, FlagStatus)) << "never flagged";
 }
 
 }  // namespace
