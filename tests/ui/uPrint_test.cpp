@@ -137,6 +137,7 @@ TEST_F(PrintTest, WithoutTheWebEngineTheTextDocumentPrints) {
     EXPECT_NE(Text.find(M.Summary.Subject), std::string::npos) << Text;
     EXPECT_NE(Text.find("Datum"), std::string::npos) << Text;
     EXPECT_NE(Text.find(M.BodyText.empty() ? "Omzet steeg" : "Regel twee"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("Afdrukvoorbeeld"), std::string::npos) << "the print bar is for the screen only";
   }
 }
 

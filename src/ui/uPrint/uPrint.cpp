@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <cstring>
 #include <memory>
 
 #include "platform/webview/MailPage.h"
@@ -27,6 +28,7 @@
 #include "uMailView_Body.h"
 #include "uMime.h"
 #include "uSettings.h"
+#include "uTheme.h"
 
 namespace {
 
@@ -158,9 +160,22 @@ private:
   TWVMailPage FPage{&FBrowser};
 };
 
+// The page as a text document reads it: no print bar (the document knows no "@media print"), and
+// the header's sizes in points, as pixels would be the printer's own dots.
+std::string DocumentPage(std::string H) {
+  const std::string Bar = "<div id=\"tovanprint-bar\">";
+  if (const size_t At = H.find(Bar); At != std::string::npos)
+    if (const size_t End = H.find("</div>", At); End != std::string::npos) H.erase(At, End + 6 - At);
+  for (const auto& [Px, Pt] : {std::pair{"font:13px", "font-size:10pt"}, std::pair{"font-size:19px", "font-size:14pt"},
+                               std::pair{"font:14px", "font-size:10.5pt"}})
+    for (size_t At = H.find(Px); At != std::string::npos; At = H.find(Px, At)) H.replace(At, std::strlen(Px), Pt);
+  return H;
+}
+
 // Without the web engine: the page as a text document, its inline images as resources.
 bool PrintAsDocument(const TMsgFull& M, const std::string& Html, QPrinter& Printer, std::string& Error) {
   QTextDocument Doc;
+  Doc.setDefaultFont(UiFont(std::string(), 10));
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
     if (A.ContentID.empty()) continue;
@@ -168,7 +183,7 @@ bool PrintAsDocument(const TMsgFull& M, const std::string& Html, QPrinter& Print
     if (Img.loadFromData(QByteArray::fromStdString(A.Data)))
       Doc.addResource(QTextDocument::ImageResource, QUrl(Q("cid:" + CidToken(I))), Img);
   }
-  Doc.setHtml(Q(Html));
+  Doc.setHtml(Q(DocumentPage(Html)));
   Doc.print(&Printer);
   if (Printer.printerState() == QPrinter::Error) {
     Error = TR("De printer heeft de pagina niet aangenomen.");
