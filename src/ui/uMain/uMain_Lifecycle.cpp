@@ -1,6 +1,6 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts and the address book, new messages and mailto: links in the composer;
-// settings, help and the Outlook import, still to come.
+// the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
+// in the composer; settings and help, still to come.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
