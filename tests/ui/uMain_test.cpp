@@ -318,7 +318,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* List = F.findChild<QListView*>("FList");
   List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnNew", "FBtnReply", "FBtnReplyAll", "FBtnForward", "FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     ASSERT_TRUE(B->isEnabled()) << Name;
@@ -326,13 +326,29 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
     B->click();
     EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
   }
-  // The list menu's entries of the composer and printing, still to come, name themselves.
-  for (QAction* Item : {F.Command(mcReply), F.Command(mcReplyAll), F.Command(mcForward), F.Command(mcPrint)}) {
-    F.OpenMailtoLink("x");
-    Item->trigger();
-    EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Item->text().toStdString();
-  }
   CurLangIdx = LANG_NL;
+}
+
+TEST(MainWindow, PrintAndOutlookImportOpenTheirDialogs) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 1, true);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));
+  for (TMainCommand Id : {mcPrint, mcImportOutlook}) {
+    QString Shown;
+    auto Answer = OnNextModal([&](QWidget* W) {
+      Shown = W->metaObject()->className();
+      W->close();
+    });
+    F.Command(Id)->trigger();
+    EXPECT_FALSE(Answer.Pending());
+    EXPECT_EQ(Shown, Id == mcPrint ? "QPrintDialog" : "TOutlookImportForm");
+  }
 }
 
 TEST(MainWindow, StartsOnTheUnifiedInboxOrTheFirstInbox) {

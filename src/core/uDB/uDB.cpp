@@ -217,6 +217,8 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image BLOB");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_name TEXT");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_link TEXT");
+  ExecTolerant("ALTER TABLE accounts ADD COLUMN auth_kind INTEGER DEFAULT 0");
+  ExecTolerant("ALTER TABLE accounts ADD COLUMN oauth_provider TEXT DEFAULT ''");
   ExecDirect(SchemaFolders);
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_folder_path ON folders(account_id, path)");
   ExecDirect(SchemaMessages);

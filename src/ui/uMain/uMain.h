@@ -190,7 +190,6 @@ private:
 
   // Message actions (uMain_Actions.cpp).
   TActionLookup Lookup();
-  int32_t CurrentAccountId() const;
   std::vector<int32_t> SelectedIds() const;
   TMsgSummaryArray RowMessages(const std::vector<int>& Rows);
   TMsgSummaryArray MessagesOf(const std::vector<int32_t>& Ids);
@@ -204,6 +203,7 @@ private:
                    std::function<void(TOpOutcome, const std::string&)> Done);
   void PutBack(const std::vector<TPlaceOf>& Places);
   void FinishServerWork();
+  void HookComposers();  // uMain_Lifecycle.cpp
   void AfterSetRead(const std::vector<int>& Rows, bool Value);
   void DoSetFlag(const std::vector<int>& Rows, bool Value);
   void DoSetLabel(const std::vector<int>& Rows, int32_t Label);

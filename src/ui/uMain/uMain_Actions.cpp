@@ -25,6 +25,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/thread/Worker.h"
 #include "platform/sys/Utf8.h"
+#include "uCompose.h"
 #include "uDB.h"
 #include "uLang.h"
 #include "uMailView.h"
@@ -34,6 +35,7 @@
 #include "uMain_List.h"
 #include "uMain_Sync.h"
 #include "uMime.h"
+#include "uPrint.h"
 #include "uSettings.h"
 #include "uTheme_Commands.h"
 
@@ -79,7 +81,7 @@ void TMainForm::BuildCommands() {
   C.Add(mcMove, T("Verplaatsen naar map…"), "📁", {Key("Ctrl+Shift+V")}, T("Naar map verplaatsen"), T("Verplaatsen"));
   On(mcMove, [this] { ShowMoveMenuAtCursor(); });
   C.Add(mcPrint, T("Afdrukken…"), "🖨", {Key("Ctrl+P")}, T("Afdrukken (Ctrl+P)"));
-  On(mcPrint, [this] { NotAvailable("Afdrukken…"); });
+  On(mcPrint, [this] { PrintMessage(FView); });
   C.Add(mcHelp, T("Help"), "?", {Key("F1")}, T("Handleiding openen (F1)"));
   On(mcHelp, [this] { ActHelp(); });
   C.Add(mcSettings, T("Instellingen"), "⚙");
@@ -439,16 +441,14 @@ void TMainForm::MarkSourceAnswered(int32_t MsgId, bool Forwarded) {
 // ---- the composer's entry points ------------------------------------------------------------
 
 void TMainForm::OpenComposer(TComposeMode Mode, int32_t SourceId, int32_t AccountId, const std::string& ToAddr) {
-  static const char* const Names[] = {"Nieuw bericht", "Beantwoorden", "Allen beantwoorden", "Doorsturen",
-                                      "Concept bewerken"};
-  (void)SourceId, (void)AccountId, (void)ToAddr;
-  NotAvailable(Names[std::clamp<int>(Mode, cmNew, cmDraft)]);
+  HookComposers();
+  OpenCompose(Mode, SourceId, AccountId, ToAddr);
 }
 
 void TMainForm::OpenComposerMailto(int32_t AccountId, const std::string& To, const std::string& Cc,
                                    const std::string& Bcc, const std::string& Subject, const std::string& Body) {
-  (void)AccountId, (void)Cc, (void)Bcc, (void)Subject, (void)Body;
-  SetStatus(NotAvailableText(TR("Schrijven aan dit adres")) + " (" + To + ")");
+  HookComposers();
+  OpenComposeMailto(AccountId, To, Cc, Bcc, Subject, Body);
 }
 
 void TMainForm::DoReply(TComposeMode Mode) {
@@ -753,7 +753,7 @@ void TMainForm::ViewAction(TViewAction Action, const std::string& Arg) {
   if (Action == vaMailto) {
     std::string To, Cc, Bcc, Subject, Body;
     ParseMailto("mailto:" + Arg, To, Cc, Bcc, Subject, Body);
-    OpenComposerMailto(CurrentAccountId(), To, Cc, Bcc, Subject, Body);
+    OpenComposerMailto(FListCtl->CurrentAccountId(), To, Cc, Bcc, Subject, Body);
     return;
   }
   for (const auto& [VA, Id] : Map)
@@ -776,8 +776,6 @@ void TMainForm::FinishServerWork() {
 }
 
 bool TMainForm::SyncRunning() const { return FSyncCtl && FSyncCtl->Running(); }
-
-int32_t TMainForm::CurrentAccountId() const { return FListCtl ? FListCtl->CurrentAccountId() : 0; }
 
 // The folders of the current message's account but its own, then one sub-menu per other account.
 void TMainForm::FillMoveMenu() {

@@ -154,7 +154,7 @@ void TMainForm::ActFolderMenu(QObject* Sender) {
   }
 }
 
-void TMainForm::ActNewFolderBtn() { DoNewFolder(CurrentAccountId(), 0); }
+void TMainForm::ActNewFolderBtn() { DoNewFolder(FListCtl->CurrentAccountId(), 0); }
 
 // ---- the folder commands --------------------------------------------------------------------
 
