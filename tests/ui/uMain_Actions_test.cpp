@@ -362,7 +362,7 @@ TEST(MessageActionsWindow, TheSearchShowsWhatItFoundAndGivesTheFolderBack) {
   EXPECT_EQ(W.L().Model().Count(), 3) << "the folder again, at once";
   EXPECT_EQ(W.Title(), "Postvak IN");
 
-  W.F.findChild<TFlatButton*>("FBtnNew")->click();
+  W.F.findChild<TFlatButton*>("FBtnHelp")->click();
   ASSERT_TRUE(W.F.StatusText().startsWith("Nog niet beschikbaar"));
   W.Select(1);
   EXPECT_EQ(W.F.StatusText(), "") << "the note went when the user went on";
