@@ -15,6 +15,7 @@
 #include "UiTestSupport.h"
 #include "platform/sys/Folders.h"
 #include "uLang.h"
+#include "uMain.h"
 #include "uSettingsForm.h"
 #include "uTheme.h"
 
@@ -290,6 +291,46 @@ TEST_F(SettingsFormTest, AFolderWithDataAsksWhichToKeepAndRequestsTheMove) {
   ASSERT_TRUE(ReadRegularFile(DataIniFile(), Ini));
   EXPECT_NE(Ini.find("use"), std::string::npos) << Ini;
   EXPECT_NE(Ini.find(Other.Path()), std::string::npos) << Ini;
+}
+
+TEST_F(SettingsFormTest, TheMainWindowsSettingsCommandRethemesItOnApplyAndClosesItForADataMove) {
+  TAccount A;
+  A.Name = "Werk";
+  Store.DB->SaveAccount(A);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  TTempDir Other;
+  int Opened = 0;
+  auto PickLightAndApply = [&](QWidget* W) {
+    auto* D = qobject_cast<TSettingsForm*>(W);
+    ASSERT_NE(D, nullptr) << W->metaObject()->className();
+    ++Opened;
+    QObject Entry;
+    SetItemId(&Entry, 17);  // "Licht"
+    D->findChild<TFlatCombo*>("FTheme")->ItemClick(&Entry);
+    D->ApplyClick();
+    EXPECT_EQ(ControlColor(&F), ThemePreset("Licht").Background) << "the main window follows at once";
+  };
+  {
+    const auto Act = OnNextModal([&](QWidget* W) {
+      PickLightAndApply(W);
+      static_cast<TSettingsForm*>(W)->CancelClick();
+    });
+    F.Command(mcSettings)->trigger();
+  }
+  EXPECT_EQ(Opened, 1);
+  EXPECT_TRUE(F.isVisible());
+  EXPECT_FALSE(OnSettingsApplied) << "the hook goes with the dialog";
+  {
+    const auto Act = OnNextModal([&](QWidget* W) {
+      const auto Yes = AnswerNextBox(QMessageBox::Yes);  // the move's question, inside the dialog
+      static_cast<TSettingsForm*>(W)->ChangeDirTo(Other.Path());
+    });
+    F.Command(mcSettings)->trigger();
+  }
+  EXPECT_TRUE(DataRestartRequested);
+  EXPECT_FALSE(F.isVisible()) << "a requested move closes the main window";
 }
 
 // The stand-in service answers with the text upper-cased; an override makes it refuse the key.

@@ -1,5 +1,5 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts and the address book; a new message, settings, help and the Outlook
+// the dialogs for accounts, the address book and the settings; a new message, help and the Outlook
 // import, still to come.
 #include <QApplication>
 #include <QTimer>
@@ -9,6 +9,7 @@
 #include "uAddressBook.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uSettingsForm.h"
 #include "uTaskbar.h"
 
 void TMainForm::MailtoTimer() {
@@ -57,6 +58,13 @@ void TMainForm::ActAddAccount() {
 void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
 void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
-void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
+// Every apply shows at once in this window and its viewers; a requested restart (a new data folder,
+// a new language) closes the window, and the start-up code starts the program again.
+void TMainForm::ActSettings() {
+  OnSettingsApplied = [this](QObject* Sender) { ApplyAllTheme(Sender); };
+  ShowSettings();
+  OnSettingsApplied = nullptr;
+  if (DataRestartRequested) close();
+}
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
 void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
