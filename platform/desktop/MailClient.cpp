@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -61,7 +62,7 @@ std::string Lower(std::string S) {
 std::string Trimmed(const std::string& S) {
   size_t B = 0, E = S.size();
   while (B < E && (S[B] == ' ' || S[B] == '\t')) ++B;
-  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r')) --E;
+  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r' || S[E - 1] == '\n')) --E;
   return S.substr(B, E - B);
 }
 
@@ -169,6 +170,28 @@ void UpdateDesktopDatabase(const std::string& Dir) {
   if (P.waitForStarted(UpdateDatabaseMs) && !P.waitForFinished(UpdateDatabaseMs)) P.kill();
 }
 
+// Without a default in any file, the desktop takes the first installed entry that lists the type,
+// the user's folder before the system's, each folder's entries in name order.
+std::string FirstEntryListing(const std::string& MimeType) {
+  std::vector<std::string> Dirs{UserDataHome()};
+  for (const std::string& D : SystemDataDirs()) Dirs.push_back(D);
+  for (const std::string& D : Dirs) {
+    const QDir Apps(QString::fromStdString(D + "/applications"));
+    for (const QString& Name : Apps.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+      std::string Text, Group;
+      if (!ReadRegularFile(Apps.filePath(Name).toStdString(), Text)) continue;
+      for (const std::string& Raw : RawLines(Text)) {
+        const TKeyLine L = ReadKeyLine(Raw);
+        if (L.Kind == TKeyLine::klGroup) Group = L.Name;
+        if (L.Kind != TKeyLine::klEntry || Group != "Desktop Entry" || L.Name != "MimeType") continue;
+        for (const std::string& T : Split(L.Value, ';'))
+          if (Trimmed(T) == MimeType) return Name.toStdString();
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string UserDataHome() { return BaseDir("XDG_DATA_HOME", Home() + "/.local/share"); }
@@ -196,9 +219,16 @@ std::string UserDesktopEntryFile() { return UserDataHome() + "/applications/" + 
 
 bool DesktopExecArg(const std::string& Arg, std::string& Quoted) {
   if (Arg.empty() || !IsUtf8(Arg)) return false;
+  for (char C : Arg)
+    if ((unsigned char)C < 0x20 || C == 0x7f) return false;
+  // Quoted only where the specification requires it, as simple readers of Exec (xdg-mime) take the
+  // first word as it stands.
+  if (Arg.find_first_of(" \t\"'\\><~|&;$*?#()`%") == std::string::npos) {
+    Quoted = Arg;
+    return true;
+  }
   std::string Q = "\"";
   for (char C : Arg) {
-    if ((unsigned char)C < 0x20 || C == 0x7f) return false;
     // Inside quotes these four take a backslash; the backslash itself is escaped once more because
     // the value is a string, and "%" is written "%%" so it is no field code.
     if (C == '"' || C == '`' || C == '$') Q += "\\\\";
@@ -212,7 +242,7 @@ bool DesktopExecArg(const std::string& Arg, std::string& Quoted) {
 std::string MailClientDesktopEntry(const std::string& QuotedExe) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Version=1.5\n"
+         "Version=1.4\n"
          "Name=Tovan Mail\n"
          "GenericName=Mail Client\n"
          "GenericName[nl]=E-mailprogramma\n"
@@ -231,6 +261,7 @@ std::string MailClientDesktopEntry(const std::string& QuotedExe) {
          "MimeType=x-scheme-handler/mailto;\n";
 }
 
+
 std::string DefaultApplication(const std::string& MimeType) {
   for (const std::string& File : MimeAppsFiles()) {
     std::string Text;
@@ -245,7 +276,7 @@ std::string DefaultApplication(const std::string& MimeType) {
         if (DesktopEntryInstalled(Trimmed(Id))) return Trimmed(Id);
     }
   }
-  return {};
+  return FirstEntryListing(MimeType);
 }
 
 bool SetDefaultInMimeApps(const std::string& Text, const std::string& MimeType, const std::string& DesktopId,

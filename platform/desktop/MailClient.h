@@ -31,20 +31,23 @@ std::string UserMimeAppsFile();
 // The user's desktop entry: $XDG_DATA_HOME/applications/tovanmail.desktop.
 std::string UserDesktopEntryFile();
 
-// One argument of an Exec line: quoted, with the characters the desktop-entry specification reserves
-// escaped. False for a text no desktop entry can hold (control characters, not UTF-8).
+// One argument of an Exec line: as it is when it holds no character the desktop-entry specification
+// reserves, else quoted with those escaped. False for a text no desktop entry can hold (control
+// characters, not UTF-8).
 bool DesktopExecArg(const std::string& Arg, std::string& Quoted);
-// The desktop entry that starts ExePath with a mailto: link (Exec="ExePath" %u).
+// The desktop entry that starts the program (its Exec argument as DesktopExecArg gives it) with a
+// mailto: link (%u).
 std::string MailClientDesktopEntry(const std::string& QuotedExe);
 
 // The default application for MimeType: the first listed desktop entry that is installed, in the
-// first file that names one; empty when no file does.
+// first file that names one; when none does, the first installed entry that lists the type (as
+// xdg-mime answers). Empty when nothing handles it.
 std::string DefaultApplication(const std::string& MimeType);
 
 // Writes the user's desktop entry for ExePath and refreshes the desktop's cache of MIME handlers
 // (update-desktop-database, where installed). Makes nothing the default.
 TDesktopResult RegisterMailClient(const std::string& ExePath);
-// True when the desktop opens mailto: links with this program's desktop entry.
+// True when the desktop opens mailto: links with this program's desktop entry, chosen or as the only handler.
 bool IsDefaultMailClient();
 // Makes this program the default for mailto: in the user's mimeapps.list. A file that is a link, cannot be
 // read as a key file or cannot be written is left as it is; every other line stays byte for byte.

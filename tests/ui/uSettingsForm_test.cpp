@@ -13,7 +13,9 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "platform/desktop/MailClient.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Process.h"
 #include "uLang.h"
 #include "uMain.h"
 #include "uSettingsForm.h"
@@ -56,6 +58,15 @@ protected:
   void Type(const char* Name, const char* S) { Get<TInputBox>(Name)->Edit()->setText(QString::fromUtf8(S)); }
   void Toggle(const char* Name) { QTest::mouseClick(Get<TToggleSwitch>(Name), Qt::LeftButton); }
   std::string Row(const char* Key) { return Store.DB->GetSetting(Key, "(none)"); }
+  // The page that holds the named control, as a user gets there.
+  void ShowPageOf(const char* Name) {
+    QWidget* W = Form->findChild<QWidget*>(Name);
+    ASSERT_NE(W, nullptr) << Name;
+    for (int I = 0; I < TSettingsForm::PageCount; ++I)
+      if (Form->findChild<QWidget*>(QString("FPage%1").arg(I))->isAncestorOf(W))
+        QTest::mouseClick(Get<TFlatButton>(QString("FNav%1").arg(I).toLatin1().constData()), Qt::LeftButton);
+    ASSERT_TRUE(W->isVisible()) << Name;
+  }
 };
 
 TEST_F(SettingsFormTest, ValueTablesShowTheirFallbackAndStoreTheTableValue) {
@@ -331,6 +342,44 @@ TEST_F(SettingsFormTest, TheMainWindowsSettingsCommandRethemesItOnApplyAndCloses
   }
   EXPECT_TRUE(DataRestartRequested);
   EXPECT_FALSE(F.isVisible()) << "a requested move closes the main window";
+}
+
+TEST_F(SettingsFormTest, MailProgramButtonRegistersMakesDefaultAndReportsAFileItMayNotChange) {
+  TTempDir Sys;
+  const TEnvGuard Data("XDG_DATA_DIRS", Sys.File("share")), Config("XDG_CONFIG_DIRS", Sys.File("etc")),
+      UserData("XDG_DATA_HOME", Sys.File("data")), UserConfig("XDG_CONFIG_HOME", Sys.File("config")),
+      Desktop("XDG_CURRENT_DESKTOP", "", true);
+  // Another mail program is the system's default.
+  ForceDirectories(Sys.File("share/applications"));
+  ForceDirectories(Sys.File("etc"));
+  std::ofstream(Sys.File("share/applications/other-mail.desktop"))
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=true %u\nMimeType=x-scheme-handler/mailto;\n";
+  std::ofstream(Sys.File("etc/mimeapps.list")) << "[Default Applications]\nx-scheme-handler/mailto=other-mail.desktop;\n";
+  const std::string UserFile = UserMimeAppsFile();
+  ForceDirectories(UserConfigHome());
+  std::ofstream(UserFile) << "[Default Applications]\nbroken line\n";
+  Open();
+  ShowPageOf("FLang");
+  QLabel* Status = Get<QLabel>("FMailtoLbl");
+  EXPECT_EQ(Status->text().toStdString(), "Tovan Mail Pro is nog niet je standaard-mailprogramma.");
+  QString Text;
+  {
+    const auto Ok = AnswerNextBox(QMessageBox::Ok, &Text);
+    QTest::mouseClick(Get<TFlatButton>("FBtnMailto"), Qt::LeftButton);
+  }
+  EXPECT_NE(Text.indexOf(QString::fromStdString(UserFile)), -1) << Text.toStdString();
+  EXPECT_NE(Text.indexOf("regel 2"), -1) << Text.toStdString();
+  EXPECT_EQ(ReadFile(UserFile), "[Default Applications]\nbroken line\n");
+  EXPECT_EQ(Row("mailto.exe"), SelfExePath()) << "the registration itself went through";
+
+  std::ofstream(UserFile) << "[Added Associations]\ntext/plain=a.desktop;\n";
+  {
+    const auto Ok = AnswerNextBox(QMessageBox::Ok, &Text);
+    QTest::mouseClick(Get<TFlatButton>("FBtnMailto"), Qt::LeftButton);
+  }
+  EXPECT_EQ(Text.toStdString(), "✓ Tovan Mail Pro is je standaard-mailprogramma.");
+  EXPECT_EQ(Status->text().toStdString(), "✓ Tovan Mail Pro is je standaard-mailprogramma.");
+  EXPECT_EQ(ReadFile(UserFile).rfind("[Added Associations]\ntext/plain=a.desktop;\n", 0), 0u);
 }
 
 // The stand-in service answers with the text upper-cased; an override makes it refuse the key.
