@@ -114,6 +114,10 @@ TEST_F(MailClientTest, TheEntryValidatesAndStartsTheProgramWithTheLink) {
   EXPECT_EQ(RegisterMailClient("/bad\npath").Error, deBadPath);
 }
 
+TEST(DesktopEntry, TheShippedEntryIsTheOneWrittenForTheInstalledProgram) {
+  EXPECT_EQ(ReadFile(SourceDir() + "/assets/desktop/tovanmail.desktop"), MailClientDesktopEntry("tovanmail"));
+}
+
 TEST_F(MailClientTest, DefaultFollowsTheFilesInOrderAndMakeDefaultKeepsTheUsersOtherLines) {
   WriteText(SysConfig + "/mimeapps.list", "[Default Applications]\nx-scheme-handler/mailto=other-mail.desktop;\n");
   ASSERT_TRUE(RegisterMailClient(Exe).Ok());
