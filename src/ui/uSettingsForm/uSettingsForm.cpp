@@ -105,7 +105,7 @@ void TSettingsForm::BuildUI() {
     Area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Area->setWidgetResizable(true);
     SetRole(Area, crBackground);
-    TPanel* Page = NewPanel(nullptr, alNone, 0, crBackground);
+    TPanel* Page = NewPanel(Area, alNone, 0, crBackground);  // the dialog's font while it is built
     QVBoxLayout* P = Column(Page, PageMarginX, 24, PageMarginX, 24, 10);
     (this->*Builders[I])(P);
     P->addStretch(1);
@@ -252,6 +252,7 @@ TInputBox* TSettingsForm::Field(QBoxLayout* P, const std::string& Caption, int W
 QLabel* TSettingsForm::Note(QBoxLayout* P, const std::string& Text, TColorRole Role) {
   TLabel* L = NewNote(P, Text, Role);
   L->setMaximumWidth(FontScaled(RuleW + 160));
+  L->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // the page's spare height goes below
   return L;
 }
 
@@ -263,22 +264,29 @@ void TSettingsForm::AlignLabelColumn() {
     W = std::max(W, L->sizeHint().width());
   }
   for (QLabel* L : FRowLabels) L->setFixedWidth(W);
+  // A page scrolls down, never sideways: the dialog is at least as wide as its widest page.
+  for (QScrollArea* A : FPages) {
+    if (!A) continue;
+    A->widget()->layout()->activate();
+    A->setMinimumWidth(A->widget()->minimumSizeHint().width() + A->verticalScrollBar()->sizeHint().width());
+  }
 }
 
 // ---- pages ----
 
 void TSettingsForm::BuildAppearancePage(QBoxLayout* P) {
   Section(P, TR("Thema"));
+  QStringList Names;
+  for (const char* N : ThemePresetNames) Names << Q(TR(N));
+  FTheme = Combo(P, TR("Kleurthema"), Names, "FTheme");
+  FTheme->OnChange = [this](QObject*) { ThemeChange(); };
+  P->addSpacing(6);
+  // The swatches and the preview side by side, so the page keeps the dialog's width in every language.
   auto* Top = Row(24);
   P->addLayout(Top);
   auto* Left = new QVBoxLayout();
   Left->setSpacing(10);
   Top->addLayout(Left);
-  QStringList Names;
-  for (const char* N : ThemePresetNames) Names << Q(TR(N));
-  FTheme = Combo(Left, TR("Kleurthema"), Names, "FTheme");
-  FTheme->OnChange = [this](QObject*) { ThemeChange(); };
-  Left->addSpacing(6);
   NewLabel(Left, TR("Kies een thema en pas elke kleur naar wens aan:"), crSubtext);
   auto* Grid = new QGridLayout();
   Grid->setHorizontalSpacing(10);
@@ -297,8 +305,7 @@ void TSettingsForm::BuildAppearancePage(QBoxLayout* P) {
     Grid->addWidget(Sw, R, C);
     Grid->addWidget(Name, R, C + 1);
   }
-  Grid->setColumnMinimumWidth(2, FontScaled(24));
-  Grid->setColumnStretch(4, 1);
+  Grid->setColumnMinimumWidth(2, FontScaled(16));
   FPreview = new TPaintBox(P->parentWidget());
   FPreview->setObjectName("FPreview");
   FPreview->setFixedSize(FontScaled(PreviewW), FontScaled(PreviewH));
@@ -444,7 +451,7 @@ void TSettingsForm::BuildGeneralPage(QBoxLayout* P) {
   FSwEmptyTrash = Switch(P, TR("Prullenbak legen bij afsluiten (lokaal)"), "FSwEmptyTrash");
 
   Section(P, TR("Standaard-mailprogramma"));
-  FMailtoLbl = NewNote(P, "", crKeep);
+  FMailtoLbl = Note(P, "", crKeep);
   FMailtoLbl->setObjectName("FMailtoLbl");
   QFont Bold = FMailtoLbl->font();
   Bold.setBold(true);
