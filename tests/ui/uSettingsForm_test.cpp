@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <filesystem>
@@ -68,6 +69,40 @@ protected:
     ASSERT_TRUE(W->isVisible()) << Name;
   }
 };
+
+// In French and German, at the default font and at 14 pt, no control runs into another and no caption
+// is cut: the dialog grows with its widest page instead.
+TEST_F(SettingsFormTest, EveryPageKeepsItsControlsApartAndTheirTextsWhole) {
+  for (int32_t Lang : {LANG_FR, LANG_DE})
+    for (int Pt : {10, 14}) {
+      CurLangIdx = Lang;
+      Settings->FontSize = Pt;
+      ThemeApplication();
+      Open();
+      for (int P = 0; P < TSettingsForm::PageCount; ++P) {
+        Form->ShowPage(P);
+        QApplication::processEvents();
+        const std::string Where = std::string(LangCodes[Lang]) + " " + std::to_string(Pt) + " pt, page " + std::to_string(P);
+        QWidget* Page = Form->findChild<QScrollArea*>(QString("FPage%1").arg(P))->widget();
+        const auto Found = Overlaps(Page);
+        EXPECT_TRUE(Found.empty()) << Where << ": " << (Found.empty() ? "" : Found.front());
+        EXPECT_LE(Page->minimumSizeHint().width(), Page->width()) << Where << ": the page is squeezed";
+        for (auto* B : Page->findChildren<TCustomControl*>()) {
+          auto* F = qobject_cast<TFlatButton*>(B);
+          if (B->isVisible() && F && F->Kind() != fbSwatch && !F->Caption().isEmpty())
+            EXPECT_GE(F->width(), F->ContentWidth()) << Where << ": " << F->Caption().toStdString();
+          if (B->isVisible() && qobject_cast<TToggleSwitch*>(B))
+            EXPECT_GE(B->width(), B->minimumSizeHint().width()) << Where;
+        }
+        for (auto* L : Page->findChildren<QLabel*>())
+          if (L->isVisible() && !L->wordWrap())
+            EXPECT_GE(L->width(), L->sizeHint().width()) << Where << ": " << L->text().toStdString();
+      }
+      Form.reset();
+    }
+  Settings->FontSize = 10;
+  ThemeApplication();
+}
 
 TEST_F(SettingsFormTest, ValueTablesShowTheirFallbackAndStoreTheTableValue) {
   struct {
