@@ -307,7 +307,10 @@ TEST_F(SettingsFormTest, TheCurrentDataFolderIsRecognisedExactlyBeforeAMove) {
   }
   // Another case is another folder here: the move is asked for, and "No" requests nothing.
   std::string Upper = Cur;
-  Upper.back() = char(std::toupper(Upper.back())) == Upper.back() ? char(std::tolower(Upper.back())) : char(std::toupper(Upper.back()));
+  const size_t Letter = Upper.find_last_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  ASSERT_NE(Letter, std::string::npos);
+  Upper[Letter] = std::islower((unsigned char)Upper[Letter]) ? char(std::toupper((unsigned char)Upper[Letter]))
+                                                            : char(std::tolower((unsigned char)Upper[Letter]));
   QString Asked;
   {
     const auto No = AnswerNextBox(QMessageBox::No, &Asked);
