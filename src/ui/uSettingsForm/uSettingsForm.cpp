@@ -149,7 +149,7 @@ QWidget* TSettingsForm::BuildBottomBar() {
   TFlatButton* Apply = NewButton(L, TR("Toepassen"), "", fbNormal, [this](QObject*) { ApplyClick(); }, 36, FontScaled(120));
   Apply->setObjectName("FBtnApply");
   MinWidthFor(Apply, 24);
-  TFlatButton* Ok = NewButton(L, TR("OK"), "", fbAccent, [this](QObject*) { OKClick(); }, 36, FontScaled(100));
+  TFlatButton* Ok = NewButton(L, "OK", "", fbAccent, [this](QObject*) { OKClick(); }, 36, FontScaled(100));
   Ok->setObjectName("FBtnOK");
   L->addSpacing(4);
   TFlatButton* Cancel = NewButton(L, TR("Annuleren"), "", fbGhost, [this](QObject*) { CancelClick(); }, 36, FontScaled(110));
