@@ -184,7 +184,7 @@ int Import(const TCliArgs& Args) {
   };
   auto Store = [&](TImportItem Item) {
     TMsgFull M;
-    ParseRawMail(Item.Raw, M, Item.FileTime);
+    ParseRawMail(Item.Raw, M, Item.FileTime, TMailDB::AttachmentUse);
     if (AlreadyThere(M, Item.Raw)) {
       ++Skipped;
       return;

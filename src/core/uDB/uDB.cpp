@@ -347,11 +347,13 @@ void TMailDB::Commit() {
   }
   FCommitPending = false;
   if (!sqlite3_get_autocommit(FConn)) {
+    IndexStagedRows();  // what is stored is in the word index when it becomes durable
     try {
       FlushPacks();
     } catch (const EDatabaseError&) {
       // Rows pointing at raw bytes that may not be on disk must not become durable.
       sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
+      FTextCursor = -1;
       ExecDirect("BEGIN");
       throw;
     }

@@ -40,6 +40,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+enum TPartUse : int;  // uMime.h
 
 // What SQLite said when a statement failed.
 class EDatabaseError : public std::runtime_error {
@@ -246,16 +247,27 @@ public:
   // What InsertMessage works out from the message alone before it writes: its search text, which
   // attachments Raw gives back byte for byte, and Raw's checksum. Touches no store, so a worker
   // thread may make it; the message's flags may still change before it is stored, its Raw not.
+  // Also the message's row of the word index and its terms, so the insert indexes it in the same
+  // commit.
   struct TInsertPrep {
     std::string SearchText;
     std::vector<bool> InRaw;
     uint32_t RawSum = 0;  // the checksum of Raw
     bool HasRawSum = false;
+    std::vector<std::string> IndexRow;    // the word index's values, in its columns' order
+    std::vector<std::string> IndexTerms;  // the distinct terms of IndexRow, for msg_terms
   };
   static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
+  // What the store does with an attachment's bytes, for ParseRawMail: text and attached messages
+  // keep a copy (the deep search reads it), binary files whose name says text are read for the
+  // search text, other binary files are only counted.
+  static TPartUse AttachmentUse(const TAttachment& A);
+  // Writes the index rows the inserts staged (InsertMessage does every few messages, and Commit)
+  // and moves the index's cursor past them.
+  void IndexStagedRows();
   // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor
   // (or, finding none in a window of ids, moves the cursor past it and returns 1),
   // at most MaxCount, and returns their number; without any, takes a batch of new messages into the
@@ -375,6 +387,9 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  // Stages the new message ID's index row that PrepareInsert made.
+  void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
+  static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
   int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
@@ -420,6 +435,7 @@ private:
   };
   using TTermSet = std::unordered_set<std::string, TTermHash, std::equal_to<>>;
   TTermSet FStagedTerms;  // terms of the staged rows, for msg_terms
+  int32_t FStagedInserts = 0;  // new messages' rows waiting in the staging table
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
   std::unique_ptr<TPackFiles, TPackFilesEnd> FPacks;
   std::vector<TRawPlace> FDeadRaw;  // raw bytes of messages deleted in the open transaction

@@ -731,7 +731,7 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
 
 void TSyncThread::TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M, TDateTime Arrival) const {
   M = TMsgFull();
-  ParseRawMail(Raw, M, Arrival);
+  ParseRawMail(Raw, M, Arrival, TMailDB::AttachmentUse);  // binary files stay in Raw, undecoded
   M.Summary.AccountID = FAcc.ID;
   M.Summary.FolderID = FFolderId;
   M.Summary.UID = Uid;
