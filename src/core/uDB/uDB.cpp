@@ -163,6 +163,11 @@ TMailDB::~TMailDB() {
   if (!sqlite3_get_autocommit(FConn)) {
     bool Flushed = true;
     try {
+      IndexStagedRows();
+    } catch (const EDatabaseError&) {
+      // left to the indexer's backlog
+    }
+    try {
       FlushPacks();
     } catch (const EDatabaseError&) {
       Flushed = false;  // what points at bytes that may not be on disk is not committed
@@ -354,6 +359,7 @@ void TMailDB::Commit() {
       // Rows pointing at raw bytes that may not be on disk must not become durable.
       sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
       FTextCursor = -1;
+      FStagedRows.clear();
       ExecDirect("BEGIN");
       throw;
     }
@@ -377,7 +383,10 @@ void TMailDB::SetSetting(const std::string& Key, const std::string& Value) {
 // ---- TWriteScope ----
 
 TWriteScope::TWriteScope(TMailDB& DB)
-    : FDB(DB), FName("tv_write_" + std::to_string(DB.FScopeDepth)), FDeadMark(DB.FDeadRaw.size()) {
+    : FDB(DB),
+      FName("tv_write_" + std::to_string(DB.FScopeDepth)),
+      FDeadMark(DB.FDeadRaw.size()),
+      FStagedMark(DB.FStagedRows.size()) {
   FDB.EnsureTransaction();
   FDB.ExecDirect(("SAVEPOINT " + FName).c_str());
   ++FDB.FScopeDepth;
@@ -397,5 +406,9 @@ TWriteScope::~TWriteScope() {
   // Undo this operation's statements; the transaction around it stays open.
   sqlite3_exec(FDB.FConn, ("ROLLBACK TO " + FName).c_str(), nullptr, nullptr, nullptr);
   if (FDB.FDeadRaw.size() > FDeadMark) FDB.FDeadRaw.resize(FDeadMark);
+  // Rows of messages that are no more; rows the undone part wrote to the index went with it, so
+  // the index's cursor is worked out again.
+  if (FDB.FStagedRows.size() > FStagedMark) FDB.FStagedRows.resize(FStagedMark);
+  FDB.FTextCursor = -1;
   sqlite3_exec(FDB.FConn, ("RELEASE " + FName).c_str(), nullptr, nullptr, nullptr);
 }

@@ -389,6 +389,7 @@ private:
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
   // Stages the new message ID's index row that PrepareInsert made.
   void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
+  void InsertStagedRows();
   static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
   int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
@@ -435,7 +436,8 @@ private:
   };
   using TTermSet = std::unordered_set<std::string, TTermHash, std::equal_to<>>;
   TTermSet FStagedTerms;  // terms of the staged rows, for msg_terms
-  int32_t FStagedInserts = 0;  // new messages' rows waiting in the staging table
+  // New messages' index rows (PrepareInsert's) waiting to go in together.
+  std::vector<std::pair<int32_t, std::vector<std::string>>> FStagedRows;
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
   std::unique_ptr<TPackFiles, TPackFilesEnd> FPacks;
   std::vector<TRawPlace> FDeadRaw;  // raw bytes of messages deleted in the open transaction
@@ -455,6 +457,7 @@ private:
   TMailDB& FDB;
   std::string FName;
   size_t FDeadMark;  // raw bytes the scope gives up are kept again when it is undone
+  size_t FStagedMark;  // index rows staged within the scope are dropped when it is undone
   bool FDone = false;
 };
 

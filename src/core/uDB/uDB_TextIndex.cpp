@@ -94,7 +94,7 @@ bool StartsWithNoCase(const std::string& S, const char* Prefix) {
 }
 
 // Index rows that wait in the staging table before they go in with one statement.
-constexpr int32_t StagedInsertsPerFlush = 32;
+constexpr size_t StagedInsertsPerFlush = 64;
 
 }  // namespace
 
@@ -175,19 +175,33 @@ std::string StageInsertSQL() {
 
 void TMailDB::StageIndexRow(int32_t ID, const TInsertPrep& Prep) {
   if (Prep.IndexRow.size() != (size_t)ColumnCount) return;  // left to BuildTextIndex
-  static const std::string SQL = StageInsertSQL();
-  TArgs Values{TParam(), ID};
-  for (const std::string& C : Prep.IndexRow) Values.emplace_back(C);
-  Exec(SQL, Values);
+  FStagedRows.emplace_back(ID, Prep.IndexRow);
   for (const std::string& T : Prep.IndexTerms)
     if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
-  if (++FStagedInserts >= StagedInsertsPerFlush) IndexStagedRows();
+  if (FStagedRows.size() >= StagedInsertsPerFlush) IndexStagedRows();
+}
+
+// The staged new rows in one statement: one segment of the index for all of them.
+void TMailDB::InsertStagedRows() {
+  if (FStagedRows.empty()) return;
+  std::string SQL = std::string("INSERT INTO msg_fts(rowid, ") + IndexColumns + ") VALUES";
+  TArgs Values;
+  Values.reserve(FStagedRows.size() * (ColumnCount + 1));
+  for (auto& [ID, Cols] : FStagedRows) {
+    SQL += Values.empty() ? "(" : ",(";
+    for (int I = 0; I <= ColumnCount; ++I) SQL += (I ? ",:p" : ":p") + std::to_string(Values.size() + I);
+    SQL += ")";
+    Values.emplace_back(ID);
+    for (std::string& C : Cols) Values.emplace_back(std::move(C));
+  }
+  FStagedRows.clear();
+  Exec(SQL, Values);
 }
 
 void TMailDB::IndexStagedRows() {
-  if (FStagedInserts == 0) return;
-  FStagedInserts = 0;
+  if (FStagedRows.empty()) return;
   TWriteScope Scope(*this);
+  InsertStagedRows();
   FlushStagedText();
   // The new rows usually follow the cursor without a gap: it moves past them.
   const int64_t From = TextIndexCursor();
