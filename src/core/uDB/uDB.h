@@ -7,9 +7,11 @@
 //   its trigram index msg_terms_fts find the terms that contain a piece of a search word. A word of
 //   three or more characters without separators is answered exactly; other words get the rows with
 //   their pieces as consecutive terms, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
-//   leave out the bodies of base64 parts. New messages are indexed in batches by
-//   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
-//   how far the index is complete).
+//   leave out the bodies of base64 parts. InsertMessage indexes a message in the commit that
+//   stores it (its row made by PrepareInsert, the rows written a few dozen at a time); messages
+//   without a row (a store from before, rows written behind the store's back) are indexed in
+//   batches by BuildSearchIndex/BuildTextIndex, and until then searches scan them (the
+//   store_state cursor marks how far the index is complete).
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
 //   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
@@ -348,6 +350,9 @@ public:
   int32_t FIndexCursor = -1;
   std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
+  // New messages' index rows written with one statement (and one commit's at the latest): more are
+  // cheaper a message, fewer keep each step of the interface thread short.
+  size_t FIndexRowsPerStatement = 64;
   int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
 
 private:

@@ -9,9 +9,10 @@
 // with LIKE as the scan does.
 //
 // Being contentless, a row leaves the index with its original values: they are made again from the
-// message just before it goes. New messages, like those of a store from before the index or rows
-// written behind the store's back, form a backlog above the persisted cursor that BuildTextIndex
-// takes in by batches, and that searches scan meanwhile.
+// message just before it goes, so the row an insert brings (MakeIndexRow, from the message about to
+// be stored) must be the one ForEachTextRow makes from the stored message. Messages without a row,
+// those of a store from before the index or rows written behind the store's back, form a backlog
+// above the persisted cursor that BuildTextIndex takes in by batches, and that searches scan meanwhile.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -93,8 +94,6 @@ bool StartsWithNoCase(const std::string& S, const char* Prefix) {
   return true;
 }
 
-// Index rows that wait in the staging table before they go in with one statement.
-constexpr size_t StagedInsertsPerFlush = 64;
 
 }  // namespace
 
@@ -178,24 +177,35 @@ void TMailDB::StageIndexRow(int32_t ID, const TInsertPrep& Prep) {
   FStagedRows.emplace_back(ID, Prep.IndexRow);
   for (const std::string& T : Prep.IndexTerms)
     if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
-  if (FStagedRows.size() >= StagedInsertsPerFlush) IndexStagedRows();
+  if (FStagedRows.size() >= FIndexRowsPerStatement) IndexStagedRows();
 }
 
-// The staged new rows in one statement: one segment of the index for all of them.
+// The staged new rows in one statement: one segment of the index for all of them. Bound by
+// position, as thousands of named parameters would be looked up one by one.
 void TMailDB::InsertStagedRows() {
   if (FStagedRows.empty()) return;
   std::string SQL = std::string("INSERT INTO msg_fts(rowid, ") + IndexColumns + ") VALUES";
-  TArgs Values;
-  Values.reserve(FStagedRows.size() * (ColumnCount + 1));
-  for (auto& [ID, Cols] : FStagedRows) {
-    SQL += Values.empty() ? "(" : ",(";
-    for (int I = 0; I <= ColumnCount; ++I) SQL += (I ? ",:p" : ":p") + std::to_string(Values.size() + I);
-    SQL += ")";
-    Values.emplace_back(ID);
-    for (std::string& C : Cols) Values.emplace_back(std::move(C));
+  std::string Row = "(?";
+  for (int I = 0; I < ColumnCount; ++I) Row += ",?";
+  Row += ")";
+  for (size_t R = 0; R < FStagedRows.size(); ++R) SQL += (R ? "," : "") + Row;
+  std::vector<std::pair<int32_t, std::vector<std::string>>> Rows;
+  Rows.swap(FStagedRows);
+  sqlite3_stmt* Stmt = Prepare(SQL);
+  struct TGiveBack {
+    TMailDB& DB;
+    const std::string& SQL;
+    sqlite3_stmt* Stmt;
+    ~TGiveBack() { DB.Recycle(SQL, Stmt); }
+  } GiveBack{*this, SQL, Stmt};
+  int Idx = 0;
+  for (const auto& [ID, Cols] : Rows) {
+    if (sqlite3_bind_int64(Stmt, ++Idx, ID) != SQLITE_OK) Fail("bind index row");
+    for (const std::string& C : Cols)
+      if (sqlite3_bind_text64(Stmt, ++Idx, C.data(), C.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        Fail("bind index row");
   }
-  FStagedRows.clear();
-  Exec(SQL, Values);
+  if (sqlite3_step(Stmt) != SQLITE_DONE) Fail("index rows");
 }
 
 void TMailDB::IndexStagedRows() {
