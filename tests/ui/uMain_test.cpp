@@ -318,7 +318,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* List = F.findChild<QListView*>("FList");
   List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnNew", "FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     ASSERT_TRUE(B->isEnabled()) << Name;
@@ -329,7 +329,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   // Entries that work already: the move menu and scope, fetching, marking read or unread, the
   // account settings, opening the message in its own window.
   const std::set<QAction*> Working = {F.Command(mcMarkRead), F.Command(mcMarkUnread), F.Command(mcOpenWindow),
-                                      F.Command(mcMove)};
+                                      F.Command(mcMove), F.Command(mcNew)};
   for (QMenu* M : F.Menus()) {
     if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;
     for (QAction* Item : M->actions()) {
