@@ -325,16 +325,10 @@ std::unique_ptr<TQuery> TMailDB::Open(const std::string& SQL, const TArgs& Args)
 }
 
 void TMailDB::Exec(const std::string& SQL, const TArgs& Args) {
-  sqlite3_stmt* Stmt = Prepare(SQL);
-  struct TGiveBack {
-    TMailDB& DB;
-    const std::string& SQL;
-    sqlite3_stmt* Stmt;
-    ~TGiveBack() { DB.Recycle(SQL, Stmt); }
-  } GiveBack{*this, SQL, Stmt};
-  Bind(Stmt, Args, false);  // Args live until the statement is reset
+  TPrepared P(*this, SQL);
+  Bind(P.Stmt, Args, false);  // Args live until the statement is reset
   int Rc;
-  while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
+  while ((Rc = sqlite3_step(P.Stmt)) == SQLITE_ROW) {
   }
   if (Rc != SQLITE_DONE) Fail(SQL);
 }

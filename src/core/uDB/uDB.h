@@ -369,6 +369,16 @@ private:
   void ExecTolerant(const char* SQL);
   sqlite3_stmt* Prepare(const std::string& SQL);
   void Recycle(const std::string& SQL, sqlite3_stmt* Stmt);
+  // A statement prepared for SQL, given back for reuse when it goes out of scope.
+  struct TPrepared {
+    TPrepared(TMailDB& DB, const std::string& SQL) : DB(DB), SQL(SQL), Stmt(DB.Prepare(SQL)) {}
+    ~TPrepared() { DB.Recycle(SQL, Stmt); }
+    TPrepared(const TPrepared&) = delete;
+    TPrepared& operator=(const TPrepared&) = delete;
+    TMailDB& DB;
+    const std::string& SQL;
+    sqlite3_stmt* const Stmt;
+  };
   void Bind(sqlite3_stmt* Stmt, const TArgs& Args, bool Copy);
   void EnsureTransaction();
   static TMsgSummary ReadSummary(const TQuery& Q);

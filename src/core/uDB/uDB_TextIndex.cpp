@@ -191,13 +191,8 @@ void TMailDB::InsertStagedRows() {
   for (size_t R = 0; R < FStagedRows.size(); ++R) SQL += (R ? "," : "") + Row;
   std::vector<std::pair<int32_t, std::vector<std::string>>> Rows;
   Rows.swap(FStagedRows);
-  sqlite3_stmt* Stmt = Prepare(SQL);
-  struct TGiveBack {
-    TMailDB& DB;
-    const std::string& SQL;
-    sqlite3_stmt* Stmt;
-    ~TGiveBack() { DB.Recycle(SQL, Stmt); }
-  } GiveBack{*this, SQL, Stmt};
+  TPrepared P(*this, SQL);
+  sqlite3_stmt* const Stmt = P.Stmt;
   int Idx = 0;
   for (const auto& [ID, Cols] : Rows) {
     if (sqlite3_bind_int64(Stmt, ++Idx, ID) != SQLITE_OK) Fail("bind index row");

@@ -393,7 +393,7 @@ private:
 
 // Mail asked for and not yet stored: a few batches, enough to keep the line busy across a round
 // trip of a distant server while the store works.
-constexpr int64_t FetchWindowBytes = 6 << 20;
+constexpr int64_t FetchWindowBytes = 12 << 20;
 // UID FETCHes on the wire at once at most: the next answers are on their way while one is read.
 constexpr size_t FetchesInFlight = 8;
 // Threads that parse the fetched messages; parsing is the costliest step the network thread
