@@ -670,6 +670,32 @@ TEST_F(MessagesTest, IdListMatchesTheListWithoutItsCapAndPagesReadBackInOrder) {
   EXPECT_TRUE(IDs.empty()) << "no folder selected";
 }
 
+// The unified inbox merges the inboxes' ids: the order and unread count of one query over all of
+// them, with dates shared across folders and messages elsewhere left out.
+TEST_F(MessagesTest, UnifiedInboxListsAsOneQueryWould) {
+  const int32_t Folders[] = {Inbox, Inbox2, Plain, Inbox, Inbox2};
+  for (int N = 0; N < 60; ++N) {
+    TMsgFull M = Msg(Folders[N % 5], "m" + std::to_string(N));
+    M.Summary.Date = 45000 + (N * 7) % 13;  // many messages share a date
+    M.Summary.IsRead = N % 3 == 0;
+    DB.InsertMessage(M, "");
+  }
+  std::vector<int32_t> Want;
+  for (auto Q = DB.Open("SELECT m.id FROM messages m JOIN folders f ON f.id=m.folder_id WHERE f.kind=:p0 "
+                        "ORDER BY m.date DESC, m.id DESC",
+                        {(int32_t)fkInbox});
+       !Q->Eof(); Q->Next())
+    Want.push_back((int32_t)Q->AsInt(0));
+  std::vector<int32_t> IDs;
+  int32_t Unread = -1;
+  DB.GetMessageIDs(AllInbox, "", lfAll, ssFolder, 0, false, IDs, Unread);
+  EXPECT_EQ(IDs, Want);
+  EXPECT_EQ(Unread, DB.Scalar("SELECT count(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE f.kind=:p0 "
+                              "AND m.is_read=0",
+                              {(int32_t)fkInbox}, -1));
+  ASSERT_EQ(Want.size(), 48u);
+}
+
 // Binary attachments that the raw message gives back are not stored twice; reading the message
 // decodes them, and what the raw message does not hold is kept in the attachments table.
 TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {

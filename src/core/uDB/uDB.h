@@ -389,6 +389,7 @@ private:
   // GetMessageList's rows; IdsOnly: only ID, IsRead and Date are read.
   TMsgSummaryArray FindMessages(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
                                 int32_t AccountID, bool Deep, bool IdsOnly);
+  void UnifiedInboxIDs(std::vector<int32_t>& IDs, int32_t& UnreadCount);  // GetMessageIDs of all inboxes
   int64_t SearchRowCursor();
   void MoveSearchRowCursor(int64_t To);
 
