@@ -1,6 +1,6 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts and the address book, new messages and mailto: links in the composer;
-// settings, help and the Outlook import, still to come.
+// the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
+// in the composer; settings and help, still to come.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
 #include "uCompose.h"
+#include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uTaskbar.h"
@@ -84,4 +85,6 @@ void TMainForm::ActNew() {
 }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
-void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
+void TMainForm::ActImportOutlook() {
+  if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+}
