@@ -10,6 +10,8 @@
 # address USER@tovan.test. Needs root (the servers change to their own users): without it the
 # script says so and exits with 77, which the test fixture reports as skipped, and every test
 # that needs the servers skips itself; under CI (CI=true) it fails instead.
+# TOVAN_IMAP_EXTENSIONS=off (or =condstore) starts Dovecot without IDLE, CONDSTORE and QRESYNC
+# (or with CONDSTORE alone) in its capabilities; the state file says which.
 set -euo pipefail
 
 state=${1:?usage: start.sh STATEFILE [USER...]}
@@ -58,6 +60,7 @@ mail_gid=$(id -g mail)
   echo "TOVAN_CA_FILE=$dir/tls/ca.pem"
   echo "TOVAN_MAIL_DOMAIN=tovan.test"
   echo "TOVAN_USERS=\"${users[*]}\""
+  echo "TOVAN_IMAP_EXTENSIONS=${TOVAN_IMAP_EXTENSIONS:-on}"
 } >"$state"
 
 write_dovecot_config "$dir" "$mail_uid" "$mail_gid" "$p_imap" "$p_imaps" "$p_pop3" "$p_pop3s" "${users[@]}"
