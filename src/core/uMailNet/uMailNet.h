@@ -1,6 +1,7 @@
 // uMailNet.h — mail transport: IMAP session commands, folder synchronisation and POP3 retrieval
 // on a worker thread.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -369,6 +370,57 @@ private:
 void SyncLog(const std::string& Text);
 // The same for several lines at once, with one check of the file.
 void SyncLogLines(const std::vector<std::string>& Lines);
+
+// ---- push (uMailNet_Idle.cpp) ----
+
+// Watches one folder of an IMAP account with IDLE on a connection of its own. Every EXISTS,
+// EXPUNGE, FETCH or VANISHED marks the folder changed; once the server has been quiet for
+// SettleTime, or MaxSettle after the first, OnChange runs once on the user-interface thread, so a
+// burst of announcements makes one call. IDLE is ended and begun again after ReissueAfter, and
+// after QuietProbe without a word from the server a NOOP shows whether the connection still
+// lives (a suspended machine, a changed network). A lost or refused connection is tried again
+// after a pause that doubles from BackoffFirst to BackoffMax, and starts at BackoffFirst again
+// once an IDLE ran. A server without IDLE ends the watcher (Unsupported).
+class TIdleThread : public TWorkerThread {
+public:
+  TIdleThread(const TAccount& Acc, const std::string& Path, int32_t TimeoutSec);
+
+  std::function<void(int32_t AccountId, const std::string& Path)> OnChange;
+  // Up: IDLE runs; else Why says what failed. Once per change of state, never per attempt.
+  std::function<void(bool Up, const std::string& Why)> OnState;
+
+  struct TTimings {
+    std::chrono::milliseconds SettleTime{250}, MaxSettle{2000};
+    std::chrono::milliseconds ReissueAfter{std::chrono::minutes(25)}, QuietProbe{std::chrono::minutes(4)};
+    std::chrono::milliseconds BackoffFirst{1000}, BackoffMax{std::chrono::minutes(5)};
+  };
+  TTimings Timings;  // set before Start
+
+  int32_t AccountId() const { return FAcc.ID; }
+  const std::string& Path() const { return FPath; }
+  bool Unsupported() const { return FUnsupported; }
+  int32_t Attempts() const { return FAttempts; }  // connections tried
+  int32_t Changes() const { return FChanges; }    // OnChange calls
+
+protected:
+  void Execute() override;
+
+private:
+  enum TEnd { idLost, idRefused, idStopped };
+  TEnd Watch(TTovanImap& Imap);
+  void Notify();
+  void Report(bool Up, const std::string& Why);
+  bool Pause(std::chrono::milliseconds T);  // false once terminated
+
+  TAccount FAcc;
+  std::string FPath;
+  int32_t FTimeout;
+  std::atomic<bool> FUnsupported{false};
+  std::atomic<int32_t> FAttempts{0}, FChanges{0};
+  bool FWorked = false;
+  std::optional<bool> FReportedUp;
+  std::string FWhy;
+};
 
 // ---- sending (uMailNet_Send.cpp) ----
 

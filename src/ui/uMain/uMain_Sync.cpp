@@ -75,6 +75,79 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
   ShowBalloon = [this](const QString& Title, const QString& Text) { DefaultBalloon(Title, Text); };
   FCheckTimer = new QTimer(this);
   connect(FCheckTimer, &QTimer::timeout, this, &TSyncControl::CheckTimer);
+  NewWatcher = [](const TAccount& A) {
+    auto* T = new TIdleThread(A, "INBOX", Settings->TimeoutSec);
+    return T;
+  };
+}
+
+TSyncControl::~TSyncControl() {
+  for (auto& [Id, W] : FWatchers) StopWatcher(W);
+}
+
+namespace {
+
+std::string WatchKey(const TAccount& A) {
+  return A.InHost + '\n' + std::to_string(A.InPort) + '\n' + std::to_string(A.InSecurity) + '\n' + A.InUser + '\n' +
+         A.InPass;
+}
+
+}  // namespace
+
+void TSyncControl::ApplyPush() {
+  FPushBegun = true;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = Settings->PushMail && FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  std::map<int32_t, const TAccount*> Wanted;
+  for (const TAccount& A : Accounts)
+    if (A.Enabled && A.InProto == ipIMAP && !A.InHost.empty()) Wanted[A.ID] = &A;
+  for (auto It = FWatchers.begin(); It != FWatchers.end();) {
+    auto W = Wanted.find(It->first);
+    if (W != Wanted.end() && WatchKey(*W->second) == It->second.Key) {
+      ++It;
+      continue;
+    }
+    StopWatcher(It->second);
+    It = FWatchers.erase(It);
+  }
+  for (const auto& [Id, A] : Wanted) {
+    if (FWatchers.count(Id) || !NewWatcher) continue;
+    TIdleThread* T = NewWatcher(*A);
+    if (!T) continue;
+    T->FreeOnTerminate = true;
+    const int32_t AccountId = Id;
+    T->OnChange = [this, AccountId](int32_t, const std::string&) { PushChange(AccountId); };
+    T->OnState = [this, AccountId, T](bool Up, const std::string& Why) { PushState(AccountId, T, Up, Why); };
+    if (!T->Start()) {
+      delete T;
+      continue;
+    }
+    FWatchers[Id] = {T, WatchKey(*A)};
+  }
+}
+
+void TSyncControl::StopWatcher(TWatcher& W) {
+  // Its events run on this thread, so once they are cleared here none reaches this object.
+  W.Thread->OnChange = nullptr;
+  W.Thread->OnState = nullptr;
+  W.Thread->Terminate();
+  W.Thread = nullptr;
+}
+
+void TSyncControl::PushChange(int32_t AccountId) {
+  const int32_t Inbox = MailDB->FolderByKind(AccountId, fkInbox);
+  if (Inbox <= 0) return;  // the first run makes it
+  FPushFolders.insert(Inbox);
+  StartFolderSync(Inbox, true);
+}
+
+void TSyncControl::PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why) {
+  // A server without IDLE is no failure: the check timer serves that account.
+  if (Up || T->Unsupported()) return;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  for (const TAccount& A : Accounts)
+    if (A.ID == AccountId) SyncStatus("⚠ " + Format(TR("%s: directe meldingen onderbroken: %s"), {A.Name, Why}), -1);
 }
 
 void TSyncControl::ActSync() { StartSync(Settings->SyncAllFolders ? smAll : smQuick, 0, std::string()); }
@@ -151,6 +224,7 @@ void TSyncControl::StartFolderSync(int32_t FolderId, bool Force) {
     return;
   }
   FFolderSynced[FolderId] = Now();
+  FRunIsPush = FPushFolders.erase(FolderId) > 0;
   StartSync(smFolder, AccountId, F.Path);
 }
 
@@ -192,6 +266,8 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
   if (R.Mode() == smFolder) {
     if (FHost.UpdateCounts) FHost.UpdateCounts();
     if (FHost.RefreshList) FHost.RefreshList(true);
+    if (FRunIsPush) AnnounceNewMail(R);
+    FRunIsPush = false;
     Status = FirstError.empty() ? TR("✓ Map bijgewerkt") : "⚠ " + FirstError;
     SyncStatus(Status, -1);
     return;
@@ -212,10 +288,8 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
     FStatusRight->adjustSize();
   }
 
-  ShowNewMailAccounts(R.NewPerAccount());
-  if (R.NewCount() > 0 && Settings->NotifyNewMail && ShowBalloon)
-    ShowBalloon(QStr(Format(TR("%d nieuw(e) bericht(en)"), {R.NewCount()})),
-                QStr(NewMailText(R.NewPerAccount()) + R.NewSummary()));
+  AnnounceNewMail(R);
+  ApplyPush();
 
   if (!FirstError.empty())
     Status = "⚠ " + FirstError;
@@ -224,6 +298,13 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
   else
     Status = Format(TR("✓ %d nieuw(e) bericht(en) ontvangen"), {R.NewCount()});
   SyncStatus(Status, -1);
+}
+
+void TSyncControl::AnnounceNewMail(const ISyncResult& R) {
+  ShowNewMailAccounts(R.NewPerAccount());
+  if (R.NewCount() > 0 && Settings->NotifyNewMail && ShowBalloon)
+    ShowBalloon(QStr(Format(TR("%d nieuw(e) bericht(en)"), {R.NewCount()})),
+                QStr(NewMailText(R.NewPerAccount()) + R.NewSummary()));
 }
 
 void TSyncControl::ShowNewMailAccounts(const std::vector<std::string>& List) {
