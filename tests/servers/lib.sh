@@ -59,12 +59,12 @@ wait_for_ports() {
 # The IMAP extensions the client uses where a server offers them: Dovecot 2.3 offers IDLE,
 # CONDSTORE and QRESYNC as built in. TOVAN_IMAP_EXTENSIONS=off lists the capabilities without
 # them, so the client's paths for servers that lack them are tested against the same server;
-# TOVAN_IMAP_EXTENSIONS=condstore offers CONDSTORE alone.
+# TOVAN_IMAP_EXTENSIONS=condstore offers IDLE and CONDSTORE without QRESYNC.
 imap_capability_line() {
   local base="IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE SORT THREAD=REFERENCES MULTIAPPEND UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 ESEARCH SEARCHRES WITHIN LIST-STATUS BINARY MOVE LITERAL+ SPECIAL-USE"
   case "${TOVAN_IMAP_EXTENSIONS:-on}" in
     off) echo "imap_capability = $base" ;;
-    condstore) echo "imap_capability = $base CONDSTORE" ;;
+    condstore) echo "imap_capability = $base IDLE CONDSTORE" ;;
     *) echo "# imap_capability: Dovecot's own list (IDLE, CONDSTORE, QRESYNC included)" ;;
   esac
 }

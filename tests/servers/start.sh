@@ -11,7 +11,7 @@
 # script says so and exits with 77, which the test fixture reports as skipped, and every test
 # that needs the servers skips itself; under CI (CI=true) it fails instead.
 # TOVAN_IMAP_EXTENSIONS=off (or =condstore) starts Dovecot without IDLE, CONDSTORE and QRESYNC
-# (or with CONDSTORE alone) in its capabilities; the state file says which.
+# (or without QRESYNC alone) in its capabilities; the state file says which.
 set -euo pipefail
 
 state=${1:?usage: start.sh STATEFILE [USER...]}

@@ -401,6 +401,10 @@ public:
   bool Unsupported() const { return FUnsupported; }
   int32_t Attempts() const { return FAttempts; }  // connections tried
   int32_t Changes() const { return FChanges; }    // OnChange calls
+  // Execute has ended: WaitFor returns at once. Once terminated the watcher hands nothing more
+  // to the user-interface thread, and ends within about a second unless a connection is being
+  // made (bounded by the time-out).
+  bool Done() const { return FDone; }
 
 protected:
   void Execute() override;
@@ -417,6 +421,7 @@ private:
   int32_t FTimeout;
   std::atomic<bool> FUnsupported{false};
   std::atomic<int32_t> FAttempts{0}, FChanges{0};
+  std::atomic<bool> FDone{false};
   bool FWorked = false;
   std::optional<bool> FReportedUp;
   std::string FWhy;

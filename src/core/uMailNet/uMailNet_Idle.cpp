@@ -39,6 +39,10 @@ TIdleThread::TIdleThread(const TAccount& Acc, const std::string& Path, int32_t T
     : FAcc(Acc), FPath(Path), FTimeout(TimeoutSec) {}
 
 void TIdleThread::Execute() {
+  struct TMarkDone {
+    std::atomic<bool>& D;
+    ~TMarkDone() { D = true; }
+  } Mark{FDone};
   std::chrono::milliseconds Backoff = Timings.BackoffFirst;
   while (!Terminated()) {
     ++FAttempts;
@@ -57,7 +61,7 @@ void TIdleThread::Execute() {
       } else {
         const TEnd End = Watch(*Imap);
         if (End == idStopped) {
-          Imap->Logout();
+          Imap->Logout();  // with the short wait Watch set
           return;
         }
         Why = End == idRefused ? TR("de server weigerde IDLE") + ": " + FailureReason(*Imap) : FailureReason(*Imap);
@@ -104,6 +108,7 @@ TIdleThread::TEnd TIdleThread::Watch(TTovanImap& Imap) {
     bool Ended = false;  // the server ended the IDLE itself
     for (;;) {
       if (Terminated()) {
+        Sock.SetTimeout(1000);  // the end of a watch is not kept waiting by a slow server
         if (Sock.SendBytes("DONE\r\n")) Imap.ReadTagged(Tag);
         return idStopped;
       }
@@ -140,6 +145,7 @@ TIdleThread::TEnd TIdleThread::Watch(TTovanImap& Imap) {
 }
 
 void TIdleThread::Notify() {
+  if (Terminated()) return;
   ++FChanges;
   Synchronize([this] {
     if (OnChange) OnChange(FAcc.ID, FPath);
@@ -147,6 +153,7 @@ void TIdleThread::Notify() {
 }
 
 void TIdleThread::Report(bool Up, const std::string& Why) {
+  if (Terminated()) return;
   if (FReportedUp.has_value() && *FReportedUp == Up) return;
   FReportedUp = Up;
   FWhy = Why;

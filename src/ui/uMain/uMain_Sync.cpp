@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,7 +83,16 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
 }
 
 TSyncControl::~TSyncControl() {
+  FAlive.reset();
   for (auto& [Id, W] : FWatchers) StopWatcher(W);
+  // A terminated watcher hands nothing more to this thread once the steps it queued have run; one
+  // still making a connection after that is left to end with the process.
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!FStopping.empty() && std::chrono::steady_clock::now() < Until) {
+    CheckSynchronize(20);
+    ReapWatchers();
+  }
+  CheckSynchronize(0);
 }
 
 namespace {
@@ -96,6 +106,7 @@ std::string WatchKey(const TAccount& A) {
 
 void TSyncControl::ApplyPush() {
   FPushBegun = true;
+  ReapWatchers();
   static const TAccountArray None;
   const TAccountArray& Accounts = Settings->PushMail && FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
   std::map<int32_t, const TAccount*> Wanted;
@@ -114,10 +125,16 @@ void TSyncControl::ApplyPush() {
     if (FWatchers.count(Id) || !NewWatcher) continue;
     TIdleThread* T = NewWatcher(*A);
     if (!T) continue;
-    T->FreeOnTerminate = true;
+    T->FreeOnTerminate = false;
+    // The watcher's events run on this thread; once this object is gone they do nothing.
     const int32_t AccountId = Id;
-    T->OnChange = [this, AccountId](int32_t, const std::string&) { PushChange(AccountId); };
-    T->OnState = [this, AccountId, T](bool Up, const std::string& Why) { PushState(AccountId, T, Up, Why); };
+    const std::weak_ptr<int> Alive = FAlive;
+    T->OnChange = [this, Alive, AccountId](int32_t, const std::string&) {
+      if (!Alive.expired()) PushChange(AccountId);
+    };
+    T->OnState = [this, Alive, AccountId, T](bool Up, const std::string& Why) {
+      if (!Alive.expired()) PushState(AccountId, T, Up, Why);
+    };
     if (!T->Start()) {
       delete T;
       continue;
@@ -127,11 +144,22 @@ void TSyncControl::ApplyPush() {
 }
 
 void TSyncControl::StopWatcher(TWatcher& W) {
-  // Its events run on this thread, so once they are cleared here none reaches this object.
-  W.Thread->OnChange = nullptr;
-  W.Thread->OnState = nullptr;
+  if (!W.Thread) return;
   W.Thread->Terminate();
+  FStopping.push_back(W.Thread);
   W.Thread = nullptr;
+}
+
+void TSyncControl::ReapWatchers() {
+  for (auto It = FStopping.begin(); It != FStopping.end();) {
+    if (!(*It)->Done()) {
+      ++It;
+      continue;
+    }
+    (*It)->WaitFor();
+    delete *It;
+    It = FStopping.erase(It);
+  }
 }
 
 void TSyncControl::PushChange(int32_t AccountId) {

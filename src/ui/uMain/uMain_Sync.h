@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,13 +122,16 @@ private:
     std::string Key;      // the account's connection as the watcher was started with it
   };
   void StopWatcher(TWatcher& W);
+  void ReapWatchers();  // frees the stopped watchers that have ended
   void PushChange(int32_t AccountId);
   void PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why);
   void AnnounceNewMail(const ISyncResult& R);
   std::map<int32_t, TWatcher> FWatchers;  // by account id
+  std::vector<TIdleThread*> FStopping;    // terminated, not yet ended
   std::set<int32_t> FPushFolders;         // folders whose run a push change asked for
   bool FRunIsPush = false;                // the folder run under way is one of them
   bool FPushBegun = false;
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);  // what the watchers' events check
   void AsyncFolderSync();
   bool FolderCountChanged() const;
   void SetSyncButton(bool Busy);
