@@ -77,11 +77,16 @@ class Store:
         return subprocess.run([self.cli, *args], env=self.env, input=stdin, text=True, check=True,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
-    def sync(self, full):
+    def sync(self, full, profile=None):
         if full:  # the folder's mod-sequence forgotten: the run compares every UID and flag
             self.run("settings", "set", self.db, "sync.modseq.1", "")
         t = time.perf_counter()
-        self.run("sync", self.db, "--mode", "folder", "--account", "1", "--path", "INBOX")
+        if profile:  # under perf record, into the file named
+            subprocess.run(["perf", "record", "-q", "-g", "-o", profile, self.cli, "sync", self.db, "--mode", "folder",
+                            "--account", "1", "--path", "INBOX"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            self.run("sync", self.db, "--mode", "folder", "--account", "1", "--path", "INBOX")
         return time.perf_counter() - t
 
 
@@ -110,8 +115,12 @@ def resync(args, state, work):
         s.sync(False)
         print(f"  first run into {s.name:<12} {time.perf_counter() - t:7.2f} s")
     rng = random.Random(31)
-    times = {k: [] for k in ("inc-none", "full-none", "inc-10", "full-10")}
+    times = {k: [] for k in ("inc-none", "full-none", "inc-10", "full-10", "fixed")}
     for r in range(args.rounds):
+        # What every run pays before the folder: process start, store, login and LIST.
+        t = time.perf_counter()
+        inc.run("sync", inc.db, "--mode", "folder", "--account", "1", "--path", "No such folder")
+        times["fixed"].append(time.perf_counter() - t)
         order = [(inc, False, "inc"), (full, True, "full")]
         if r % 2:
             order.reverse()
@@ -119,9 +128,10 @@ def resync(args, state, work):
             times[k + "-none"].append(s.sync(f))
         change_flags(state, rng, args.messages)
         for s, f, k in order:
-            times[k + "-10"].append(s.sync(f))
+            times[k + "-10"].append(s.sync(f, args.profile if k == "inc" and r == 0 else None))
     med = {k: statistics.median(v) for k, v in times.items()}
     print(f"folder of {args.messages} messages, medians of {args.rounds} runs (whole process: start, login, run)")
+    print(f"  a run that finds no such folder (start, store, login, LIST): {med['fixed']:.3f} s")
     for what in ("none", "10"):
         label = "nothing changed" if what == "none" else "10 flags changed by another client"
         print(f"  {label:<36} mod-sequence {med['inc-' + what]:7.3f} s   full comparison "
@@ -183,6 +193,7 @@ def main():
     ap.add_argument("--deliveries", type=int, default=20)
     ap.add_argument("--no-resync", action="store_true")
     ap.add_argument("--no-push", action="store_true")
+    ap.add_argument("--profile", help="perf record the first incremental run after 10 changes into this file")
     args = ap.parse_args()
     args.cli = os.path.abspath(args.cli)
     work = tempfile.mkdtemp(prefix="tovan-resyncbench.")

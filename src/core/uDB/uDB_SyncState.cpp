@@ -42,6 +42,21 @@ std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlags(int32_t Folde
   return Out;
 }
 
+std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlagsOf(int32_t FolderID,
+                                                                     const std::vector<std::string>& Uids) {
+  std::unordered_map<std::string, TStoredFlags> Out;
+  for (const std::string& Uid : Uids) {
+    if (Out.count(Uid)) continue;
+    for (auto Q = Open("SELECT is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0 AND uid=:p1",
+                       {FolderID, Uid});
+         !Q->Eof(); Q->Next()) {
+      auto [It, Added] = Out.try_emplace(Uid);
+      It->second = {Q->AsInt(0) != 0, Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, !Added};
+    }
+  }
+  return Out;
+}
+
 std::vector<std::pair<int32_t, std::string>> TMailDB::ServerCopyMessageIDs(int32_t FolderID) {
   std::vector<std::pair<int32_t, std::string>> Rows;
   for (auto Q = Open(std::string("SELECT id, message_id FROM messages WHERE ") + ServerCopy + " ORDER BY id",

@@ -67,6 +67,9 @@ void KeepLargeBlocksMapped() {
   });
 }
 
+// Up to this many changed flags are looked up in the store one by one.
+constexpr size_t FewFlagChanges = 2000;
+
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
 // "uidvalidity modseq": where the folder's last whole run stood; valid only with that UIDVALIDITY.
 std::string ModSeqKey(int32_t FolderId) { return "sync.modseq." + std::to_string(FolderId); }
@@ -878,8 +881,16 @@ void TSyncThread::DoRemoveGone() {
 }
 
 void TSyncThread::DoApplyFlags() {
-  // Only rows whose flags differ are written; the result is that of updating every one.
-  const auto Stored = MailDB->StoredFlags(FFolderId);
+  // Only rows whose flags differ are written; the result is that of updating every one. A few
+  // changes (since the last run's mod-sequence) are looked up one by one, not the whole folder.
+  std::unordered_map<std::string, TStoredFlags> Stored;
+  if (FFlags.size() <= FewFlagChanges) {
+    std::vector<std::string> Uids;
+    for (const auto& E : FFlags) Uids.push_back(E.substr(0, E.find('=')));
+    Stored = MailDB->StoredFlagsOf(FFolderId, Uids);
+  } else {
+    Stored = MailDB->StoredFlags(FFolderId);
+  }
   for (const auto& E : FFlags) {
     const size_t Eq = E.find('=');
     const std::string Uid = E.substr(0, Eq);
