@@ -115,12 +115,20 @@ def resync(args, state, work):
         s.sync(False)
         print(f"  first run into {s.name:<12} {time.perf_counter() - t:7.2f} s")
     rng = random.Random(31)
-    times = {k: [] for k in ("inc-none", "full-none", "inc-10", "full-10", "fixed")}
+    times = {k: [] for k in ("inc-none", "full-none", "inc-10", "full-10", "fixed", "select")}
     for r in range(args.rounds):
         # What every run pays before the folder: process start, store, login and LIST.
         t = time.perf_counter()
         inc.run("sync", inc.db, "--mode", "folder", "--account", "1", "--path", "No such folder")
         times["fixed"].append(time.perf_counter() - t)
+        # The server's own share: a bare SELECT of the folder by another client (imaplib).
+        c = imaplib.IMAP4("localhost", int(state["TOVAN_IMAP_PORT"]))
+        c.starttls(ssl.create_default_context(cafile=state["TOVAN_CA_FILE"]))
+        c.login(USER, f"pw-{USER}")
+        t = time.perf_counter()
+        c.select("INBOX")
+        times["select"].append(time.perf_counter() - t)
+        c.logout()
         order = [(inc, False, "inc"), (full, True, "full")]
         if r % 2:
             order.reverse()
@@ -132,6 +140,7 @@ def resync(args, state, work):
     med = {k: statistics.median(v) for k, v in times.items()}
     print(f"folder of {args.messages} messages, medians of {args.rounds} runs (whole process: start, login, run)")
     print(f"  a run that finds no such folder (start, store, login, LIST): {med['fixed']:.3f} s")
+    print(f"  a bare SELECT of the folder by another client (the server's share): {med['select']:.3f} s")
     for what in ("none", "10"):
         label = "nothing changed" if what == "none" else "10 flags changed by another client"
         print(f"  {label:<36} mod-sequence {med['inc-' + what]:7.3f} s   full comparison "

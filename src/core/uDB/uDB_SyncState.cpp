@@ -31,6 +31,10 @@ void TMailDB::ServerCopyStats(int32_t FolderID, int64_t& Count, int64_t& Unread,
   MaxUid = Q->AsInt(2);
 }
 
+int64_t TMailDB::ServerCopyCount(int32_t FolderID) {
+  return Scalar(std::string("SELECT COUNT(*) FROM messages INDEXED BY ix_msg_uid WHERE ") + ServerCopy, {FolderID}, 0);
+}
+
 std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlags(int32_t FolderID) {
   std::unordered_map<std::string, TStoredFlags> Out;
   for (auto Q = Open("SELECT uid, is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0",

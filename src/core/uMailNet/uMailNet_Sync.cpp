@@ -271,7 +271,7 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   // Nothing changed since the last run: every new message, flag change and (with the same count)
   // expunge raises the mod-sequence.
   if (Incremental && ModSeq == FStoredModSeq) {
-    Synchronize([this] { DoLocalStats(); });
+    Synchronize([this] { FLocMsgs = MailDB->ServerCopyCount(FFolderId); });
     if (FLocMsgs == Imap.SelectedCount) return FolderDone();
   }
   Synchronize([this] { DoLoadKnown(); });
