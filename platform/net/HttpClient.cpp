@@ -65,7 +65,7 @@ bool THttpClient::HttpMethod(const std::string& Method, const std::string& Url) 
   curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(C, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
   curl_easy_setopt(C, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(C, CURLOPT_UNRESTRICTED_AUTH, 0L);  // credentials stay with the first host
   curl_easy_setopt(C, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

@@ -12,6 +12,7 @@ public:
   std::string MimeType;                // request content type, sent with a body
   std::string Document;                // request body
   size_t MaxResponseSize = 64u << 20;  // larger answers are cut off as a failure
+  bool FollowRedirects = true;         // off: a redirect is the answer (where a body must not travel on)
 
   // True when any response arrived (whatever its status); ResultCode and Response hold it.
   // Follows up to five redirects within http and https; an Authorization header never goes

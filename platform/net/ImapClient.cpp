@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/net/Sasl.h"
 #include "platform/sys/Ascii.h"
 
 namespace {
@@ -77,7 +78,10 @@ bool TImapClient::ReadResponseLine(bool& Continuation) {
   std::string Line;
   if (!FSock.ReadLine(Line, MaxLineLength)) return false;
   Continuation = !Line.empty() && Line[0] == '+';
-  if (Continuation) return true;
+  if (Continuation) {
+    FContinuation = std::move(Line);
+    return true;
+  }
   for (;;) {
     int64_t Size = LiteralSize(Line);
     if (!CountResponse(Line.size())) return false;
@@ -373,6 +377,43 @@ bool TImapClient::Authenticate() {
   return ReadUntilTagged(Tag) == "OK";
 }
 
+// AUTHENTICATE with the access token. An error challenge in place of success carries the
+// server's reason; the exchange is then ended as the mechanism asks and the NO follows.
+bool TImapClient::AuthenticateOAuth() {
+  if (!CheckOAuthReady()) return false;
+  const std::string Mech =
+      ChooseOAuthMechanism(HasCapability("AUTH=OAUTHBEARER"), HasCapability("AUTH=XOAUTH2"), OAuthMechanism);
+  if (Mech.empty())
+    return Fail(OAuthMechanism.empty() ? "The server offers no OAuth sign-in (AUTH=OAUTHBEARER or AUTH=XOAUTH2)"
+                                       : "The server does not offer AUTH=" + OAuthMechanism,
+                seNoAuthMethod);
+  const std::string Response = OAuthInitialResponse(Mech, UserName, TargetHost, FPort, AccessToken);
+  FullResult.clear();
+  ResultString.clear();
+  BeginResponse();
+  const std::string Tag = NextTag();
+  bool ResponseSent = HasCapability("SASL-IR");
+  if (!FSock.SendBytes(Tag + " AUTHENTICATE " + Mech + (ResponseSent ? " " + Response : std::string()) + "\r\n"))
+    return false;
+  std::string Reason;
+  for (int Round = 0;; ++Round) {
+    std::string Word;
+    if (!AwaitContinuation(Tag, Word)) {
+      if (Word == "OK") return true;
+      if (!Word.empty()) NoteTokenRefused(Reason.empty() ? ResultString : Reason);
+      return false;
+    }
+    if (Round >= 2) return Fail("The server kept asking for more during the sign-in");
+    std::string Answer = Response;
+    if (ResponseSent) {
+      Reason = OAuthChallengeReason(FContinuation.size() > 2 ? FContinuation.substr(2) : std::string());
+      Answer = OAuthErrorAck(Mech);
+    }
+    ResponseSent = true;
+    if (!FSock.SendBytes(Answer + "\r\n")) return false;
+  }
+}
+
 bool TImapClient::Login() {
   FLoggedIn = false;
   FCapabilities.clear();
@@ -398,7 +439,7 @@ bool TImapClient::Login() {
     if (!UpgradeToTls()) return false;
     if (!AskCapabilities()) return false;
   }
-  if (!Authenticate()) return false;
+  if (!(UseOAuth ? AuthenticateOAuth() : Authenticate())) return false;
   // The capabilities often grow after login; the tagged OK may carry the new list.
   std::string Reply = ResultString;
   FLoggedIn = true;

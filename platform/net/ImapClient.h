@@ -14,7 +14,8 @@ public:
   size_t MaxLiteralLength = 256u << 20;
 
   // Connects (TLS as set), asks CAPABILITY, upgrades with STARTTLS for AutoTls, then LOGIN,
-  // or AUTHENTICATE PLAIN where the server disables LOGIN. A PREAUTH greeting is accepted only
+  // or AUTHENTICATE PLAIN where the server disables LOGIN; with UseOAuth AUTHENTICATE
+  // OAUTHBEARER or XOAUTH2 (the initial response on the command line where SASL-IR is offered). A PREAUTH greeting is accepted only
   // when no upgrade was asked for; with AutoTls a server without STARTTLS ends the login
   // before any credential is sent.
   bool Login();
@@ -93,11 +94,13 @@ private:
   bool ReadGreeting(bool& PreAuth);
   bool AskCapabilities();
   bool Authenticate();
+  bool AuthenticateOAuth();
   void AddArgument(std::vector<TPart>& Parts, std::string& Line, const std::string& Arg);
   std::string NextTag();
   bool SetPrefix(const std::string& Verb, const std::string& Ids, std::string& Out);
 
   std::vector<std::string> FCapabilities;
+  std::string FContinuation;  // the last continuation request, as the server sent it
   unsigned FTagCounter = 0;
   bool FLoggedIn = false;
 };

@@ -3,11 +3,14 @@
 
 #include <openssl/evp.h>
 
+#include "platform/net/Sasl.h"
+
 bool TMailClient::OpenConnection(const std::string& PlainPort, const std::string& TlsPort) {
   FullResult.clear();
   ResultString.clear();
   std::string Port = TargetPort;
   if (Port.empty() || Port == "0") Port = FullTls ? TlsPort : PlainPort;
+  FPort = Port;
   FSock.SetTimeout(Timeout);
   if (!FSock.Connect(TargetHost, Port)) return false;
   if (FullTls && !FSock.StartTls(TargetHost)) {
@@ -46,4 +49,19 @@ bool TMailClient::CountResponse(size_t Bytes) {
   if (FResponseLines > MaxResponseLines)
     return Fail("The server's answer passed " + std::to_string(MaxResponseLines) + " lines", seTooLarge);
   return true;
+}
+
+bool TMailClient::CheckOAuthReady() {
+  TokenRefusal.clear();
+  if (!FSock.IsTls())
+    return Fail("The connection is not encrypted; the sign-in token is sent only inside TLS", seNoEncryption);
+  if (!IsUsableBearerToken(AccessToken)) return Fail("There is no usable sign-in token for this account", seBadCredentials);
+  for (char C : UserName)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f)
+      return Fail("The user name holds a control character", seBadCredentials);
+  return true;
+}
+
+void TMailClient::NoteTokenRefused(const std::string& Reason) {
+  TokenRefusal = Reason.empty() ? std::string("refused") : Reason;
 }

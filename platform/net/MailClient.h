@@ -18,6 +18,14 @@ public:
   int Timeout = 60000;     // milliseconds, for every single wait
   bool FullTls = false;    // TLS from the first byte
   bool AutoTls = false;    // upgrade with STARTTLS/STLS; refuses to go on without it
+  // OAuth 2.0 in place of the password: the access token goes with OAUTHBEARER or XOAUTH2, only
+  // inside TLS, and no password is ever sent on such a connection.
+  bool UseOAuth = false;
+  std::string AccessToken;
+  std::string OAuthMechanism;  // "OAUTHBEARER" or "XOAUTH2" to insist on one; empty: the best offered
+  // Set when the server refused the token (its reason from the error challenge, or its reply):
+  // a fresh token may get in where this one did not. Empty after any other outcome.
+  std::string TokenRefusal;
 
   // Every response line of the last command in order (each IMAP literal as one item of its own).
   std::vector<std::string> FullResult;
@@ -46,10 +54,16 @@ protected:
   // Records Why (for logs and tests) with its code as the socket error, closes; false.
   bool Fail(const std::string& Why, int Code = seProtocol);
   static bool HasLineBreakOrNul(const std::string& S);
+  // False (connection ended) unless a token may go out here: TLS in force, a token and user
+  // name a SASL exchange can carry.
+  bool CheckOAuthReady();
+  // Notes the server's refusal of the token: the reason of its error challenge, else its reply.
+  void NoteTokenRefused(const std::string& Reason);
   void BeginResponse();  // a new answer: nothing counted yet
   // Counts one kept line or literal of Bytes; false (connection ended) once the answer passes a bound.
   bool CountResponse(size_t Bytes);
 
   TTlsSocket FSock;
+  std::string FPort;  // the port of the current connection, as connected to
   size_t FResponseBytes = 0, FResponseLines = 0;
 };

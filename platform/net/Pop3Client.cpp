@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/net/Sasl.h"
+#include "platform/sys/Ascii.h"
+
 namespace {
 
 
@@ -64,6 +67,44 @@ bool TPop3Client::MultiLine(const std::string& Line) {
   return true;
 }
 
+// AUTH with the access token (RFC 5034). The response goes on the command line when the line
+// stays within 255 octets, else after the server's empty challenge. A challenge after the
+// response is the error challenge: it carries the server's reason, and the answer to it ends
+// the exchange.
+bool TPop3Client::AuthenticateOAuth() {
+  if (!CheckOAuthReady()) return false;
+  bool Bearer = false, XOAuth2 = false;
+  if (MultiLine("CAPA")) {
+    for (const auto& L : FullResult)
+      if (StartsNoCase(L, "SASL "))
+        for (const auto& W : SplitWords(L.substr(5))) {
+          Bearer = Bearer || UpperAscii(W) == "OAUTHBEARER";
+          XOAuth2 = XOAuth2 || UpperAscii(W) == "XOAUTH2";
+        }
+  } else if (!FSock.Connected()) {
+    return false;
+  }
+  const std::string Mech = ChooseOAuthMechanism(Bearer, XOAuth2, OAuthMechanism);
+  if (Mech.empty())
+    return Fail(OAuthMechanism.empty() ? "The server offers no OAuth sign-in (SASL OAUTHBEARER or XOAUTH2 in CAPA)"
+                                       : "The server does not offer SASL " + OAuthMechanism,
+                seNoAuthMethod);
+  const std::string Response = OAuthInitialResponse(Mech, UserName, TargetHost, FPort, AccessToken);
+  const std::string WithResponse = "AUTH " + Mech + " " + Response;
+  bool Ok = WithResponse.size() + 2 <= 255 ? Simple(WithResponse)
+                                           : !Simple("AUTH " + Mech) && ResultString.compare(0, 1, "+") == 0 &&
+                                                 Simple(Response);
+  if (Ok) return true;
+  if (!FSock.Connected()) return false;
+  std::string Reason;
+  if (ResultString.compare(0, 2, "+ ") == 0 || ResultString == "+") {
+    Reason = OAuthChallengeReason(ResultString.size() > 2 ? ResultString.substr(2) : std::string());
+    if (!Simple(OAuthErrorAck(Mech)) && !FSock.Connected()) return false;
+  }
+  NoteTokenRefused(Reason.empty() ? ResultString : Reason);
+  return false;
+}
+
 bool TPop3Client::Login() {
   if (!OpenConnection("110", "995")) return false;
   if (!ReadStatus()) {
@@ -79,6 +120,7 @@ bool TPop3Client::Login() {
     }
     if (!UpgradeToTls()) return false;
   }
+  if (UseOAuth) return AuthenticateOAuth();
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
     return Fail("The user name or password holds a NUL character, which POP3 cannot carry", seBadCredentials);
   if (HasLineBreakOrNul(UserName) || HasLineBreakOrNul(Password))

@@ -11,7 +11,8 @@ public:
   size_t MaxMessageSize = 256u << 20;  // sum of the lines of one multi-line answer
 
   // Connects (TLS as set), upgrades with STLS for AutoTls (never going on in the clear),
-  // then USER/PASS, or AUTH PLAIN where the server refuses USER.
+  // then USER/PASS, or AUTH PLAIN where the server refuses USER; with UseOAuth AUTH
+  // OAUTHBEARER or XOAUTH2, as CAPA names them.
   bool Login();
   bool Logout();  // QUIT: the server now removes what DELE marked
 
@@ -32,4 +33,5 @@ private:
   bool Simple(const std::string& Line);                  // one command, one status line
   bool MultiLine(const std::string& Line);               // status line, then lines up to "."
   bool ReadStatus();
+  bool AuthenticateOAuth();
 };

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "platform/net/Sasl.h"
 #include "platform/sys/Ascii.h"
 
 namespace {
@@ -144,6 +145,28 @@ bool TSmtpClient::Authenticate() {
               seNoAuthMethod);
 }
 
+// AUTH with the access token (RFC 4954 allows the long initial response on the command line).
+// A 334 error challenge carries the server's reason; the answer to it ends the exchange.
+bool TSmtpClient::AuthenticateOAuth() {
+  if (!CheckOAuthReady()) return false;
+  const std::string Mechs = ExtensionParams("AUTH");
+  const std::string Mech = ChooseOAuthMechanism(Mechs.find(" OAUTHBEARER ") != std::string::npos,
+                                                Mechs.find(" XOAUTH2 ") != std::string::npos, OAuthMechanism);
+  if (Mech.empty())
+    return Fail(OAuthMechanism.empty() ? "The server offers no OAuth sign-in (AUTH OAUTHBEARER or XOAUTH2)"
+                                       : "The server does not offer AUTH " + OAuthMechanism,
+                seNoAuthMethod);
+  if (!Send("AUTH " + Mech + " " + OAuthInitialResponse(Mech, UserName, TargetHost, FPort, AccessToken))) return false;
+  if (ResultCode == 235) return true;
+  std::string Reason;
+  if (ResultCode == 334) {
+    Reason = OAuthChallengeReason(ResultString.size() > 4 ? ResultString.substr(4) : std::string());
+    if (!Send(OAuthErrorAck(Mech))) return false;
+  }
+  if (ResultCode == 535 || !Reason.empty()) NoteTokenRefused(Reason.empty() ? ResultString : Reason);
+  return false;
+}
+
 bool TSmtpClient::Login() {
   FEsmtp.clear();
   ResultCode = 0;
@@ -164,6 +187,7 @@ bool TSmtpClient::Login() {
     }
     if (!UpgradeToTls() || !Ehlo()) return false;
   }
+  if (UseOAuth) return AuthenticateOAuth();
   if (UserName.empty()) return true;
   return Authenticate();
 }

@@ -12,7 +12,8 @@ public:
   static constexpr size_t MaxReplyLines = 1000;  // one reply (EHLO lists a few dozen at most)
 
   // Connects (TLS as set), EHLO (HELO for old servers), STARTTLS for AutoTls followed by a
-  // second EHLO, then AUTH PLAIN or LOGIN only when UserName is set.
+  // second EHLO, then AUTH PLAIN or LOGIN only when UserName is set; with UseOAuth always
+  // AUTH OAUTHBEARER or XOAUTH2.
   bool Login();
   bool Logout();  // QUIT
   // MAIL FROM, with SIZE when the server offers it and Size > 0.
@@ -42,6 +43,7 @@ private:
   bool Send(const std::string& Line);   // one command, then its reply
   bool Ehlo();
   bool Authenticate();
+  bool AuthenticateOAuth();
   std::string ExtensionParams(const std::string& Keyword) const;
 
   std::vector<std::string> FEsmtp;

@@ -1,5 +1,6 @@
 // platform/webview/WebView.cpp — Qt WebEngine behind the loader, window parent and browser.
 #include "platform/webview/WebView.h"
+#include "platform/webview/EditorPage.h"
 #include "platform/webview/MailPage.h"
 
 #include <unistd.h>
@@ -82,6 +83,7 @@ bool TWVLoader::StartWebView2() {
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   RegisterMailSchemes();
+  RegisterEditorScheme();
   // Chromium's sandbox cannot run as root; a normal user always keeps it.
   if (geteuid() == 0) AddChromiumFlag("--no-sandbox");
   return true;

@@ -1,5 +1,6 @@
 // Tests of accounts and folders in the store, and of the obfuscated form of passwords.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -474,3 +475,40 @@ TEST_F(AccountStore, CopiedStoreWithoutItsKeyLoadsEmptyPasswords) {
   UseIsolatedHome(Home);
   EXPECT_EQ(DB->LoadAccounts(false)[0].InPass, "in-geheim");
 }
+
+namespace {
+
+// A store from before the sign-in choice opens with its accounts unchanged, all on passwords.
+TEST(AccountMigration, AStoreWithoutTheSignInColumnsOpensUnchanged) {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  TTempDir Dir;
+  sqlite3* C = nullptr;
+  ASSERT_EQ(sqlite3_open(Dir.File("tovanmail.db").c_str(), &C), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(C,
+                         "CREATE TABLE accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, display_name TEXT, "
+                         "email TEXT, reply_to TEXT, organization TEXT, color INTEGER, in_proto INTEGER, in_host TEXT, "
+                         "in_port INTEGER, in_security INTEGER, in_user TEXT, in_pass TEXT, pop_leave INTEGER, "
+                         "smtp_host TEXT, smtp_port INTEGER, smtp_security INTEGER, smtp_auth INTEGER, smtp_user TEXT, "
+                         "smtp_pass TEXT, signature TEXT, sent_folder TEXT, drafts_folder TEXT, trash_folder TEXT, "
+                         "save_sent INTEGER, enabled INTEGER, sort_order INTEGER, sig_image BLOB, sig_image_name TEXT, "
+                         "sig_image_link TEXT);"
+                         "INSERT INTO accounts(name, email, in_host, in_user, enabled) "
+                         "VALUES('Oud', 'oud@example.org', 'imap.example.org', 'oud', 1);"
+                         "PRAGMA user_version=3;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(C);
+  TMailDB DB(Dir.File("tovanmail.db"));
+  TAccountArray All = DB.LoadAccounts(false);
+  ASSERT_EQ(All.size(), 1u);
+  EXPECT_EQ(All[0].Name, "Oud");
+  EXPECT_EQ(All[0].InUser, "oud");
+  EXPECT_EQ(All[0].AuthKind, akPassword);
+  EXPECT_EQ(All[0].OAuthProvider, "");
+  EXPECT_TRUE(All[0].SecretError.empty());
+  All[0].Name = "Nieuw";
+  DB.SaveAccount(All[0]);  // and saves again as before
+  EXPECT_EQ(DB.LoadAccounts(false)[0].Name, "Nieuw");
+}
+
+}  // namespace

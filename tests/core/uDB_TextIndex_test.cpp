@@ -370,7 +370,7 @@ TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
   }
   EXPECT_EQ(Old.TextBacklogCount(), 0);
   Same("indexed");
-  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 3);
+  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 4);
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include <QLabel>
 #include <QTest>
 #include <filesystem>
+#include <thread>
+
+#include "platform/net/HttpClient.h"
+#include "uOAuth.h"
 
 #include "ServerState.h"
 #include "UiTestSupport.h"
@@ -116,4 +120,64 @@ TEST_F(AccountsDialogTest, TestButtonReportsSuccessAndTheServersRefusal) {
   MailDB = nullptr;
   for (const std::string& Root : {Dir.Path(), Home.Path()})
     EXPECT_TRUE(FilesHolding(Root, "pw-acct1").empty()) << FilesHolding(Root, "pw-acct1").front();
+}
+
+// Sign-in through the dialog's own button with the stand-in authorization server, a test thread
+// playing the browser; the connection test then logs in with the token. Without a keyring the
+// save says the sign-in cannot be kept, and no token reaches a file.
+TEST_F(AccountsDialogTest, SignInButtonRunsTheBrowserFlowAndTheTestUsesTheToken) {
+  TOAuthProvider P;
+  P.Key = "standin";
+  P.Name = "Stand-in";
+  P.AuthUrl = S["TOVAN_OAUTH_URL"] + "/authorize";
+  P.TokenUrl = S["TOVAN_OAUTH_URL"] + "/token";
+  P.Scope = "mail";
+  P.ClientId = "tovan-test";
+  RegisterOAuthProvider(P);
+  Form = std::make_unique<TAccountsForm>();
+  Form->show();
+  Form->AddClick();
+  Type("FEdEmail", "oauth7@tovan.test");
+  Type("FEdInHost", "localhost");
+  Choose("FInSec", secSTARTTLS);
+  Type("FEdInPort", S["TOVAN_IMAP_PORT"]);
+  Type("FEdInUser", "oauth7");
+  Type("FEdSmtpHost", "localhost");
+  Choose("FSmtpSec", secSTARTTLS);
+  Type("FEdSmtpPort", S["TOVAN_SUBMISSION_PORT"]);
+  Choose("FAuthKind", 1);
+  Choose("FOAuthProv", 2);  // after Google and Microsoft
+  std::thread Browser;
+  Form->OpenBrowser = [&](const QString& Url) {
+    Browser = std::thread([U = Url.toStdString()] {
+      THttpClient H;
+      H.HttpMethod("GET", U);  // follows the redirect to the dialog's loopback listener
+    });
+    return true;
+  };
+  Click("FBtnSignIn");
+  for (int I = 0; I < 1000 && Form->SigningIn(); ++I) QTest::qWait(10);
+  if (Browser.joinable()) Browser.join();
+  const std::string State = Form->findChild<QLabel*>("FSignInLbl")->text().toStdString();
+  ASSERT_EQ(State.rfind(TR("✓ Aangemeld"), 0), 0u) << State;
+  const TOAuthTokens Tokens = Form->Accounts().back().OAuth;
+  ASSERT_FALSE(Tokens.Refresh.empty());
+
+  EXPECT_TRUE(RunTest().isEmpty());
+  EXPECT_EQ(Result(), TR("✓ Inkomend en uitgaand werken!"));
+
+  QString Box;
+  {
+    const auto Answer = AnswerNextBox(QMessageBox::Ok, &Box);
+    Click("FBtnSave");
+  }
+  EXPECT_TRUE(Box.contains(QString::fromStdString(TR("De aanmelding kan alleen in de sleutelbos van het bureaublad bewaard worden, en die antwoordt niet:"))))
+      << Box.toStdString();
+  EXPECT_TRUE(DB->LoadAccounts(false).empty());
+  Form.reset();
+  DB.reset();
+  MailDB = nullptr;
+  for (const std::string& Root : {Dir.Path(), Home.Path()})
+    for (const std::string& Secret : {Tokens.Access, Tokens.Refresh})
+      EXPECT_TRUE(FilesHolding(Root, Secret).empty()) << FilesHolding(Root, Secret).front();
 }

@@ -70,6 +70,8 @@ imap_capability_line() {
 }
 
 # write_dovecot_config DIR UID GID IMAP IMAPS POP3 POP3S USER...
+# With OAUTH_INTROSPECTION_URL set, XOAUTH2 and OAUTHBEARER logins are checked there (Dovecot's
+# oauth2 passdb); passwords keep their own passdb either way.
 write_dovecot_config() {
   local dir=$1 uid=$2 gid=$3 imap=$4 imaps=$5 pop3=$6 pop3s=$7
   shift 7
@@ -94,7 +96,7 @@ ssl_cert = <$dir/tls/server.pem
 ssl_key = <$dir/tls/server.key
 ssl_min_protocol = TLSv1.2
 disable_plaintext_auth = no
-auth_mechanisms = plain login
+auth_mechanisms = plain login${OAUTH_INTROSPECTION_URL:+ xoauth2 oauthbearer}
 # Tests fail logins on purpose and run in parallel from one address: no delay, no penalty.
 auth_failure_delay = 0
 login_trusted_networks = 127.0.0.1/32
@@ -105,8 +107,10 @@ $(imap_capability_line)
 pop3_uidl_format = %08Xu%08Xv
 passdb {
   driver = passwd-file
+  mechanisms = plain login
   args = scheme=PLAIN username_format=%u $d/users
 }
+$(dovecot_oauth_passdb "$dir")
 userdb {
   driver = passwd-file
   args = username_format=%u $d/users
@@ -158,6 +162,21 @@ service anvil {
   }
 }
 CONF
+}
+
+# The oauth2 passdb and its settings file, when OAUTH_INTROSPECTION_URL is set.
+dovecot_oauth_passdb() {
+  [ -n "${OAUTH_INTROSPECTION_URL:-}" ] || return 0
+  cat >"$1/dovecot/oauth2.conf.ext" <<EXT
+introspection_mode = post
+introspection_url = $OAUTH_INTROSPECTION_URL
+force_introspection = yes
+username_attribute = username
+active_attribute = active
+active_value = true
+tls_ca_cert_file = $1/tls/ca.pem
+EXT
+  printf 'passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = %s\n}\n' "$1/dovecot/oauth2.conf.ext"
 }
 
 # write_postfix_config DIR UID GID SUBMISSION SMTPS USER...

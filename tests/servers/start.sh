@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts a private Dovecot (IMAP, IMAPS, POP3, POP3S) and a private Postfix submission service
 # (STARTTLS and implicit TLS, SASL through Dovecot, local delivery only) on 127.0.0.1, each
-# in one fresh temporary folder with a test CA made here.
+# in one fresh temporary folder with a test CA made here, and a stand-in OAuth 2.0
+# authorization server (oauth_server.py, HTTPS) that Dovecot asks about XOAUTH2 and
+# OAUTHBEARER tokens.
 #
 #   start.sh STATEFILE [USER...]
 #
@@ -29,7 +31,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: $why; run scripts/test.sh as root (or with sudo) to include them" >&2
   exit 77
 fi
-for tool in dovecot doveadm postfix openssl setsid; do
+for tool in dovecot doveadm postfix openssl setsid /usr/bin/python3; do
   command -v "$tool" >/dev/null || die "missing $tool: run scripts/install-deps.sh"
 done
 
@@ -45,7 +47,7 @@ trap on_exit EXIT
 
 make_test_ca "$dir/tls"
 
-read -r p_imap p_imaps p_pop3 p_pop3s p_sub p_smtps < <(free_ports 6)
+read -r p_imap p_imaps p_pop3 p_pop3s p_sub p_smtps p_oauth < <(free_ports 7)
 mail_uid=$(id -u mail)
 mail_gid=$(id -g mail)
 
@@ -57,13 +59,19 @@ mail_gid=$(id -g mail)
   echo "TOVAN_POP3S_PORT=$p_pop3s"
   echo "TOVAN_SUBMISSION_PORT=$p_sub"
   echo "TOVAN_SMTPS_PORT=$p_smtps"
+  echo "TOVAN_OAUTH_URL=https://localhost:$p_oauth"
   echo "TOVAN_CA_FILE=$dir/tls/ca.pem"
   echo "TOVAN_MAIL_DOMAIN=tovan.test"
   echo "TOVAN_USERS=\"${users[*]}\""
   echo "TOVAN_IMAP_EXTENSIONS=${TOVAN_IMAP_EXTENSIONS:-on}"
 } >"$state"
 
-write_dovecot_config "$dir" "$mail_uid" "$mail_gid" "$p_imap" "$p_imaps" "$p_pop3" "$p_pop3s" "${users[@]}"
+mkdir -p "$dir/oauth"
+setsid /usr/bin/python3 "$here/oauth_server.py" "$p_oauth" "$dir/tls/server.pem" "$dir/tls/server.key" \
+  "$dir/oauth/pid" </dev/null >>"$dir/oauth/stdout.log" 2>&1 &
+wait_for_ports "$dir/oauth/stdout.log" "$p_oauth"
+OAUTH_INTROSPECTION_URL=https://localhost:$p_oauth/introspect \
+  write_dovecot_config "$dir" "$mail_uid" "$mail_gid" "$p_imap" "$p_imaps" "$p_pop3" "$p_pop3s" "${users[@]}"
 write_postfix_config "$dir" "$mail_uid" "$mail_gid" "$p_sub" "$p_smtps" "${users[@]}"
 
 # Both run in the foreground of their own session with every stream redirected, so whoever
@@ -78,4 +86,4 @@ fi
 setsid "${postfix_cmd[@]}" </dev/null >>"$dir/postfix/stdout.log" 2>&1 &
 wait_for_ports "$dir/postfix/stdout.log" "$p_sub" "$p_smtps"
 started=1
-echo "test servers running in $dir (IMAP $p_imap, IMAPS $p_imaps, POP3 $p_pop3, POP3S $p_pop3s, submission $p_sub, SMTPS $p_smtps)"
+echo "test servers running in $dir (IMAP $p_imap, IMAPS $p_imaps, POP3 $p_pop3, POP3S $p_pop3s, submission $p_sub, SMTPS $p_smtps, OAuth $p_oauth)"

@@ -19,5 +19,6 @@ stop_pid() {  # PIDFILE: TERM, then KILL after about 5 s
 }
 stop_pid "$dir/postfix/queue/pid/master.pid"
 stop_pid "$dir/dovecot/run/master.pid"
+stop_pid "$dir/oauth/pid"
 rm -rf "$dir"
 rm -f "$state"

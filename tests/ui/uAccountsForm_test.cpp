@@ -9,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "uAccountsForm.h"
+#include "uOAuth.h"
 #include "uLang.h"
 #include "uTheme.h"
 
@@ -345,4 +346,144 @@ TEST_F(AccountsFormTest, AConnectionTestKeepsTheDialogResponsiveAndCanBeAbandone
   Peer.Close();  // the server goes away: the worker finishes now
   WaitForConnectionTests();
   EXPECT_EQ(RunningConnectionTests(), 0);
+}
+
+namespace {
+
+// The Google entry with a client id for the length of a test, as a build that registered one has it.
+struct TGoogleClient {
+  TOAuthProvider Saved = *FindOAuthProvider("google");
+  explicit TGoogleClient(const std::string& Id) {
+    TOAuthProvider P = Saved;
+    P.ClientId = Id;
+    RegisterOAuthProvider(P);
+  }
+  ~TGoogleClient() { RegisterOAuthProvider(Saved); }
+};
+
+}  // namespace
+
+TEST_F(AccountsFormTest, OAuthReplacesThePasswordRowAndSaysWhenNoClientIdIsSet) {
+  TGoogleClient NoClient("");
+  OpenWithNewAccount();
+  Click("FTab1");
+  EXPECT_TRUE(Box("FEdInPass")->isVisible());
+  EXPECT_FALSE(Get<TFlatButton>("FBtnSignIn")->isVisible());
+  Choose("FAuthKind", 1);
+  EXPECT_FALSE(Box("FEdInPass")->isVisible());
+  EXPECT_TRUE(Get<TFlatButton>("FBtnSignIn")->isVisible());
+  EXPECT_FALSE(Get<TFlatButton>("FBtnSignIn")->isEnabled()) << "no client id: nothing to sign in with";
+  EXPECT_TRUE(Get<QLabel>("FNoClientLbl")->isVisible());
+  EXPECT_NE(Get<QLabel>("FNoClientLbl")->text().toStdString().find("client-id"), std::string::npos);
+  EXPECT_EQ(Get<QLabel>("FSignInLbl")->text().toStdString(), TR("Niet aangemeld"));
+  Choose("FAuthKind", 0);
+  EXPECT_TRUE(Box("FEdInPass")->isVisible());
+}
+
+TEST_F(AccountsFormTest, PresetsChooseOAuthWhereTheProviderNeedsItAndSaveNoPasswordThen) {
+  struct {
+    int Preset;  // 1-based entry of the quick set-up list
+    const char* GoogleClient;
+    int WantKind;
+  } Cases[] = {{1, "", 0}, {1, "g-client", 1}, {2, "", 1}, {3, "", 1}, {4, "", 0}};
+  for (const auto& C : Cases) {
+    TGoogleClient Client(C.GoogleClient);
+    OpenWithNewAccount();
+    Type("FEdEmail", "jan@voorbeeld.nl");
+    Type("FEdInPass", "geheim");
+    Choose("FProvider", C.Preset);
+    EXPECT_EQ(Get<TFlatCombo>("FAuthKind")->ItemIndex(), C.WantKind) << ProviderPresets[C.Preset - 1].Caption;
+    EXPECT_TRUE(SaveAnswering().isEmpty());
+    TAccountArray Saved = Store.DB->LoadAccounts(false);
+    ASSERT_FALSE(Saved.empty());
+    EXPECT_EQ(Saved.back().AuthKind, C.WantKind ? akOAuth : akPassword);
+    EXPECT_EQ(Saved.back().InPass.empty(), C.WantKind == 1) << "an OAuth account keeps no password";
+    if (C.WantKind) EXPECT_EQ(Saved.back().OAuthProvider, C.Preset == 1 ? "google" : "microsoft");
+    Form.reset();
+  }
+}
+
+TEST_F(AccountsFormTest, SignInWaitsVisiblyForTheBrowserAndCanBeCancelled) {
+  TGoogleClient Client("g-client");
+  OpenWithNewAccount();
+  Type("FEdEmail", "jan@voorbeeld.nl");
+  LeaveEmailField();
+  Click("FTab1");
+  Choose("FAuthKind", 1);
+  std::string Opened;
+  Form->OpenBrowser = [&](const QString& Url) {
+    Opened = Url.toStdString();
+    return true;
+  };
+  Click("FBtnSignIn");
+  ASSERT_TRUE(Form->SigningIn());
+  for (int I = 0; I < 100 && Opened.empty(); ++I) QTest::qWait(20);
+  EXPECT_EQ(Opened.rfind("https://accounts.google.com/o/oauth2/v2/auth?response_type=code&client_id=g-client", 0), 0u)
+      << Opened;
+  for (const char* Part : {"redirect_uri=http%3A%2F%2F127.0.0.1%3A", "code_challenge_method=S256",
+                           "login_hint=jan%40voorbeeld.nl", "&state="})
+    EXPECT_NE(Opened.find(Part), std::string::npos) << Part;
+  EXPECT_EQ(Get<QLabel>("FSignInLbl")->text().toStdString(), TR("Wachten op de browser… Meld je daar aan."));
+  EXPECT_TRUE(Get<TFlatButton>("FBtnSignInCancel")->isVisible());
+  EXPECT_FALSE(Get<TFlatButton>("FBtnSave")->isEnabled());
+  EXPECT_FALSE(Get<TFlatButton>("FBtnSignIn")->isEnabled());
+
+  Click("FBtnSignInCancel");
+  for (int I = 0; I < 250 && Form->SigningIn(); ++I) QTest::qWait(20);
+  EXPECT_FALSE(Form->SigningIn());
+  EXPECT_EQ(Get<QLabel>("FSignInLbl")->text().toStdString(), TR("Aanmelden geannuleerd."));
+  EXPECT_FALSE(Get<TFlatButton>("FBtnSignInCancel")->isVisible());
+  EXPECT_TRUE(Get<TFlatButton>("FBtnSave")->isEnabled());
+  EXPECT_TRUE(Get<TFlatButton>("FBtnSignIn")->isEnabled());
+  EXPECT_TRUE(Form->Accounts().back().OAuth.Refresh.empty());
+}
+
+TEST_F(AccountsFormTest, ClosingTheDialogDuringASignInEndsIt) {
+  TGoogleClient Client("g-client");
+  OpenWithNewAccount();
+  Type("FEdEmail", "jan@voorbeeld.nl");
+  Click("FTab1");
+  Choose("FAuthKind", 1);
+  Form->OpenBrowser = [](const QString&) { return true; };
+  Click("FBtnSignIn");
+  for (int I = 0; I < 50 && RunningSignIns() == 0; ++I) QTest::qWait(20);
+  EXPECT_EQ(RunningSignIns(), 1);
+  Form.reset();
+  for (int I = 0; I < 250 && RunningSignIns() > 0; ++I) QTest::qWait(20);
+  EXPECT_EQ(RunningSignIns(), 0);
+}
+
+// With TOVAN_SHOTS_DIR set: the incoming page with OAuth chosen, waiting for the browser (a
+// provider with a client id) and without a client id, in French and German.
+TEST_F(AccountsFormTest, OAuthPagePictures) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
+  TGoogleClient Client("g-client");
+  for (int32_t L : {LANG_FR, LANG_DE}) {
+    CurLangIdx = L;
+    struct {
+      int Preset;
+      const char* Name;
+      bool SignIn;
+    } Shots[] = {{1, "waiting", true}, {2, "no-client-id", false}};
+    for (const auto& S : Shots) {
+      OpenWithNewAccount();
+      Type("FEdEmail", "piet.jansen@example.org");
+      LeaveEmailField();
+      Choose("FProvider", S.Preset);
+      Click("FTab1");
+      Form->OpenBrowser = [](const QString&) { return true; };
+      if (S.SignIn) Click("FBtnSignIn");
+      QTest::qWait(150);
+      const std::string File = std::string(Dir) + "/accounts-oauth-" + S.Name + "-" + LangCodes[L] + ".png";
+      EXPECT_TRUE(Form->grab().save(QString::fromStdString(File))) << File;
+      if (S.SignIn) Click("FBtnSignInCancel");
+      for (int I = 0; I < 250 && Form->SigningIn(); ++I) QTest::qWait(20);
+      Click("FTab2");
+      if (!S.SignIn)
+        EXPECT_TRUE(Form->grab().save(QString::fromStdString(std::string(Dir) + "/accounts-oauth-outgoing-" + LangCodes[L] + ".png")));
+      Form.reset();
+    }
+  }
+  CurLangIdx = LANG_NL;
 }

@@ -318,7 +318,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* List = F.findChild<QListView*>("FList");
   List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnNew", "FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     ASSERT_TRUE(B->isEnabled()) << Name;
@@ -329,7 +329,8 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   // Entries that work already: the move menu and scope, fetching, marking read or unread, the
   // account settings, opening the message in its own window.
   const std::set<QAction*> Working = {F.Command(mcMarkRead), F.Command(mcMarkUnread), F.Command(mcOpenWindow),
-                                      F.Command(mcMove)};
+                                      F.Command(mcMove),     F.Command(mcNew),        F.Command(mcPrint),
+                                      F.Command(mcImportOutlook)};
   for (QMenu* M : F.Menus()) {
     if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;
     for (QAction* Item : M->actions()) {
@@ -344,6 +345,28 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   for (QWidget* W : QApplication::topLevelWidgets())
     if (qobject_cast<TViewerForm*>(W)) W->close();
   CurLangIdx = LANG_NL;
+}
+
+TEST(MainWindow, PrintAndOutlookImportOpenTheirDialogs) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 1, true);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));
+  for (TMainCommand Id : {mcPrint, mcImportOutlook}) {
+    QString Shown;
+    auto Answer = OnNextModal([&](QWidget* W) {
+      Shown = W->metaObject()->className();
+      W->close();
+    });
+    F.Command(Id)->trigger();
+    EXPECT_FALSE(Answer.Pending());
+    EXPECT_EQ(Shown, Id == mcPrint ? "QPrintDialog" : "TOutlookImportForm");
+  }
 }
 
 TEST(MainWindow, StartsOnTheUnifiedInboxOrTheFirstInbox) {

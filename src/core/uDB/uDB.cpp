@@ -202,7 +202,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 3;
+constexpr int64_t SchemaVersion = 4;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
@@ -217,6 +217,8 @@ void TMailDB::CreateSchema() {
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image BLOB");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_name TEXT");
   ExecTolerant("ALTER TABLE accounts ADD COLUMN sig_image_link TEXT");
+  ExecTolerant("ALTER TABLE accounts ADD COLUMN auth_kind INTEGER DEFAULT 0");
+  ExecTolerant("ALTER TABLE accounts ADD COLUMN oauth_provider TEXT DEFAULT ''");
   ExecDirect(SchemaFolders);
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_folder_path ON folders(account_id, path)");
   ExecDirect(SchemaMessages);

@@ -218,6 +218,8 @@ public:
   std::string GetSecret(const std::string& Owner, const std::string& Field, const std::string& Stored,
                         std::string* Why = nullptr);
   void DropSecrets(const std::string& Owner);
+  // This store's id in the keyring (made when Create is set and there is none yet).
+  std::string SecretStoreId(bool Create);
 
   // ---- messages (uDB_Messages.cpp) ----
 
@@ -507,3 +509,11 @@ bool ApplyPendingDataDir(TDataDirDialogs& UI);
 // Progress, when given, gets "n van m MB gekopieerd…" after each chunk. True when every byte arrived.
 bool CopyWithProgress(const std::string& Src, const std::string& Dst,
                       const std::function<void(const std::string&)>& Progress);
+
+// An account's OAuth tokens in the keyring of store KeyringStore, and only there: false with
+// Error when no keyring answers (the tokens are then not kept at all). No store access, so any
+// thread may call them.
+bool PutOAuthTokens(const std::string& KeyringStore, int32_t AccountID, const TOAuthTokens& T, std::string& Error);
+// True with T empty when the keyring holds none.
+bool GetOAuthTokens(const std::string& KeyringStore, int32_t AccountID, TOAuthTokens& T, std::string& Error);
+bool DropOAuthTokens(const std::string& KeyringStore, int32_t AccountID, std::string& Error);

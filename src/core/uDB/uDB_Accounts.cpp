@@ -1,6 +1,8 @@
 // uDB_Accounts.cpp — accounts and folders: reading, saving, counts, renames and deletion.
 #include "uDB.h"
 #include "uDB_Text.h"
+#include "uLang.h"
+#include "uOAuth.h"
 
 namespace {
 
@@ -40,6 +42,16 @@ TAccount ReadAccount(TMailDB& DB, const TQuery& Q) {
     A.SigImageName = Q.AsText("sig_image_name");
     A.SigImageLink = Q.AsText("sig_image_link");
   }
+  if (Q.FieldIndex("auth_kind") >= 0) {
+    A.AuthKind = Q.AsInt("auth_kind") == akOAuth ? akOAuth : akPassword;
+    A.OAuthProvider = Q.AsText("oauth_provider");
+  }
+  A.KeyringStore = DB.SecretStoreId(false);
+  if (A.AuthKind == akOAuth) {
+    std::string Error;
+    if (!GetOAuthTokens(A.KeyringStore, A.ID, A.OAuth, Error))
+      A.SecretError = TR("aanmelding niet beschikbaar") + " (" + TR("de sleutelbos antwoordt niet") + ")";
+  }
   return A;
 }
 
@@ -52,6 +64,21 @@ TFolderInfo ReadFolder(const TQuery& Q) {
   F.Kind = (TFolderKind)Q.AsInt("kind");
   F.Delim = Q.AsText("delim");
   return F;
+}
+
+// Tokens live in the keyring or nowhere: without one the sign-in cannot be kept, and saying so
+// rolls the save back. An account back on passwords loses its tokens.
+void SaveOAuthTokens(TMailDB& DB, TAccount& A) {
+  std::string Error;
+  if (A.AuthKind != akOAuth) {
+    DropOAuthTokens(DB.SecretStoreId(false), A.ID, Error);
+    return;
+  }
+  if (A.OAuth.Refresh.empty()) return;  // not signed in yet, or tokens that could not be read: left as they are
+  A.KeyringStore = DB.SecretStoreId(true);
+  if (!PutOAuthTokens(A.KeyringStore, A.ID, A.OAuth, Error))
+    throw EDatabaseError(TR("De aanmelding kan alleen in de sleutelbos van het bureaublad bewaard worden, en die antwoordt niet:") +
+                         " " + Error);
 }
 
 void SaveAccountRow(TMailDB& DB, TAccount& A) {
@@ -81,6 +108,9 @@ void SaveAccountRow(TMailDB& DB, TAccount& A) {
            A.TrashFolder, A.SaveSentOnServer, A.Enabled, A.SortOrder, A.ID});
   DB.Exec("UPDATE accounts SET sig_image=:p0, sig_image_name=:p1, sig_image_link=:p2 WHERE id=:p3",
           {A.SigImage.empty() ? TParam() : TParam(TBlob{A.SigImage}), A.SigImageName, A.SigImageLink, A.ID});
+  DB.Exec("UPDATE accounts SET auth_kind=:p0, oauth_provider=:p1 WHERE id=:p2",
+          {(int32_t)A.AuthKind, A.AuthKind == akOAuth ? A.OAuthProvider : std::string(), A.ID});
+  SaveOAuthTokens(DB, A);
   DB.Commit();
   if (IsNew) {
     DB.EnsureFolder(A.ID, "INBOX", "Postvak IN", fkInbox, "/");
@@ -97,6 +127,7 @@ void SaveAccountRow(TMailDB& DB, TAccount& A) {
 }  // namespace
 
 TAccountArray TMailDB::LoadAccounts(bool OnlyEnabled) {
+  LoadOAuthClients(*this);  // the client ids a refresh on a worker thread will need
   TAccountArray R;
   const std::string SQL = std::string("SELECT * FROM accounts") + (OnlyEnabled ? " WHERE enabled<>0" : "") +
                           " ORDER BY sort_order, id";
@@ -120,6 +151,8 @@ void TMailDB::DeleteAccount(int32_t ID) {
   Exec("DELETE FROM folders WHERE account_id=:p0", {ID});
   Exec("DELETE FROM accounts WHERE id=:p0", {ID});
   DropSecrets(AccountOwner(ID));
+  std::string Error;
+  DropOAuthTokens(SecretStoreId(false), ID, Error);
   Commit();
   Scope.Release();
 }

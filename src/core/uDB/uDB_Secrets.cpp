@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
@@ -141,7 +142,8 @@ std::string RevealPwd(const std::string& S) {
 }
 
 // The store's own id in the keyring, so two databases never share an entry.
-static std::string StoreId(TMailDB& DB, bool Create) {
+std::string TMailDB::SecretStoreId(bool Create) {
+  TMailDB& DB = *this;
   std::string Id = DB.GetSetting(StoreIdKey, "");
   if (Id.empty() && Create) {
     Id = HexId();
@@ -159,7 +161,7 @@ std::vector<std::string> TMailDB::PutSecrets(const std::string& Owner,
     DropSecrets(Owner);
     return Stored;
   }
-  const std::string Store = StoreId(*this, true);
+  const std::string Store = SecretStoreId(true);
   std::string Error;
   bool InRing = true;
   for (const auto& [Field, Value] : Values)
@@ -186,7 +188,7 @@ std::string TMailDB::GetSecret(const std::string& Owner, const std::string& Fiel
   };
   const std::string Marker = GetSetting(MarkerKey(Owner), "");
   if (Marker == InKeyring) {
-    const std::string Store = StoreId(*this, false);
+    const std::string Store = SecretStoreId(false);
     std::string Secret, Error;
     bool Found = false;
     if (Store.empty()) return Missing("niet gevonden in de sleutelbos");
@@ -204,9 +206,50 @@ std::string TMailDB::GetSecret(const std::string& Owner, const std::string& Fiel
 }
 
 void TMailDB::DropSecrets(const std::string& Owner) {
-  const std::string Store = StoreId(*this, false);
+  const std::string Store = SecretStoreId(false);
   std::string Error;
   if (!Store.empty() && GetSetting(MarkerKey(Owner), "") == InKeyring) KeyringClear(Store, Owner, Error);
   Exec("DELETE FROM settings WHERE key=:p0", {MarkerKey(Owner)});
   Commit();
+}
+
+// ---- OAuth tokens: keyring only ----
+
+static std::string OAuthOwner(int32_t AccountID) { return "oauth." + std::to_string(AccountID); }
+
+bool PutOAuthTokens(const std::string& Store, int32_t AccountID, const TOAuthTokens& T, std::string& Error) {
+  if (Store.empty()) {
+    Error = "no keyring store";
+    return false;
+  }
+  const std::string Owner = OAuthOwner(AccountID);
+  const std::pair<const char*, std::string> Fields[] = {
+      {"access", T.Access}, {"refresh", T.Refresh}, {"expires", std::to_string(T.Expires)}};
+  for (const auto& [Field, Value] : Fields)
+    if (!KeyringStore({Store, Owner, Field}, "Tovan Mail " + Owner + " " + Field, Value, Error)) {
+      std::string Ignored;
+      KeyringClear(Store, Owner, Ignored);  // half a set of tokens must not outlive the failure
+      return false;
+    }
+  return true;
+}
+
+bool GetOAuthTokens(const std::string& Store, int32_t AccountID, TOAuthTokens& T, std::string& Error) {
+  T = TOAuthTokens();
+  if (Store.empty()) return true;
+  const std::string Owner = OAuthOwner(AccountID);
+  std::string Expires;
+  bool Found = false;
+  if (!KeyringLookup({Store, Owner, "access"}, T.Access, Found, Error) ||
+      !KeyringLookup({Store, Owner, "refresh"}, T.Refresh, Found, Error) ||
+      !KeyringLookup({Store, Owner, "expires"}, Expires, Found, Error)) {
+    T = TOAuthTokens();
+    return false;
+  }
+  T.Expires = std::atoll(Expires.c_str());
+  return true;
+}
+
+bool DropOAuthTokens(const std::string& Store, int32_t AccountID, std::string& Error) {
+  return Store.empty() || KeyringClear(Store, OAuthOwner(AccountID), Error);
 }

@@ -10,6 +10,7 @@
 #include "uLang.h"
 #include "uMailNet.h"
 #include "uMime.h"
+#include "uOAuth.h"
 #include "uTypes.h"
 
 namespace {
@@ -361,30 +362,74 @@ static void CheckPassword(const char* What, const std::string& Host, const std::
   if (Pass.empty() && !A.SecretError.empty()) throw EMailNetError(TR(What) + Host + TR(" mislukt: ") + A.SecretError);
 }
 
+// Logs in with the account's access token; when the server refuses it, once more with a
+// freshly refreshed one on a new connection. No password goes out on this path.
+template <class TClient>
+static std::unique_ptr<TClient> LoginWithToken(const TAccount& A, const char* What, const std::string& Host,
+                                               const std::function<std::unique_ptr<TClient>()>& Make) {
+  std::string Token = OAuthAccessToken(A, false);
+  for (int Attempt = 0;; ++Attempt) {
+    auto C = Make();
+    C->UseOAuth = true;
+    C->AccessToken = Token;
+    C->Password.clear();
+    if (C->Login()) return C;
+    if (C->TokenRefusal.empty() || Attempt > 0) {
+      const std::string Why = C->TokenRefusal.empty() ? std::string() : " (" + C->TokenRefusal + ")";
+      throw EMailNetError(LoginFailure(What, Host, *C) + Why);
+    }
+    Token = OAuthAccessToken(A, true);
+  }
+}
+
 std::unique_ptr<TTovanImap> NewIMAP(const TAccount& A, int32_t TimeoutSec) {
+  auto Make = [&] {
+    auto C = std::make_unique<TTovanImap>();
+    Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
+    C->UserName = A.InUser;
+    C->Uid = true;
+    return C;
+  };
+  if (A.AuthKind == akOAuth)
+    return LoginWithToken<TTovanImap>(A, "IMAP-aanmelding bij ", A.InHost, Make);
   CheckPassword("IMAP-aanmelding bij ", A.InHost, A.InPass, A);
-  auto C = std::make_unique<TTovanImap>();
-  Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
-  C->UserName = A.InUser;
+  auto C = Make();
   C->Password = A.InPass;
-  C->Uid = true;
   if (!C->Login()) throw EMailNetError(LoginFailure("IMAP-aanmelding bij ", A.InHost, *C));
   return C;
 }
 
 std::unique_ptr<TPop3Client> NewPOP3(const TAccount& A, int32_t TimeoutSec) {
+  auto Make = [&] {
+    auto C = std::make_unique<TPop3Client>();
+    Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
+    C->UserName = A.InUser;
+    return C;
+  };
+  if (A.AuthKind == akOAuth) return LoginWithToken<TPop3Client>(A, "POP3-aanmelding bij ", A.InHost, Make);
   CheckPassword("POP3-aanmelding bij ", A.InHost, A.InPass, A);
-  auto C = std::make_unique<TPop3Client>();
-  Configure(*C, A.InHost, A.InPort, A.InSecurity, TimeoutSec);
-  C->UserName = A.InUser;
+  auto C = Make();
   C->Password = A.InPass;
   if (!C->Login()) throw EMailNetError(LoginFailure("POP3-aanmelding bij ", A.InHost, *C));
   return C;
 }
 
 std::unique_ptr<TSmtpClient> NewSMTP(const TAccount& A, int32_t TimeoutSec) {
-  auto C = std::make_unique<TSmtpClient>();
-  Configure(*C, A.SmtpHost, A.SmtpPort, A.SmtpSecurity, TimeoutSec);
+  auto Make = [&] {
+    auto C = std::make_unique<TSmtpClient>();
+    Configure(*C, A.SmtpHost, A.SmtpPort, A.SmtpSecurity, TimeoutSec);
+    return C;
+  };
+  if (A.AuthKind == akOAuth) {
+    // The token was given for the mailbox: the outgoing server gets the same user.
+    auto MakeWithUser = [&] {
+      auto C = Make();
+      C->UserName = A.SmtpUser.empty() ? A.InUser : A.SmtpUser;
+      return C;
+    };
+    return LoginWithToken<TSmtpClient>(A, "SMTP-aanmelding bij ", A.SmtpHost, MakeWithUser);
+  }
+  auto C = Make();
   if (A.SmtpAuth) {
     const bool Own = !A.SmtpUser.empty();
     C->UserName = Own ? A.SmtpUser : A.InUser;

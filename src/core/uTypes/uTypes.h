@@ -18,6 +18,15 @@ enum TInProtocol : int32_t { ipIMAP, ipPOP3 };
 enum TSecurity : int32_t { secNone, secSSL, secSTARTTLS };
 enum TFolderKind : int32_t { fkNormal, fkInbox, fkSent, fkDrafts, fkTrash, fkSpam, fkArchive, fkOutbox };
 enum TComposeMode : int32_t { cmNew, cmReply, cmReplyAll, cmForward, cmDraft };
+enum TAuthKind : int32_t { akPassword, akOAuth };
+
+// What an OAuth sign-in left: the access token with its end (Unix seconds) and the refresh token.
+// Kept in the keyring only, never in a row of the store.
+struct TOAuthTokens {
+  std::string Access;
+  std::string Refresh;
+  int64_t Expires = 0;
+};
 
 constexpr int FolderKindCount = 8;
 
@@ -52,6 +61,13 @@ struct TAccount {
   std::string SigImageLink;
   bool Enabled = false;
   int32_t SortOrder = 0;
+  // Password or OAuth sign-in, for the incoming and the outgoing server alike; with OAuth no
+  // password is ever sent. OAuthProvider names the provider table's entry ("google", "microsoft").
+  TAuthKind AuthKind = akPassword;
+  std::string OAuthProvider;
+  // Read from the keyring with the account and written there by SaveAccount; never in a row.
+  TOAuthTokens OAuth;
+  std::string KeyringStore;  // the store's keyring id, so a refreshed token can be kept from any thread
   // Why a stored password could not be read when the account was loaded (a keyring that does
   // not answer, another installation's key); empty when both were read. Never stored.
   std::string SecretError;

@@ -3,6 +3,8 @@
 #include "uAccountsForm.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -98,6 +100,7 @@ TAccountsForm::TAccountsForm(QWidget* Parent) : QDialog(Parent) {
   resize(QSize(FormW, FormH).expandedTo(minimumSizeHint()));
   if (MainForm) move(MainForm->geometry().center() - rect().center());
 
+  OpenBrowser = [](const QString& Url) { return QDesktopServices::openUrl(QUrl(Url)); };
   FAccs = MailDB->LoadAccounts(false);
   FillList();
   if (!FAccs.empty()) SelectAccount(0);
@@ -105,7 +108,9 @@ TAccountsForm::TAccountsForm(QWidget* Parent) : QDialog(Parent) {
   ShowTab(0);
 }
 
-TAccountsForm::~TAccountsForm() = default;
+TAccountsForm::~TAccountsForm() {
+  if (FSignIn) FSignIn->Cancel();  // its worker ends on its own; the answer finds no window
+}
 
 namespace {
 
@@ -339,9 +344,34 @@ void TAccountsForm::BuildIncomingPage(QBoxLayout* P) {
   FEdInHost = Field(P, TR("Server"), "FEdInHost");
   FInSec = Combo(P, TR("Beveiliging"), Sec, "FInSec");
   FEdInPort = Field(P, TR("Poort"), "FEdInPort", true);
+  FAuthKind = Combo(P, TR("Aanmelden met"), {Q(TR("Wachtwoord")), Q(TR("OAuth 2.0 (via de browser)"))}, "FAuthKind");
+  FAuthKind->OnChange = [this](QObject*) { AuthKindChange(); };
+  QStringList Providers;
+  for (const auto& Pr : OAuthProviders()) {
+    FProviderKeys.push_back(Pr.Key);
+    Providers << Q(Pr.Name);
+  }
+  FOAuthProv = Combo(P, TR("Aanbieder"), Providers, "FOAuthProv");
+  FOAuthProv->OnChange = [this](QObject* S) { AuthKindChange(); (void)S; };
+  FProvRow = static_cast<QHBoxLayout*>(P->itemAt(P->count() - 1)->layout());
   FEdInUser = Field(P, TR("Gebruikersnaam"), "FEdInUser");
   FEdInPass = Field(P, TR("Wachtwoord"), "FEdInPass");
   FEdInPass->Edit()->setEchoMode(QLineEdit::Password);
+  FPassRow = static_cast<QHBoxLayout*>(P->itemAt(P->count() - 1)->layout());
+  FSignInRow = LabelRow(P, "");
+  FBtnSignIn = NewButton(FSignInRow, TR("Aanmelden…"), "🔑", fbAccent, [this](QObject*) { SignInClick(); }, RowH);
+  MinWidthFor(FBtnSignIn, 8);
+  FBtnSignIn->setObjectName("FBtnSignIn");
+  FBtnSignInCancel =
+      NewButton(FSignInRow, TR("Annuleren"), "", fbNormal, [this](QObject*) { SignInCancelClick(); }, RowH);
+  MinWidthFor(FBtnSignInCancel, 8);
+  FBtnSignInCancel->setObjectName("FBtnSignInCancel");
+  FSignInLbl = NewNote(FSignInRow, "", crSubtext);
+  FSignInLbl->setObjectName("FSignInLbl");
+  FSignInLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  FSignInRow->setStretch(FSignInRow->count() - 1, 1);
+  FNoClientLbl = Note(P, "");
+  FNoClientLbl->setObjectName("FNoClientLbl");
   P->addSpacing(4);
   FSwPopLeave = Switch(P, TR("POP3: kopie op de server laten staan"), "FSwPopLeave");
   Note(P, TR("Tip: Gmail, Outlook en Yahoo vereisen een app-wachtwoord als tweestapsverificatie aan staat."));
@@ -358,7 +388,10 @@ void TAccountsForm::BuildOutgoingPage(QBoxLayout* P) {
   FEdSmtpUser = Field(P, TR("Gebruikersnaam"), "FEdSmtpUser");
   FEdSmtpPass = Field(P, TR("Wachtwoord"), "FEdSmtpPass");
   FEdSmtpPass->Edit()->setEchoMode(QLineEdit::Password);
-  Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."));
+  FSmtpPassRow = static_cast<QHBoxLayout*>(P->itemAt(P->count() - 1)->layout());
+  FSmtpSameLbl = Note(P, TR("Laat leeg om dezelfde gegevens als de inkomende server te gebruiken."));
+  FSmtpOAuthLbl = Note(P, TR("Uitgaand gebruikt dezelfde aanmelding als inkomend (OAuth)."));
+  FSmtpOAuthLbl->setObjectName("FSmtpOAuthLbl");
   FSwSaveSent = Switch(P, TR("Kopie van verzonden berichten op de IMAP-server bewaren"), "FSwSaveSent");
   FSwSmtpAuth->OnChange = [this](QObject*) { EnableProtocolControls(); };
 }
@@ -445,9 +478,12 @@ void TAccountsForm::SelectAccount(int32_t I) {
 
 void TAccountsForm::EnablePages() {
   const bool Any = FCur >= 0;
+  const bool Busy = FSignIn != nullptr;  // the account list and the record stay as the sign-in found them
   FPageArea->setEnabled(Any);
-  FBtnTest->setEnabled(Any && !FTesting);
-  FBtnDel->setEnabled(Any);
+  FBtnTest->setEnabled(Any && !FTesting && !Busy);
+  FBtnDel->setEnabled(Any && !Busy);
+  FBtnSave->setEnabled(!Busy);
+  FList->setEnabled(!Busy);
 }
 
 void TAccountsForm::EnableProtocolControls() {
@@ -456,6 +492,7 @@ void TAccountsForm::EnableProtocolControls() {
   FSwSaveSent->setEnabled(!Pop);
   FEdSmtpUser->setEnabled(FSwSmtpAuth->Checked());
   FEdSmtpPass->setEnabled(FSwSmtpAuth->Checked());
+  EnableAuthControls();
 }
 
 void TAccountsForm::SetResult(const std::string& Text, TColor Color) {

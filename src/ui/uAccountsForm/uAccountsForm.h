@@ -2,10 +2,13 @@
 #pragma once
 #include <QDialog>
 #include <QImage>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "uAccountsRules.h"
+#include "uAccountsSignIn.h"
 #include "uTypes.h"
 
 class QBoxLayout;
@@ -45,6 +48,12 @@ public:
   void SigImgClearClick();
   // Takes an image file as the signature image, as SigImgClick does after its file dialog.
   bool UseSignatureImageFile(const QString& Path);
+  void AuthKindChange();
+  void SignInClick();        // runs the browser sign-in for the current account
+  void SignInCancelClick();
+  // Opens the system browser; tests put their own browser here.
+  std::function<bool(const QString& Url)> OpenBrowser;
+  bool SigningIn() const { return FSignIn != nullptr; }
 
   bool Testing() const { return FTesting; }
   const TAccountArray& Accounts() const { return FAccs; }
@@ -83,6 +92,9 @@ private:
   void EnableProtocolControls();  // POP3-only and login-only controls follow their switch
   void SetResult(const std::string& Text, TColor Color);
   void TestDone(const TConnTestResult& R);
+  void SignInDone(const TSignInResult& R);
+  void EnableAuthControls();  // the rows of the chosen authentication, the sign-in state
+  std::string ChosenProvider() const;
 
   TAccountArray FAccs;
   int32_t FCur = -1;
@@ -115,6 +127,14 @@ private:
   QLabel* FSigImgLbl = nullptr;
   TInputBox* FEdSigLink = nullptr;
   TInputBox *FEdSent = nullptr, *FEdDrafts = nullptr, *FEdTrash = nullptr;
+  TFlatCombo *FAuthKind = nullptr, *FOAuthProv = nullptr;
+  std::vector<std::string> FProviderKeys;  // FOAuthProv's entries
+  QHBoxLayout *FProvRow = nullptr, *FPassRow = nullptr, *FSignInRow = nullptr, *FSmtpPassRow = nullptr;
+  QLabel* FSmtpSameLbl = nullptr;
+  TFlatButton *FBtnSignIn = nullptr, *FBtnSignInCancel = nullptr;
+  QLabel *FSignInLbl = nullptr, *FNoClientLbl = nullptr, *FSmtpOAuthLbl = nullptr;
+  std::shared_ptr<TOAuthSignIn> FSignIn;
+  int32_t FSignInFor = -1;  // the account the running sign-in is for
   QWidget* FPageArea = nullptr;
   std::vector<QLabel*> FRowLabels;
 };

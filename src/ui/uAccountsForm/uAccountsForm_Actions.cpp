@@ -1,5 +1,6 @@
 // uAccountsForm_Actions.cpp — what the accounts dialog does: moving records between the controls and
 // the working copy, presets and port rules, saving, deleting, the connection test and the signature image.
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -66,7 +67,11 @@ void TAccountsForm::LoadCurrent() {
   FEdSent->SetText(A.SentFolder);
   FEdDrafts->SetText(A.DraftsFolder);
   FEdTrash->SetText(A.TrashFolder);
+  FAuthKind->SetItemIndex(A.AuthKind == akOAuth ? 1 : 0);
+  for (size_t I = 0; I < FProviderKeys.size(); ++I)
+    if (FProviderKeys[I] == A.OAuthProvider || (I == 0 && A.OAuthProvider.empty())) FOAuthProv->SetItemIndex(int(I));
   ShowSigImage();
+  FSignInLbl->setProperty("result", false);
   EnableProtocolControls();
   FLoading = false;
 }
@@ -102,6 +107,11 @@ void TAccountsForm::StoreCurrent() {
   A.SentFolder = Trimmed(FEdSent);
   A.DraftsFolder = Trimmed(FEdDrafts);
   A.TrashFolder = Trimmed(FEdTrash);
+  A.AuthKind = FAuthKind->ItemIndex() == 1 ? akOAuth : akPassword;
+  const std::string Provider = ChosenProvider();
+  if (A.OAuthProvider != Provider) A.OAuth = TOAuthTokens();  // another provider's tokens are of no use
+  A.OAuthProvider = Provider;
+  if (A.AuthKind == akOAuth) A.InPass.clear(), A.SmtpPass.clear();  // no password is kept for such an account
   if (A.Name.empty()) A.Name = A.Email;
   // The port fields show what will be saved, so a refused port text does not linger unnoticed.
   FLoading = true;
@@ -175,8 +185,115 @@ void TAccountsForm::ProviderChange() {
   FEdSmtpPort->SetText(std::to_string(P.SmtpPort));
   FSwSmtpAuth->SetChecked(true);
   if (P.SentCopyOff) FSwSaveSent->SetChecked(false);
+  // OAuth where the provider needs it, or where it offers it and this build can sign in there.
+  bool UseOAuth = false;
+  if (P.OAuthProvider) {
+    const TOAuthProvider* Pr = FindOAuthProvider(P.OAuthProvider);
+    UseOAuth = P.OAuthOnly || (Pr && !Pr->ClientId.empty());
+    for (size_t K = 0; K < FProviderKeys.size(); ++K)
+      if (FProviderKeys[K] == P.OAuthProvider) FOAuthProv->SetItemIndex(int(K));
+  }
+  FAuthKind->SetItemIndex(UseOAuth ? 1 : 0);
   EnableProtocolControls();
   FLoading = false;
+}
+
+// ---- OAuth sign-in ----
+
+namespace {
+
+void SetRowVisible(QLayout* Row, bool Visible) {
+  for (int I = 0; I < Row->count(); ++I)
+    if (QWidget* W = Row->itemAt(I)->widget()) W->setVisible(Visible);
+}
+
+}  // namespace
+
+std::string TAccountsForm::ChosenProvider() const {
+  const int I = FOAuthProv->ItemIndex();
+  return I >= 0 && I < (int)FProviderKeys.size() ? FProviderKeys[I] : std::string();
+}
+
+void TAccountsForm::AuthKindChange() {
+  if (FLoading) return;
+  FSignInLbl->setProperty("result", false);
+  EnableAuthControls();
+}
+
+void TAccountsForm::EnableAuthControls() {
+  const bool OAuth = FAuthKind->ItemIndex() == 1;
+  const TOAuthProvider* P = FindOAuthProvider(ChosenProvider());
+  const bool HasClient = P && !P->ClientId.empty();
+  SetRowVisible(FProvRow, OAuth);
+  SetRowVisible(FPassRow, !OAuth);
+  SetRowVisible(FSignInRow, OAuth);
+  FNoClientLbl->setVisible(OAuth && !HasClient);
+  if (OAuth && !HasClient)
+    FNoClientLbl->setText(Q(TR("Voor aanmelden bij deze aanbieder is geen client-id ingesteld.") + " " +
+                            (P && P->PasswordsRefused
+                                 ? TR("Deze aanbieder aanvaardt geen wachtwoorden meer: vraag een versie van Tovan Mail met een client-id.")
+                                 : TR("Kies dan Wachtwoord en gebruik een app-wachtwoord."))));
+  const bool Busy = FSignIn != nullptr;
+  FBtnSignIn->setEnabled(OAuth && HasClient && !Busy && FCur >= 0);
+  FBtnSignInCancel->setVisible(OAuth && Busy);
+  FAuthKind->setEnabled(!Busy);
+  FOAuthProv->setEnabled(!Busy);
+  // The outgoing server takes the same token: no switch and no password of its own.
+  FSwSmtpAuth->setVisible(!OAuth);
+  SetRowVisible(FSmtpPassRow, !OAuth);
+  FSmtpSameLbl->setVisible(!OAuth);
+  FEdSmtpUser->setEnabled(OAuth || FSwSmtpAuth->Checked());
+  FSmtpOAuthLbl->setVisible(OAuth);
+  if (Busy) return;
+  const bool Signed = FCur >= 0 && FCur < (int)FAccs.size() && !FAccs[FCur].OAuth.Refresh.empty() &&
+                      FAccs[FCur].OAuthProvider == ChosenProvider();
+  // A result just reported stays until the next change.
+  if (FSignInLbl->property("result").toBool()) return;
+  FSignInLbl->setText(Q(Signed ? TR("✓ Aangemeld") : TR("Niet aangemeld")));
+}
+
+void TAccountsForm::SignInClick() {
+  if (FSignIn || FCur < 0) return;
+  StoreCurrent();
+  const TOAuthProvider* P = FindOAuthProvider(ChosenProvider());
+  if (!P) return;
+  const TAccount& A = FAccs[FCur];
+  const std::string Hint = !A.InUser.empty() ? A.InUser : A.Email;
+  QPointer<TAccountsForm> Self(this);
+  auto Open = [Self](const std::string& Url) { return Self && Self->OpenBrowser && Self->OpenBrowser(Q(Url)); };
+  auto Done = [Self](const TSignInResult& R) {
+    if (Self) QMetaObject::invokeMethod(Self, [Self, R] { if (Self) Self->SignInDone(R); }, Qt::QueuedConnection);
+  };
+  FSignIn = StartOAuthSignIn(*P, Hint, Open, Done);
+  FSignInLbl->setProperty("result", false);
+  if (!FSignIn) {
+    FSignInLbl->setText(Q(TR("Aanmelden mislukt: ") + "no worker thread"));
+    return;
+  }
+  FSignInFor = FCur;
+  FSignInLbl->setText(Q(TR("Wachten op de browser… Meld je daar aan.")));
+  EnablePages();
+  EnableAuthControls();
+}
+
+void TAccountsForm::SignInCancelClick() {
+  if (FSignIn) FSignIn->Cancel();
+}
+
+void TAccountsForm::SignInDone(const TSignInResult& R) {
+  FSignIn.reset();
+  if (R.OK && FSignInFor >= 0 && FSignInFor < (int)FAccs.size()) {
+    FAccs[FSignInFor].OAuth = R.Tokens;
+    FAccs[FSignInFor].OAuthProvider = FSignInFor == FCur ? ChosenProvider() : FAccs[FSignInFor].OAuthProvider;
+    FAccs[FSignInFor].AuthKind = akOAuth;
+    FSignInLbl->setText(Q(TR("✓ Aangemeld") + "  ·  " + TR("Klik op Opslaan om de aanmelding te bewaren.")));
+  } else {
+    FSignInLbl->setText(Q(R.Error));
+  }
+  FSignInLbl->setProperty("result", true);
+  FSignInFor = -1;
+  EnablePages();
+  EnableAuthControls();
 }
 
 void TAccountsForm::ColorClick() {
@@ -203,6 +320,7 @@ void TAccountsForm::SaveClick() {
     }
     try {
       MailDB->SaveAccount(A);
+      ForgetOAuthSession(A.ID);  // the next connection takes the tokens just saved
     } catch (const std::exception& E) {
       // What was saved before stays saved: the caller must still reload it.
       SelectAccount((int32_t)I);

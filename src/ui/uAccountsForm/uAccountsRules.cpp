@@ -8,12 +8,13 @@
 
 // The providers' published server names.
 const TProviderPreset ProviderPresets[ProviderPresetCount] = {
-    {"Gmail", "imap.gmail.com", 993, "smtp.gmail.com", secSTARTTLS, 587, true},
-    {"Outlook.com / Hotmail", "outlook.office365.com", 993, "smtp-mail.outlook.com", secSTARTTLS, 587, false},
-    {"Microsoft 365", "outlook.office365.com", 993, "smtp.office365.com", secSTARTTLS, 587, false},
-    {"Yahoo", "imap.mail.yahoo.com", 993, "smtp.mail.yahoo.com", secSSL, 465, false},
-    {"iCloud", "imap.mail.me.com", 993, "smtp.mail.me.com", secSTARTTLS, 587, false},
-    {"GMX", "imap.gmx.net", 993, "mail.gmx.net", secSTARTTLS, 587, false},
+    {"Gmail", "imap.gmail.com", 993, "smtp.gmail.com", secSTARTTLS, 587, true, "google", false},
+    {"Outlook.com / Hotmail", "outlook.office365.com", 993, "smtp-mail.outlook.com", secSTARTTLS, 587, false,
+     "microsoft", true},
+    {"Microsoft 365", "outlook.office365.com", 993, "smtp.office365.com", secSTARTTLS, 587, false, "microsoft", true},
+    {"Yahoo", "imap.mail.yahoo.com", 993, "smtp.mail.yahoo.com", secSSL, 465, false, nullptr, false},
+    {"iCloud", "imap.mail.me.com", 993, "smtp.mail.me.com", secSTARTTLS, 587, false, nullptr, false},
+    {"GMX", "imap.gmx.net", 993, "mail.gmx.net", secSTARTTLS, 587, false, nullptr, false},
 };
 
 std::string DefaultInPort(TInProtocol Proto, TSecurity Sec) {

@@ -16,6 +16,9 @@ struct TProviderPreset {
   TSecurity SmtpSecurity;
   int32_t SmtpPort;
   bool SentCopyOff;  // the provider files the sent copy itself
+  // The OAuth provider the servers take ("google", "microsoft"); nullptr: passwords only.
+  const char* OAuthProvider;
+  bool OAuthOnly;  // passwords are no longer accepted: OAuth even without a client id
 };
 constexpr int ProviderPresetCount = 6;
 extern const TProviderPreset ProviderPresets[ProviderPresetCount];

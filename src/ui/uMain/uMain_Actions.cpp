@@ -9,6 +9,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_List.h"
+#include "uPrint.h"
 #include "uSettings.h"
 #include "uTheme_Commands.h"
 
@@ -54,7 +55,7 @@ void TMainForm::BuildCommands() {
   C.Add(mcMove, T("Verplaatsen naar map…"), "📁", {Key("Ctrl+Shift+V")}, T("Naar map verplaatsen"), T("Verplaatsen"));
   On(mcMove, [this] { ShowMoveMenuAtCursor(); });
   C.Add(mcPrint, T("Afdrukken…"), "🖨", {Key("Ctrl+P")}, T("Afdrukken (Ctrl+P)"));
-  On(mcPrint, [this] { NotAvailable("Afdrukken…"); });
+  On(mcPrint, [this] { PrintMessage(FView); });
   C.Add(mcHelp, T("Help"), "?", {Key("F1")}, T("Handleiding openen (F1)"));
   On(mcHelp, [this] { ActHelp(); });
   C.Add(mcSettings, T("Instellingen"), "⚙");

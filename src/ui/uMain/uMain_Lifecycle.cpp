@@ -1,12 +1,14 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts and the address book; a new message, settings, help and the Outlook
-// import, still to come.
+// the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
+// in the composer; settings and help, still to come.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
+#include "uCompose.h"
+#include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uTaskbar.h"
@@ -22,10 +24,31 @@ void TMainForm::MailtoTimer() {
   FMailtoTimer->start();
 }
 
-// Until the composer exists, a link is shown in the status line and reported on standard error.
+// Composers opened from here are centred on this window and report their store changes to it.
+static void HookComposers(TMainForm* Main) {
+  ComposeOwner = Main;
+  OnMailStoreChanged = [Main](QObject*) {
+    if (MainForm == Main) Main->StoreChanged();
+  };
+}
+
+// The account new mail is written from: the one whose folder is open, else the first.
+static int32_t CurrentAccountId(int32_t FolderId) {
+  TFolderInfo F;
+  return FolderId > 0 && MailDB->GetFolder(FolderId, F) ? F.AccountID : 0;
+}
+
+// A mailto: link opens a filled composer; anything else is only shown in the status line.
 void TMainForm::OpenMailtoLink(const std::string& URL) {
   std::fprintf(stderr, "tovanmail: mailto link received: %s\n", URL.c_str());
-  SetStatus(URL);
+  if (!IsMailtoParam(URL)) {
+    SetStatus(URL);
+    return;
+  }
+  std::string To, Cc, Bcc, Subject, Body;
+  ParseMailto(URL, To, Cc, Bcc, Subject, Body);
+  HookComposers(this);
+  OpenComposeMailto(CurrentAccountId(FCurFolder), To, Cc, Bcc, Subject, Body);
 }
 
 void TMainForm::BringMainForward() {
@@ -56,7 +79,12 @@ void TMainForm::ActAddAccount() {
 
 void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
-void TMainForm::ActNew() { NotAvailable("Nieuw bericht"); }
+void TMainForm::ActNew() {
+  HookComposers(this);
+  OpenCompose(cmNew, 0, CurrentAccountId(FCurFolder), "");
+}
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
-void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
+void TMainForm::ActImportOutlook() {
+  if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+}

@@ -20,6 +20,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_FolderTree.h"
+#include "uPrint.h"
 #include "uMime.h"
 
 namespace {
@@ -1020,7 +1021,9 @@ void TMainForm::BuildListControl() {
     if (!MailDB->GetMessage(FListCtl->Model().IdAt(Row), M, true)) return;
     auto* V = new TViewerForm(this);
     V->setWindowTitle(M.Summary.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(M.Summary.Subject));
-    V->View->OnAction = [this](QObject*, TViewAction A, const std::string&) { ViewAction(A); };
+    V->View->OnAction = [this, V](QObject*, TViewAction A, const std::string&) {
+      A == vaPrint ? PrintMessage(V->View) : ViewAction(A);  // a print is of this window's message
+    };
     TAccount A;
     V->View->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
     V->show();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the main window on a store under the accessibility bus and checks what a screen reader
-sees: the toolbar's buttons by name, the folders in the tree, a button whose work is not there
-yet saying so in the status line, and a clicked message's sender in the reading pane's header. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
+sees: the toolbar's buttons by name, the folders in the tree, a clicked message's sender in the reading
+pane's header, and the compose window that "New message" opens with its boxes named by their labels. Run with DISPLAY set (xvfb-run) inside dbus-run-session, with
 HOME and the XDG folders pointing at the store: main_atspi.py PATH-TO-TOVANMAIL"""
 import os
 import sys
@@ -38,18 +38,25 @@ def main():
             print("missing:", missing, "folders:", folders)
             print(sorted(k for k in seen if k[1]))
             return 1
-        button = seen[("push button", "New message")]
-        actions = button.queryAction()
-        actions.doAction(0)
-        end = time.time() + 15
-        while time.time() < end:
-            if any(n.name == "Not available yet in this version: New message" for n in nodes(app) if n):
-                break
-            time.sleep(0.2)
-        else:
-            print("the status line did not say that a new message is not available yet")
+        # The header first: the composer opened next may cover the list.
+        if check_header(app):
             return 1
-        return check_header(app)
+        return check_composer(app, seen[("push button", "New message")])
+
+
+def check_composer(app, button):
+    """Presses "New message": a compose window opens whose address and subject boxes are named by their labels."""
+    button.queryAction().doAction(0)
+    end = time.time() + 15
+    while time.time() < end:
+        names = {(n.getRoleName(), n.name) for n in nodes(app) if n}
+        named = {name for (_, name) in names}
+        if "[no subject] - New message" in named and ("text", "To") in names and ("text", "Subject") in names \
+                and ("link", "Add CC & BCC") in names:
+            return 0
+        time.sleep(0.2)
+    print("no compose window with named To and Subject boxes:", sorted(k for k in names if k[1] and k[0] != "list item"))
+    return 1
 
 
 def check_header(app):
