@@ -27,17 +27,9 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERVERS = os.path.join(HERE, "..", "tests", "servers")
+from sync_bench import HERE, SERVERS, state_of
+
 USER = "rsbench"
-
-
-def state_of(path):
-    out = {}
-    for line in open(path):
-        k, _, v = line.strip().partition("=")
-        out[k] = v.strip('"')
-    return out
 
 
 def seed(state, count):
