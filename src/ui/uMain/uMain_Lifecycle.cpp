@@ -2,6 +2,7 @@
 // the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
 // in the composer; settings and help, still to come.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 
@@ -24,11 +25,18 @@ void TMainForm::MailtoTimer() {
   FMailtoTimer->start();
 }
 
-// Composers opened from here are centred on this window and report their store changes to it.
-static void HookComposers(TMainForm* Main) {
+// Composers opened from here are centred on this window and report their store changes to it; the
+// source of a sent reply or forward is marked through this window's server operations.
+void TMainForm::HookComposers() {
+  TMainForm* Main = this;
   ComposeOwner = Main;
   OnMailStoreChanged = [Main](QObject*) {
     if (MainForm == Main) Main->StoreChanged();
+  };
+  QPointer<TMainForm> Self(this);
+  OnMarkSourceAnswered = [Self](int32_t MsgId, bool Forwarded) {
+    if (Self) Self->MarkSourceAnswered(MsgId, Forwarded);
+    else MarkSourceAnsweredDefault(MsgId, Forwarded);
   };
 }
 
@@ -47,7 +55,7 @@ void TMainForm::OpenMailtoLink(const std::string& URL) {
   }
   std::string To, Cc, Bcc, Subject, Body;
   ParseMailto(URL, To, Cc, Bcc, Subject, Body);
-  HookComposers(this);
+  HookComposers();
   OpenComposeMailto(CurrentAccountId(FCurFolder), To, Cc, Bcc, Subject, Body);
 }
 
@@ -80,7 +88,7 @@ void TMainForm::ActAddAccount() {
 void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
 void TMainForm::ActNew() {
-  HookComposers(this);
+  HookComposers();
   OpenCompose(cmNew, 0, CurrentAccountId(FCurFolder), "");
 }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
