@@ -425,6 +425,7 @@ void TSettingsForm::BuildSyncPage(QBoxLayout* P) {
                      Q(TR("1000 berichten")), Q(TR("Alles"))},
                     "FMaxFirst");
   FSwFlags = Switch(P, TR("Gelezen/vlag-status synchroniseren met de server"), "FSwFlags");
+  FSwPush = Switch(P, TR(PushMailCaption), "FSwPush");
   FTimeout = SpinBox(P, TR("Time-out (seconden)"), 5, 300, "FTimeout");
   FSwAllFolders = Switch(P, TR("Bij automatisch ophalen álle mappen controleren (trager)"), "FSwAllFolders");
   // Two halves of one explanation: one note, indented under the switch's caption.
