@@ -13,6 +13,7 @@
 #include <set>
 
 #include "UiTestSupport.h"
+#include "WebEditorSupport.h"
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "uCompose.h"
@@ -22,6 +23,7 @@
 #include "uMime.h"
 #include "uTheme_Commands.h"
 #include "uTranslate.h"
+#include "uWebEditor.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
@@ -278,6 +280,34 @@ protected:
     if (F) EXPECT_TRUE(QTest::qWaitForWindowActive(F));
     return F;
   }
+  // The body is the HTML editor where the web view runs (this program's default run) and the plain
+  // memo where it is switched off (the same tests, run once more with TOVANMAIL_NO_WEBVIEW=1).
+  static bool Web(TComposeForm* F) { return F->Editor() != nullptr; }
+  static bool WaitPage(TComposeForm* F) { return !Web(F) || ProcessUntil([&] { return F->Editor()->PageLoaded(); }, 30000); }
+  // The body's text as it goes out, line feeds only.
+  static QString BodyText(TComposeForm* F) {
+    if (!Web(F)) return F->Body()->toPlainText();
+    EXPECT_TRUE(WaitPage(F));
+    F->Editor()->Flush();
+    return QString::fromStdString(F->Editor()->Text()).replace("\r\n", "\n").replace(QChar(0xa0), ' ');
+  }
+  static std::string BodyHtml(TComposeForm* F) {
+    EXPECT_TRUE(WaitPage(F));
+    F->Editor()->Flush();
+    return F->Editor()->Html();
+  }
+  static void SetBody(TComposeForm* F, const std::string& Text) {
+    if (!Web(F)) return F->Body()->setPlainText(QString::fromStdString(Text));
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->SetContent(Text.empty() ? "<div><br></div>" : TextToHtml(Text));
+    F->Editor()->Flush();
+  }
+  static bool BodyHasFocus(TComposeForm* F) {
+    return ProcessUntil([&] {
+      QWidget* W = QApplication::focusWidget();
+      return Web(F) ? W && (W == F->Editor() || F->Editor()->isAncestorOf(W)) : W == F->Body();
+    }, Web(F) ? 10000 : 0);
+  }
   static QLineEdit* Named(QWidget* F, const QString& Name) {
     for (auto* E : F->findChildren<QLineEdit*>())
       if (E->accessibleName() == Name) return E;
@@ -311,9 +341,12 @@ TEST_F(ComposeWindow, ANewMessageStartsInAanAndTabWalksToSubjectAndText) {
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Aan"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Onderwerp"));
+  ASSERT_TRUE(WaitPage(F));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), F->Body());
-  EXPECT_TRUE(F->Body()->toPlainText().endsWith("-- \nGroet, Ik")) << F->Body()->toPlainText().toStdString();
+  EXPECT_TRUE(BodyHasFocus(F)) << QApplication::focusWidget()->metaObject()->className() << " "
+                              << QApplication::focusWidget()->objectName().toStdString();
+  const QString Body = BodyText(F);
+  EXPECT_TRUE(Body.trimmed().endsWith("-- \nGroet, Ik")) << Body.toStdString();
   EXPECT_EQ(F->windowTitle(), "[geen onderwerp] - Nieuwe e-mail");
   QTest::keyClicks(Named(F, "Onderwerp"), "Plan");
   EXPECT_EQ(F->windowTitle(), "Plan - Nieuwe e-mail");
@@ -372,8 +405,8 @@ TEST_F(ComposeWindow, AMailtoWithOnlyBccShowsBothRowsAndFillsTheWindow) {
   EXPECT_TRUE(F->RowBcc()->isVisible());
   EXPECT_EQ(F->EdSubject()->Text(), "Hallo daar");
   EXPECT_EQ(F->windowTitle(), "Hallo daar - Nieuwe e-mail");
-  EXPECT_TRUE(F->Body()->toPlainText().startsWith("regel1\nregel2")) << F->Body()->toPlainText().toStdString();
-  EXPECT_EQ(QApplication::focusWidget(), F->Body()) << "with To filled the text has the focus";
+  EXPECT_TRUE(BodyText(F).startsWith("regel1\nregel2")) << BodyText(F).toStdString();
+  EXPECT_TRUE(BodyHasFocus(F)) << "with To filled the text has the focus";
   EXPECT_FALSE(F->Dirty());
   // The next new window carries nothing over.
   TComposeForm* G = OpenCompose(cmNew, 0, Acc.ID, "");
@@ -457,7 +490,7 @@ TEST_F(ComposeWindow, AFailedDraftSaveKeepsTheWindowAndItsText) {
   WriteFile(Files.File("weg.pdf"), "pdf");
   TComposeForm* F = Open();
   F->AddFiles({Files.File("weg.pdf")});
-  F->Body()->setPlainText("Belangrijke tekst");
+  SetBody(F, "Belangrijke tekst");
   std::filesystem::remove(Files.File("weg.pdf"));
   QString Text;
   {
@@ -465,7 +498,7 @@ TEST_F(ComposeWindow, AFailedDraftSaveKeepsTheWindowAndItsText) {
     EXPECT_FALSE(F->SaveDraft());
   }
   EXPECT_NE(Text.indexOf("weg.pdf"), -1) << Text.toStdString();
-  EXPECT_EQ(F->Body()->toPlainText(), "Belangrijke tekst");
+  EXPECT_EQ(BodyText(F), "Belangrijke tekst");
   EXPECT_TRUE(F->Dirty());
   EXPECT_EQ(F->DraftID(), 0);
   // Sending stops the same way, naming the file, and nothing is under way afterwards.
@@ -496,7 +529,7 @@ TEST_F(ComposeWindow, TheGuardsBeforeSendingSayWhatIsWrong) {
   for (const auto& C : Cases) {
     F->EdTo()->SetText(C.To);
     F->EdSubject()->SetText(C.Subject);
-    F->Body()->setPlainText(C.Body);
+    SetBody(F, C.Body);
     QString Title;
     {
       const auto Box = AnswerNextBox(C.Answer, nullptr, &Title);
@@ -544,10 +577,21 @@ TEST_F(ComposeWindow, ARepliedMessageFillsSubjectRecipientsThreadAndQuote) {
   EXPECT_FALSE(F->RowBcc()->isVisible());
   EXPECT_EQ(F->InReplyTo(), "<m1@x.nl>");
   EXPECT_EQ(F->Refs(), "<m0@x.nl> <m1@x.nl>");
-  EXPECT_TRUE(F->QuoteBar()->isVisible());
-  EXPECT_NE(F->QuoteView()->toPlainText().indexOf("Graag een prijs."), -1);
-  EXPECT_NE(F->QuoteText().find("\r\n> Graag een prijs."), std::string::npos);
-  EXPECT_EQ(QApplication::focusWidget(), F->Body());
+  if (Web(F)) {
+    // The quote is part of the editor's page, set apart from the text written above it.
+    EXPECT_FALSE(F->QuoteBar()->isVisible());
+    const std::string H = BodyHtml(F);
+    const size_t Sig = H.find("Groet, Ik"), Quote = H.find("class=\"tovanq\""), Header = H.find("schreef \"Anna\""),
+                 Text = H.find("Graag een prijs.");
+    ASSERT_NE(Quote, std::string::npos) << H;
+    EXPECT_TRUE(Sig < Quote && Quote < Header && Header < Text) << "the reply above the quote: " << H;
+    EXPECT_NE(BodyText(F).indexOf("Graag een prijs."), -1);
+  } else {
+    EXPECT_TRUE(F->QuoteBar()->isVisible());
+    EXPECT_NE(F->QuoteView()->toPlainText().indexOf("Graag een prijs."), -1);
+    EXPECT_NE(F->QuoteText().find("\r\n> Graag een prijs."), std::string::npos);
+  }
+  EXPECT_TRUE(BodyHasFocus(F));
 }
 
 TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
@@ -573,8 +617,15 @@ TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
   EXPECT_EQ(F->MemAtts()[0].FileName, "begroting.xlsx");
   EXPECT_EQ(F->MemAtts()[0].Data, Att[0].Data);
   EXPECT_TRUE(F->AttBar()->isVisible());
-  EXPECT_NE(F->QuoteText().find("Van: \"Anna\" <anna@x.nl>\r\n"), std::string::npos) << F->QuoteText();
-  EXPECT_NE(F->QuoteText().find("Cc: piet@y.org\r\n"), std::string::npos);
+  if (Web(F)) {
+    const QString Body = BodyText(F);
+    EXPECT_NE(Body.indexOf("Van: \"Anna\" <anna@x.nl>\n"), -1) << Body.toStdString();
+    EXPECT_NE(Body.indexOf("Cc: piet@y.org\n"), -1) << Body.toStdString();
+    EXPECT_NE(Body.indexOf("Zie bijlage."), -1) << Body.toStdString();
+  } else {
+    EXPECT_NE(F->QuoteText().find("Van: \"Anna\" <anna@x.nl>\r\n"), std::string::npos) << F->QuoteText();
+    EXPECT_NE(F->QuoteText().find("Cc: piet@y.org\r\n"), std::string::npos);
+  }
   EXPECT_TRUE(F->InReplyTo().empty()) << "a forward starts no thread";
 }
 
@@ -584,6 +635,11 @@ TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   TComposeForm* F = Open(cmReply, Src);
   F->AddFiles({Files.File("plan.txt")});
   F->PrioClick(0);
+  if (Web(F)) {
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->FocusEditor();
+    F->Editor()->InsertText("Mijn antwoord");
+  }
   int Changes = 0;
   OnMailStoreChanged = [&](QObject* Sender) { Changes += Sender == F; };
   ASSERT_TRUE(F->SaveDraft());
@@ -602,7 +658,16 @@ TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   EXPECT_EQ(D->EdSubject()->Text(), "Re: Offerte");
   EXPECT_EQ(D->Priority(), 1);
   EXPECT_EQ(D->InReplyTo(), "<m1@x.nl>");
-  EXPECT_TRUE(D->QuoteBar()->isVisible());
+  if (Web(D)) {
+    // The draft's page comes back whole: what was written and the quote below it.
+    const std::string H = BodyHtml(D);
+    const size_t Own = H.find("Mijn antwoord"), Quote = H.find("class=\"tovanq\""), Text = H.find("Graag een prijs.");
+    ASSERT_NE(Own, std::string::npos) << H;
+    EXPECT_TRUE(Own < Quote && Quote < Text) << H;
+    EXPECT_FALSE(D->QuoteBar()->isVisible());
+  } else {
+    EXPECT_TRUE(D->QuoteBar()->isVisible());
+  }
   ASSERT_EQ(D->MemAtts().size(), 1u) << "the quote's pseudo-attachments stay out of the strip";
   EXPECT_EQ(D->MemAtts()[0].Data, "plan");
   for (auto* B : D->AttBar()->findChildren<TFlatButton*>()) EXPECT_EQ(B->Caption().indexOf("quote"), -1);
@@ -624,7 +689,7 @@ TEST_F(ComposeWindow, AMailtoLinkFromASecondStartOpensAFilledComposer) {
   }, 5000));
   EXPECT_EQ(F->EdTo()->Text(), "anna@x.nl");
   EXPECT_EQ(F->EdSubject()->Text(), "Uit de link");
-  EXPECT_TRUE(F->Body()->toPlainText().startsWith("Hoi\ndaar"));
+  EXPECT_TRUE(BodyText(F).startsWith("Hoi\ndaar")) << BodyText(F).toStdString();
   delete F;
   MainForm = nullptr;
 }
@@ -672,22 +737,31 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
   Settings->TranslateSubject = true;
   TComposeForm* F = Open();
   F->EdSubject()->SetText("Re: Fw: vraag");
-  F->Body()->setPlainText("goede morgen\nhoe gaat het");
+  SetBody(F, "goede morgen\nhoe gaat het");
   F->TranslateTo(2);
-  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE MORGEN\nHOE GAAT HET");
+  EXPECT_EQ(BodyText(F), "GOEDE MORGEN\nHOE GAAT HET");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: VRAAG");
   EXPECT_EQ(Settings->TranslateLast, 2);
   F->RestoreOriginal();
-  EXPECT_EQ(F->Body()->toPlainText(), "goede morgen\nhoe gaat het");
+  EXPECT_EQ(BodyText(F), "goede morgen\nhoe gaat het");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
 
-  // Only the selection, and the subject stays.
-  QTextCursor C = F->Body()->textCursor();
-  C.setPosition(0);
-  C.setPosition(5, QTextCursor::KeepAnchor);
-  F->Body()->setTextCursor(C);
-  F->TranslateTo(2);
-  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE morgen\nhoe gaat het");
+  // Only the selection, and the subject stays: the memo translates the selected text, the editor
+  // the lines the selection touches.
+  if (Web(F)) {
+    EditorValue(*F->Editor(), "(function () { var w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT, null);"
+                              " w.nextNode(); var n = w.nextNode(); var r = document.createRange(); r.setStart(n, 0);"
+                              " r.setEnd(n, 3); var s = getSelection(); s.removeAllRanges(); s.addRange(r); })()");
+    F->TranslateTo(2);
+    EXPECT_EQ(BodyText(F), "goede morgen\nHOE GAAT HET");
+  } else {
+    QTextCursor C = F->Body()->textCursor();
+    C.setPosition(0);
+    C.setPosition(5, QTextCursor::KeepAnchor);
+    F->Body()->setTextCursor(C);
+    F->TranslateTo(2);
+    EXPECT_EQ(BodyText(F), "GOEDE morgen\nhoe gaat het");
+  }
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
   TranslateConfigSource = OldSource;
 }

@@ -43,14 +43,24 @@ struct TLive : ::testing::Test {
     Table = std::make_unique<TCommandTable>(&L->Window);
     L->Ed->AddFormatCommands(*Table, 0);
     ASSERT_TRUE(L->WaitReady());
-    L->Window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&L->Window));
-    L->Ed->FocusEditor();
-    ASSERT_TRUE(ProcessUntil([&] { return L->Keys() && L->Keys()->hasFocus(); }, 5000));
-    // Keys reach the page once the renderer itself holds the focus.
-    ASSERT_TRUE(ProcessUntil([&] {
-      return EditorValue(*L->Ed, "document.hasFocus() && document.activeElement === ed").toBool();
-    }, 5000));
+    ASSERT_TRUE(FocusPage());
+  }
+  // The editor's window active, its view focused and the page's text area holding the focus: only
+  // then do typed keys land. Without a window manager activation can be lost to another window
+  // that was just hidden, so it is asked for again until it holds.
+  bool FocusPage() {
+    return ProcessUntil([&] {
+      if (!L->Window.isActiveWindow()) {
+        L->Window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&L->Window, 500)) return false;
+      }
+      L->Ed->FocusEditor();
+      if (!ProcessUntil([&] { return L->Keys() && L->Keys()->hasFocus(); }, 500)) return false;
+      // Keys reach the page once the renderer itself holds the focus.
+      return ProcessUntil([&] {
+        return EditorValue(*L->Ed, "document.hasFocus() && document.activeElement === ed").toBool();
+      }, 500);
+    }, 10000);
   }
   std::string FlushedHtml() {
     L->Ed->Flush();
@@ -315,8 +325,7 @@ TEST_F(TLive, PickerOpensAboveAButtonNearTheBottomAndInsertsAtTheCaret) {
   ASSERT_TRUE(ProcessUntil([&] { return !Picked.empty(); }, 5000));
   EXPECT_EQ(Picked, "\xf0\x9f\x87\xb3\xf0\x9f\x87\xb1");  // the whole flag
   EXPECT_FALSE(P->isVisible());
-  L->Window.activateWindow();
-  L->Ed->FocusEditor();
+  ASSERT_TRUE(FocusPage());
   TypeInto(L->Keys(), "!");
   const std::string H = FlushedHtml();
   EXPECT_NE(H.find("en tot ziens \xf0\x9f\x87\xb3\xf0\x9f\x87\xb1!"), std::string::npos) << H;

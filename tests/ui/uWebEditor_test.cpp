@@ -68,6 +68,7 @@ TEST_F(TIdleEditor, MessagesFromThePageAreTakenOnlyWhenWellFormed) {
       {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"", "", 0, 0, 0},  // cut off
       {"{\"t\":\"i\",\"h\":\"<p>eerst</p>\",\"x\":\"eerst\"}", "<p>eerst</p>", 0, 0, 0},
       {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"}", "<b>a</b>", 1, 0, 0},
+      {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"}", "<b>a</b>", 1, 0, 0},  // flushed, unchanged
       {"{\"t\":\"k\",\"k\":\"format-disk\"}", "<b>a</b>", 1, 0, 0},
       {"{\"t\":\"k\",\"k\":5}", "<b>a</b>", 1, 0, 0},
       {"{\"t\":\"k\",\"k\":\"send\"}", "<b>a</b>", 1, 1, 0},

@@ -66,6 +66,7 @@ public:
   // page's further commands (createLink with an http, https or mailto address, fontSize 1..7,
   // undo, redo, insertImage with a data: image). Anything else is ignored.
   void Exec(const std::string& Cmd, const std::string& Arg = "");
+  // Before the page's view exists the panel takes the focus and passes it on to the view.
   void FocusEditor();
   // Asks the page for a fresh report and waits for it, at most 2 s; returns at once when the page
   // has not loaded.
