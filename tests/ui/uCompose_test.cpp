@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "uCompose.h"
+#include "uEmojiPicker.h"
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
@@ -355,6 +358,68 @@ TEST_F(ComposeWindow, ANewMessageStartsInAanAndTabWalksToSubjectAndText) {
   EXPECT_TRUE(F->RowCc()->isVisible() && F->RowBcc()->isVisible());
   EXPECT_FALSE(F->CcBccButton()->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Cc"));
+}
+
+TEST_F(ComposeWindow, TheFormatBarRunsTheEditorsOwnActionsAndTheSubjectKeepsItsKeys) {
+  TComposeForm* F = Open();
+  auto* Bold = F->findChild<TFlatButton*>(QStringLiteral("FFmt%1").arg(int(ecBold)));
+  auto* List = F->findChild<TFlatButton*>(QStringLiteral("FFmt%1").arg(int(ecBulletList)));
+  if (!Web(F)) {
+    // The memo has no bold; its list button writes a bullet at the caret.
+    EXPECT_EQ(Bold, nullptr);
+    F->Body()->setPlainText("");
+    for (auto* B : F->findChildren<TFlatButton*>())
+      if (B->Hint() == "Opsomming") B->click();
+    EXPECT_EQ(F->Body()->toPlainText(), QString::fromUtf8("• "));
+    return;
+  }
+  ASSERT_NE(Bold, nullptr);
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(F->Commands().Get(ccFormatFirst + ecBold), F->Editor()->FormatAction(ecBold));
+  EXPECT_TRUE(F->Commands().Conflicts().isEmpty()) << F->Commands().Conflicts().join(", ").toStdString();
+  // Ctrl+B in the subject is the box's: no bold runs.
+  QSignalSpy BoldRuns(F->Editor()->FormatAction(ecBold), &QAction::triggered);
+  F->EdSubject()->Edit()->setFocus();
+  QTest::keyClick(F->EdSubject()->Edit(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(BoldRuns.count(), 0);
+  // The button runs bold in the page, and shows it checked while the caret is in bold text.
+  ASSERT_TRUE(WaitPage(F));
+  SetBody(F, "");
+  F->Editor()->FocusEditor();
+  Bold->click();
+  EXPECT_EQ(BoldRuns.count(), 1);
+  F->Editor()->InsertText("vet");
+  EXPECT_TRUE(ProcessUntil([&] { return Bold->Down(); }, 5000)) << BodyHtml(F);
+  const std::string H = BodyHtml(F);
+  EXPECT_TRUE(H.find("<b>vet</b>") != std::string::npos || H.find("bold;\">vet") != std::string::npos) << H;
+  EXPECT_TRUE(F->Dirty());
+}
+
+TEST_F(ComposeWindow, TheEmojiButtonOpensThePickerAndThePickLandsInTheText) {
+  TComposeForm* F = Open();
+  auto* Button = F->findChild<TFlatButton*>("FBtnEmoji");
+  ASSERT_NE(Button, nullptr);
+  if (!Web(F)) {
+    // Without the web view the short menu of twenty stands in.
+    ASSERT_NE(Button->DropDownMenu(), nullptr);
+    EXPECT_EQ(Button->DropDownMenu()->actions().size(), 20);
+    return;
+  }
+  ASSERT_TRUE(WaitPage(F));
+  SetBody(F, "Fijn");
+  EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.selectNodeContents(ed); r.collapse(false);"
+                            " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+  Button->click();
+  TEmojiForm* P = TEmojiForm::Existing();
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->isVisible());
+  ASSERT_TRUE(ProcessUntil([&] { return P->PageLoaded(); }, 30000));
+  P->Browser()->RunScript("document.querySelectorAll('a.e')[0].click()", 1);
+  const QString First = QString::fromStdString(P->List()[0]);
+  EXPECT_TRUE(ProcessUntil([&] { return BodyText(F).contains(First); }, 5000)) << BodyText(F).toStdString();
+  EXPECT_TRUE(BodyText(F).startsWith("Fijn" + First)) << BodyText(F).toStdString();
+  EXPECT_FALSE(P->isVisible());
+  TEmojiForm::Release();
 }
 
 TEST_F(ComposeWindow, WithoutAnAccountNothingOpensAndAnUnknownAccountFallsBack) {
