@@ -831,8 +831,9 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
   TranslateConfigSource = OldSource;
 }
 
-// With TOVAN_SHOTS_DIR set: a new message, a reply with its quote, the suggestions and the attachment
-// strip, in Dutch and German, saved as pictures for looking at them as a user would.
+// With TOVAN_SHOTS_DIR set: a new message, formatted text with emoji, a reply with its quote, the
+// suggestions and the attachment strip, in Dutch and German, light and dark, saved as pictures for
+// looking at them as a user would.
 TEST_F(ComposeWindow, ShotsInTwoLanguages) {
   const char* Dir = getenv("TOVAN_SHOTS_DIR");
   if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
@@ -850,26 +851,52 @@ TEST_F(ComposeWindow, ShotsInTwoLanguages) {
     QTest::qWait(150);
     W->grab().save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
   };
-  for (int32_t L : {LANG_NL, LANG_DE}) {
-    CurLangIdx = L;
-    UseTheme(L == LANG_NL ? "Nachtblauw" : "Licht");
-    const std::string Tail = std::string("-") + LangCodes[L];
-    TComposeForm* F = Open();
-    F->EdTo()->Edit()->setFocus();
-    QTest::keyClicks(F->EdTo()->Edit(), "piet@voorbeeld.nl, ann");
-    Save(F, "compose-suggest" + Tail);
-    QTest::keyClick(F->EdTo()->Edit(), Qt::Key_Return);
-    F->EdSubject()->SetText("Offerte voor de verbouwing");
-    F->Body()->setPlainText("Beste Anna,\n\nHierbij de offerte en de plattegrond.\n\nGroet,\nIk\n\n-- \nGroet, Ik");
-    Save(F, "compose-new" + Tail);
-    F->AddFiles({Files.File("Offerte 2024 - definitief.pdf"), Files.File("plattegrond.png"), Files.File("notities.txt")});
-    Save(F, "compose-attachments" + Tail);
-    delete F;
-    F = Open(cmReply, Src);
-    F->Body()->setPlainText("Dag Anna,\n\nDe prijs volgt morgen.\n");
-    Save(F, "compose-reply" + Tail);
-    delete F;
-  }
+  const std::string Body = "<div>Beste Anna,</div><div><br></div><div>Hierbij de <b>offerte</b> en de <i>plattegrond</i>."
+                           " <span style=\"color: rgb(211, 47, 47);\">Graag voor vrijdag</span> een reactie "
+                           "\xf0\x9f\x98\x8a\xf0\x9f\x91\x8d</div><ul><li>de offerte</li><li>de plattegrond</li></ul>"
+                           "<div>Groet,</div><div>Ik</div>";
+  for (int32_t L : {LANG_NL, LANG_DE})
+    for (const char* Theme : {"Licht", "Nachtblauw"}) {
+      CurLangIdx = L;
+      UseTheme(Theme);
+      const std::string Tail = std::string("-") + LangCodes[L] + (std::string(Theme) == "Licht" ? "-light" : "-dark");
+      TComposeForm* F = Open();
+      ASSERT_TRUE(WaitPage(F));
+      Save(F, "compose-new" + Tail);
+      F->EdTo()->Edit()->setFocus();
+      QTest::keyClicks(F->EdTo()->Edit(), "piet@voorbeeld.nl, ann");
+      Save(F, "compose-suggest" + Tail);
+      QTest::keyClick(F->EdTo()->Edit(), Qt::Key_Return);
+      F->EdSubject()->SetText("Offerte voor de verbouwing");
+      if (Web(F)) {
+        F->Editor()->SetContent(Body);
+        F->Editor()->Flush();
+        F->Editor()->FocusEditor();
+        // The caret in the bold word: the bar shows bold on.
+        EditorValue(*F->Editor(), "(function () { var b = ed.querySelector('b'); var r = document.createRange();"
+                                  " r.setStart(b.firstChild, 3); r.collapse(true); getSelection().removeAllRanges();"
+                                  " getSelection().addRange(r); })()");
+        ProcessUntil([&] { return F->Editor()->CaretState().Bold; }, 3000);
+      } else {
+        SetBody(F, "Beste Anna,\n\nHierbij de offerte en de plattegrond.\n\nGroet,\nIk\n\n-- \nGroet, Ik");
+      }
+      Save(F, "compose-formatted" + Tail);
+      F->AddFiles({Files.File("Offerte 2024 - definitief.pdf"), Files.File("plattegrond.png"), Files.File("notities.txt")});
+      Save(F, "compose-attachments" + Tail);
+      delete F;
+      F = Open(cmReply, Src);
+      ASSERT_TRUE(WaitPage(F));
+      if (Web(F)) {
+        EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.setStart(ed, 0); r.collapse(true);"
+                                  " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+        F->Editor()->InsertText("Dag Anna,\n\nDe prijs volgt morgen.");
+      } else {
+        SetBody(F, "Dag Anna,\n\nDe prijs volgt morgen.\n");
+      }
+      Save(F, "compose-reply" + Tail);
+      delete F;
+    }
+  UseTheme("Licht");
   // At its smallest, with a 14 pt interface font.
   Settings->FontSize = 14;
   ThemeApplication();
