@@ -684,7 +684,7 @@ TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
   EXPECT_TRUE(F->AttBar()->isVisible());
   if (Web(F)) {
     const QString Body = BodyText(F);
-    EXPECT_NE(Body.indexOf("Van: \"Anna\" <anna@x.nl>\n"), -1) << Body.toStdString();
+    EXPECT_NE(Body.indexOf("Van: \"Anna\" <anna@x.nl>\n"), -1) << Body.toStdString() << BodyHtml(F);
     EXPECT_NE(Body.indexOf("Cc: piet@y.org\n"), -1) << Body.toStdString();
     EXPECT_NE(Body.indexOf("Zie bijlage."), -1) << Body.toStdString();
   } else {

@@ -198,6 +198,22 @@ TEST(WebEditorPage, TextNodesForTranslationLeaveTheQuoteAlone) {
                           "<div class=\"tovanq\"><p>Origineel</p></div>");
 }
 
+TEST(WebEditorPage, TheTextHoldsAQuoteWhollyAlsoWhereItIsOutOfSight) {
+  TUiStore Store;
+  std::string Quote = "<div class=\"tovanq\"><p>Kop van het citaat</p><blockquote>";
+  for (int I = 0; I < 400; ++I) Quote += "<p>Regel " + std::to_string(I) + "</p>";
+  Quote += "</blockquote></div>";
+  TLiveEditor L("<p>Mijn antwoord</p>" + Quote, 600, 300);
+  ASSERT_TRUE(L.WaitReady());
+  for (int Round = 0; Round < 2; ++Round) {  // as first reported, and flushed after an edit
+    if (Round) L.Ed->InsertText("!");
+    L.Ed->Flush();
+    const std::string& T = L.Ed->Text();
+    for (const char* Part : {"Mijn antwoord", "Kop van het citaat", "Regel 0", "Regel 200", "Regel 399"})
+      EXPECT_NE(T.find(Part), std::string::npos) << Part << " in round " << Round;
+  }
+}
+
 TEST(WebEditorPage, FlushGivesUpAfterTwoSecondsWhenThePageDoesNotAnswer) {
   TUiStore Store;
   TLiveEditor L("<p>x</p>");
