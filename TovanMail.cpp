@@ -31,6 +31,7 @@
 #include "uAccountsForm.h"
 #include "uAccountsRules.h"
 #include "uAddressBook.h"
+#include "uPrint.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct TStartRequest {
   std::string ViewFile;          // --view
   int32_t MessageID = 0;         // --message
   std::string Shot;              // --shot: the window as a picture once it settled, then the end
+  std::string PrintPdf;          // --print-pdf: the viewer's message to this PDF file, then the end
   std::string Theme;             // --theme: a preset's name as the presets spell it
   int32_t LangIdx = -1;          // --lang
 } Request;
@@ -73,6 +75,7 @@ const TOption Options[] = {
     {"--addressbook", nullptr, 0, "only the address book"},
     {"--view", "FILE.eml", 0, "one message file in the viewer window (with --db: that store's settings)"},
     {"--message", "ID", 0, "the stored message ID in the viewer window"},
+    {"--print-pdf", "FILE.pdf", ModeBit(smView), "print the viewer's message to FILE.pdf without a dialog, then end"},
     {"--gallery", nullptr, 0, "every control of the themed kit, without a store"},
     {"--help", nullptr, 0, "show this text and end"},
     {"--version", nullptr, 0, "show the version and end"},
@@ -149,6 +152,9 @@ bool TakeValue(const std::string& Name, const std::string& V) {
     if (Request.Theme.empty()) return UsageError("no theme \"" + V + "\"; the themes are " + PresetList());
   } else if (Name == "--shot") {
     Request.Shot = V;
+  } else if (Name == "--print-pdf") {
+    if (V.empty()) return UsageError("--print-pdf needs a file name");
+    Request.PrintPdf = V;
   } else if (Name == "--view") {
     Request.ViewFile = V;
     return SetMode(smView, Name);
@@ -383,9 +389,15 @@ int RunViewer(int argc, char** argv) {
     ApplyRunChoices();
     TMsgFull M;
     TColor AccColor;
-    if (LoadViewMessage(M, AccColor)) {
+    const bool Loaded = LoadViewMessage(M, AccColor);
+    if (Loaded && !Request.PrintPdf.empty()) {
+      std::string Error;
+      Rc = PrintMessageToPdf(M, TPrintOptions{false, WebViewAvailable()}, Request.PrintPdf, Error) ? 0 : 1;
+      if (Rc) std::fprintf(stderr, "tovanmail: %s\n", Error.c_str());
+    } else if (Loaded) {
       auto* Form = new TViewerForm();
-      Form->View->OnAction = [](QObject*, TViewAction Action, const std::string& Arg) {
+      Form->View->OnAction = [Form](QObject*, TViewAction Action, const std::string& Arg) {
+        if (Action == vaPrint) return PrintMessage(Form->View);
         std::fprintf(stderr, "tovanmail: viewer action %d %s\n", int(Action), Arg.c_str());
       };
       Form->View->ShowMessage(M, AccColor);

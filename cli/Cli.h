@@ -39,3 +39,8 @@ bool ParseCliInt(const std::string& S, int64_t Min, int64_t Max, int32_t& Out);
 
 bool ParseCliOptions(const TCliArgs& Args, const std::vector<std::string>& ValueFlags,
                      const std::vector<std::string>& SwitchFlags, TCliOptions& Out, std::string& Error);
+
+class TMailDB;
+// Outlook data files (.pst, .ost) for "import" (cli/CliImportOutlook.cpp).
+bool IsOutlookDataFile(const std::string& Path);
+int ImportOutlookFiles(TMailDB& DB, int32_t AccountID, const std::vector<std::string>& Files, bool AllFolders);

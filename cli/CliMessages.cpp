@@ -142,8 +142,11 @@ int Import(const TCliArgs& Args) {
   TCliOptions O;
   std::string Error;
   int32_t AccountID = 0;
-  if (!ParseCliOptions(Args, {"--account", "--folder"}, {}, O, Error) || O.Positional.size() < 2 ||
-      !ParseCliInt(O.Get("--account"), 1, INT32_MAX, AccountID) || O.Get("--folder").empty()) {
+  const bool Outlook = ParseCliOptions(Args, {"--account", "--folder"}, {"--all-folders"}, O, Error) &&
+                       O.Positional.size() >= 2 &&
+                       std::all_of(O.Positional.begin() + 1, O.Positional.end(), IsOutlookDataFile);
+  if (!Error.empty() || O.Positional.size() < 2 || !ParseCliInt(O.Get("--account"), 1, INT32_MAX, AccountID) ||
+      (O.Get("--folder").empty() && !Outlook)) {
     if (!Error.empty()) std::fprintf(stderr, "tovanmail-cli import: %s\n", Error.c_str());
     return CliUsage();
   }
@@ -152,6 +155,8 @@ int Import(const TCliArgs& Args) {
     std::fprintf(stderr, "tovanmail-cli import: no account %d in %s\n", AccountID, O.Positional[0].c_str());
     return 1;
   }
+  if (Outlook)
+    return ImportOutlookFiles(DB, AccountID, {O.Positional.begin() + 1, O.Positional.end()}, O.Has("--all-folders"));
   const std::string Path = NormalFolderPath(O.Get("--folder"));
   int32_t FolderID = (int32_t)DB.Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1 ORDER BY id LIMIT 1",
                                         {AccountID, Path}, 0);
@@ -217,7 +222,8 @@ int Import(const TCliArgs& Args) {
 }
 
 TCliRegistration RegisterImport(
-    {"import", "import DB --account ID --folder PATH FILE-OR-MAILDIR-OR-MBOX...", Import});
+    {"import", "import DB --account ID --folder PATH FILE-OR-MAILDIR-OR-MBOX... | [--all-folders] FILE.pst-OR-.ost...",
+     Import});
 TCliRegistration RegisterSearch(
     {"search",
      "search DB [--folder-id ID] [--account ID] [--scope folder|account|all] [--filter all|unread|flagged|attach] "

@@ -391,6 +391,33 @@ TEST_F(MessagesTest, FlagUpdatesByUIDKeepNewMessagesUnread) {
   EXPECT_EQ(Flags(), "1000") << "another folder's UID 5";
 }
 
+// Flag changes waiting for the server: only server copies are listed, a later opposite change outlives
+// the clearing of the earlier one, and a deleted message takes its entries along.
+TEST_F(MessagesTest, PendingFlagsWaitPerMessageAndFlagUntilCleared) {
+  auto WithUid = [&](const char* Subject, const char* Uid) {
+    TMsgFull M = Msg(Inbox, Subject);
+    M.Summary.UID = Uid;
+    return DB.InsertMessage(M, "");
+  };
+  const int32_t Server = WithUid("server", "7"), Local = WithUid("local", "L12"), Waiting = WithUid("waiting", "");
+  for (int32_t Id : {Server, Local, Waiting}) DB.SetPendingFlag(Id, "\\Seen", true);
+  DB.SetPendingFlag(Server, "\\Flagged", true);
+  auto Listed = [&] {
+    std::string S;
+    for (const TPendingFlag& P : DB.PendingFlags(Inbox)) S += P.UID + P.Flag + (P.Value ? "+" : "-") + " ";
+    return S;
+  };
+  EXPECT_EQ(Listed(), "7\\Flagged+ 7\\Seen+ ") << "server copies only, by message and flag";
+  DB.SetPendingFlag(Server, "\\Seen", false);  // the user changed it back meanwhile
+  DB.ClearPendingFlag(Server, "\\Seen", true);  // the earlier change is confirmed
+  EXPECT_EQ(Listed(), "7\\Flagged+ 7\\Seen- ") << "the later change still waits";
+  DB.ClearPendingFlag(Server, "\\Seen", false);
+  EXPECT_EQ(Listed(), "7\\Flagged+ ");
+  DB.DeleteMessage(Server);
+  DB.DeleteMessage(Local);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM pending_flags", {}), 1) << "only the waiting message's entry is left";
+}
+
 TEST_F(MessagesTest, SimpleOperationsAndTheirCommits) {
   const int32_t ID = Add(Inbox, "m");
   struct {

@@ -90,8 +90,10 @@ TEST_F(ServerOpsTest, EveryOperationIsVisibleOnTheServer) {
 TEST_F(ServerOpsTest, MoveToAMissingFolderReportsItAndLeavesTheSource) {
   const TAccount A = Account("op2");
   Fill("op2", "INBOX", 2);
-  EXPECT_EQ(RunOp(A, "INBOX", "1,2", opMove, "Nergens"),
-            std::vector<std::string>{"Serveractie mislukt: Kopi\xc3\xabren naar Nergens mislukt"});
+  const auto MoveStatus = RunOp(A, "INBOX", "1,2", opMove, "Nergens");
+  ASSERT_EQ(MoveStatus.size(), 1u);
+  EXPECT_EQ(MoveStatus[0].rfind("Serveractie mislukt: Kopi\xc3\xabren naar Nergens mislukt: ", 0), 0u) << MoveStatus[0];
+  EXPECT_NE(MoveStatus[0].find("TRYCREATE"), std::string::npos) << "the server's reason: " << MoveStatus[0];
   EXPECT_EQ(Snapshot("op2"), "1=;2=");
   const std::vector<std::string> Data = Msg("x");
   const auto Statuses = RunOp(A, "", "", opAppend, "Nergens", &Data);

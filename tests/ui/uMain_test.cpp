@@ -318,7 +318,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* List = F.findChild<QListView*>("FList");
   List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnRead", "FBtnFlag", "FBtnDelete", "FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnSettings", "FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     ASSERT_TRUE(B->isEnabled()) << Name;
@@ -326,24 +326,29 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
     B->click();
     EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
   }
-  // Entries that work already: the move menu and scope, fetching, marking read or unread, the
-  // account settings, opening the message in its own window.
-  const std::set<QAction*> Working = {F.Command(mcMarkRead), F.Command(mcMarkUnread), F.Command(mcOpenWindow),
-                                      F.Command(mcMove), F.Command(mcNew)};
-  for (QMenu* M : F.Menus()) {
-    if (M->objectName() == "FScopeMenu" || M->objectName() == "FMoveMenu" || M->objectName() == "FSyncMenu") continue;
-    for (QAction* Item : M->actions()) {
-      if (Item->isSeparator() || Working.count(Item)) continue;
-      if (M->objectName() == "FFolderMenu" && (ItemId(Item) == 2 || ItemId(Item) == 4)) continue;
-      F.OpenMailtoLink("x");
-      Item->trigger();
-      EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Item->text().toStdString();
-      if (M->objectName() != "FLabelMenu") EXPECT_TRUE(F.StatusText().endsWith(NoAmp(Item->text()))) << F.StatusText().toStdString();
-    }
-  }
-  for (QWidget* W : QApplication::topLevelWidgets())
-    if (qobject_cast<TViewerForm*>(W)) W->close();
   CurLangIdx = LANG_NL;
+}
+
+TEST(MainWindow, PrintAndOutlookImportOpenTheirDialogs) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 1, true);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));
+  for (TMainCommand Id : {mcPrint, mcImportOutlook}) {
+    QString Shown;
+    auto Answer = OnNextModal([&](QWidget* W) {
+      Shown = W->metaObject()->className();
+      W->close();
+    });
+    F.Command(Id)->trigger();
+    EXPECT_FALSE(Answer.Pending());
+    EXPECT_EQ(Shown, Id == mcPrint ? "QPrintDialog" : "TOutlookImportForm");
+  }
 }
 
 TEST(MainWindow, StartsOnTheUnifiedInboxOrTheFirstInbox) {
@@ -474,7 +479,7 @@ TEST(MainWindow, MessagesDraggedOntoTheTree) {
   QDropEvent Drop(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Tree->viewport(), &Drop);
   EXPECT_EQ(Tree->DropNode(), -1);
-  EXPECT_TRUE(F.StatusText().contains("Verplaatsen")) << F.StatusText().toStdString();
+  EXPECT_TRUE(F.StatusText().contains("verplaatst naar")) << F.StatusText().toStdString();
 }
 
 TEST(MainWindow, TheKeyboardWalksFromFolderToFolder) {
@@ -561,7 +566,7 @@ TEST(MainWindow, ClicksOnGroupsAndTheFolderMenu) {
   EXPECT_TRUE(Menu->isVisible());
   EXPECT_EQ(F.CtxKind(), nkAccount) << "an account's menu";
   EXPECT_EQ(F.CtxAccountId(), A);
-  EXPECT_EQ(F.CtxFolderId(), 0);
+  EXPECT_EQ(F.CtxFolderId(), -A - 1000) << "an account node's context id";
   Menu->hide();
   F.SelectFolder(Work);  // inside the closed "more folders" group
   EXPECT_EQ(F.CurFolder(), Work) << "selecting opens the groups above";

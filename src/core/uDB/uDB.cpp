@@ -238,6 +238,8 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE TABLE IF NOT EXISTS msg_search(message_id INTEGER PRIMARY KEY, txt TEXT)");
   ExecDirect("DELETE FROM msg_search WHERE message_id NOT IN (SELECT id FROM messages)");
   ExecDirect(SchemaContacts);
+  ExecDirect("CREATE TABLE IF NOT EXISTS pending_flags(message_id INTEGER NOT NULL, flag TEXT NOT NULL, "
+             "value INTEGER NOT NULL, PRIMARY KEY(message_id, flag))");
   // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
   // before it builds in the background (BuildSearchIndex).
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");

@@ -289,6 +289,13 @@ public:
   // A message still marked new stays unread whatever ARead says.
   void UpdateFlagsByUID(int32_t FolderID, const std::string& UID, bool ARead, bool AFlagged, bool AAnswered);
   void MarkFolderRead(int32_t FolderID);
+  // Flag changes made here wait for the server's confirmation: until it is cleared, the
+  // synchronisation sends the change again and keeps the local value. Clear removes the entry
+  // only while it still holds Value (a later opposite change stays pending).
+  void SetPendingFlag(int32_t ID, const std::string& Flag, bool Value);
+  void ClearPendingFlag(int32_t ID, const std::string& Flag, bool Value);
+  // The pending changes of the folder's copies of server messages.
+  TPendingFlags PendingFlags(int32_t FolderID);
   void EmptyFolder(int32_t FolderID);
 
   // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----

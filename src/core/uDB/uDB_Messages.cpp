@@ -285,6 +285,7 @@ void TMailDB::DeleteMessagesWhere(const std::string& Condition, const TArgs& Arg
   ForgetRaw(Condition, Args);
   Exec("DELETE FROM attachments WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
+  Exec("DELETE FROM pending_flags WHERE message_id IN (SELECT id FROM messages WHERE " + Condition + ")", Args);
   Exec("DELETE FROM messages WHERE " + Condition, Args);
   Scope.Release();
 }
@@ -308,6 +309,26 @@ void TMailDB::UpdateFlagsByUID(int32_t FolderID, const std::string& UID, bool AR
 void TMailDB::MarkFolderRead(int32_t FolderID) {
   Exec("UPDATE messages SET is_read=1, is_new=0 WHERE folder_id=:p0", {FolderID});
   Commit();
+}
+
+void TMailDB::SetPendingFlag(int32_t ID, const std::string& Flag, bool Value) {
+  Exec("INSERT OR REPLACE INTO pending_flags(message_id, flag, value) VALUES(:p0, :p1, :p2)", {ID, Flag, Value});
+  Commit();
+}
+
+void TMailDB::ClearPendingFlag(int32_t ID, const std::string& Flag, bool Value) {
+  Exec("DELETE FROM pending_flags WHERE message_id=:p0 AND flag=:p1 AND value=:p2", {ID, Flag, Value});
+  Commit();
+}
+
+TPendingFlags TMailDB::PendingFlags(int32_t FolderID) {
+  TPendingFlags Out;
+  for (auto Q = Open("SELECT p.message_id, m.uid, p.flag, p.value FROM pending_flags p JOIN messages m ON m.id=p.message_id "
+                     "WHERE m.folder_id=:p0 AND m.uid<>'' AND m.uid NOT LIKE 'L%' ORDER BY p.message_id, p.flag",
+                     {FolderID});
+       !Q->Eof(); Q->Next())
+    Out.push_back({static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1), Q->AsText(2), Q->AsInt(3) != 0});
+  return Out;
 }
 
 void TMailDB::EmptyFolder(int32_t FolderID) {

@@ -277,6 +277,8 @@ private:
   void DoLocalStats();
   void DoRemoveGone();
   void DoApplyFlags();
+  // Flag changes made here and not yet confirmed go to the server before its flags are read.
+  void PushPendingFlags(TTovanImap& Imap);
   void DoAdopt(const TMsgFull& M);
   // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
   void DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched = nullptr);
@@ -301,6 +303,7 @@ private:
   std::vector<std::string> FKnown;
   std::vector<std::string> FFlags;
   std::vector<std::string> FGone;
+  TPendingFlags FPendingFlags;  // of the folder: those the server has not confirmed stay after the push
   TMsgFull FMsg;
   std::string FRaw;
   int32_t FNewCount = 0;
@@ -368,17 +371,26 @@ bool TestSMTP(const TAccount& A, std::string& Msg);
 
 // ---- server operations, uploads and cross-account moves (uMailNet_Ops.cpp) ----
 
-enum TImapOp : int32_t { opSetSeen, opClearSeen, opSetFlag, opClearFlag, opSetAnswered, opDelete, opMove, opAppend };
+enum TImapOp : int32_t {
+  opSetSeen, opClearSeen, opSetFlag, opClearFlag, opSetAnswered, opDelete, opMove, opAppend, opSetForwarded
+};
+
+// How a server operation ended: done; refused by the server (it answered, the change is not
+// there); or not reached (no connection or login: worth trying again later).
+enum TOpOutcome : int32_t { ooDone, ooRefused, ooUnreached };
 
 // One operation on UIDs (digits and commas) of one folder. Failures are reported once through
-// OnStatus, beginning with "Serveractie mislukt: ".
+// OnStatus, beginning with "Serveractie mislukt: " and the server's reason; OnDone follows on the
+// user-interface thread with the outcome.
 class TImapOpThread : public TWorkerThread {
 public:
   TImapOpThread(const TAccount& Acc, const std::string& Folder, const std::string& UIDs, TImapOp Op,
                 const std::string& Target, const std::vector<std::string>* Data, int32_t Timeout);
 
   const std::string& Error() const { return FError; }
+  TOpOutcome Outcome() const { return FOutcome; }
   TStatusEvent OnStatus;
+  TWorkerNotifyEvent OnDone;
 
 protected:
   void Execute() override;
@@ -394,7 +406,11 @@ private:
   std::vector<std::string> FData;
   std::string FError;
   int32_t FTimeout;
+  TOpOutcome FOutcome = ooDone;
 };
+
+// The IMAP flag name an operation sets or clears ("\\Seen", "$Forwarded"); empty for the others.
+std::string OpFlagName(TImapOp Op);
 
 struct TUploadJob {
   std::string ServerPath;
@@ -462,6 +478,8 @@ using TCrossMoveItems = std::vector<TCrossMoveItem>;
 class TCrossMoveThread : public TBatchWorker {
 public:
   explicit TCrossMoveThread(const TCrossMoveItems& Items);
+  // Per item, in order: whether it was moved (false also for items a stop left undone).
+  const std::vector<bool>& ItemOk() const { return FItemOk; }
 
 protected:
   void Execute() override;
@@ -471,6 +489,7 @@ private:
   TTovanImap& Connection(const TAccount& A);
 
   TCrossMoveItems FItems;
+  std::vector<bool> FItemOk;
   std::unordered_map<int32_t, std::unique_ptr<TTovanImap>> FConns;
   std::unordered_map<int32_t, std::string> FLoginErrors;  // accounts whose login failed in this run
 };
@@ -481,6 +500,8 @@ bool RemoveUids(TTovanImap& Imap, const std::string& UIDs);
 // Moves UIDs of the selected folder to Target: UID MOVE where offered, else copy and RemoveUids.
 // False when nothing was moved.
 bool MoveUids(TTovanImap& Imap, const std::string& UIDs, const std::string& Target);
+// A raw message as lines, split at CR LF, LF or a lone CR; a final line break adds no empty line.
+std::vector<std::string> RawLines(const std::string& Raw);
 // One UID or several separated by commas, nothing else.
 bool IsUidList(const std::string& S);
 

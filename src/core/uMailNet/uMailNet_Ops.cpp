@@ -18,20 +18,6 @@ std::string ServerReply(const TTovanImap& Imap) {
   return R;
 }
 
-// A raw message as lines, split at CR LF, LF or a lone CR; a final line break adds no empty line.
-std::vector<std::string> RawLines(const std::string& Raw) {
-  std::vector<std::string> L;
-  size_t Start = 0;
-  for (size_t I = 0; I < Raw.size(); ++I) {
-    if (Raw[I] != '\r' && Raw[I] != '\n') continue;
-    L.push_back(Raw.substr(Start, I - Start));
-    if (Raw[I] == '\r' && I + 1 < Raw.size() && Raw[I + 1] == '\n') ++I;
-    Start = I + 1;
-  }
-  if (Start < Raw.size()) L.push_back(Raw.substr(Start));
-  return L;
-}
-
 bool IsAtomChar(char C) {
   const unsigned char U = static_cast<unsigned char>(C);
   return U > 0x20 && U < 0x7F && !std::strchr("(){%*\"\\]", C);
@@ -75,6 +61,19 @@ std::string SendImapCmd(TTovanImap& Imap, const TImapCmd& Cmd) {
 
 }  // namespace
 
+std::vector<std::string> RawLines(const std::string& Raw) {
+  std::vector<std::string> L;
+  size_t Start = 0;
+  for (size_t I = 0; I < Raw.size(); ++I) {
+    if (Raw[I] != '\r' && Raw[I] != '\n') continue;
+    L.push_back(Raw.substr(Start, I - Start));
+    if (Raw[I] == '\r' && I + 1 < Raw.size() && Raw[I + 1] == '\n') ++I;
+    Start = I + 1;
+  }
+  if (Start < Raw.size()) L.push_back(Raw.substr(Start));
+  return L;
+}
+
 // ---- UID helpers ----
 
 bool IsUidList(const std::string& S) {
@@ -111,38 +110,74 @@ TImapOpThread::TImapOpThread(const TAccount& Acc, const std::string& Folder, con
   if (Data) FData = *Data;
 }
 
-void TImapOpThread::Execute() {
-  if (FAcc.InProto != ipIMAP) return;
-  try {
-    if (FOp != opAppend && !FUIDs.empty() && !IsUidList(FUIDs)) throw EMailNetError(TR("Ongeldige UID-lijst"));
-    std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
-    TLogoutOnExit<TTovanImap> Bye{Imap.get()};
-    Run(*Imap);
-  } catch (const std::exception& E) {
-    FError = E.what();
-    if (OnStatus) Synchronize([this] { OnStatus(TR("Serveractie mislukt: ") + FError, -1); });
+std::string OpFlagName(TImapOp Op) {
+  switch (Op) {
+    case opSetSeen:
+    case opClearSeen: return "\\Seen";
+    case opSetFlag:
+    case opClearFlag: return "\\Flagged";
+    case opSetAnswered: return "\\Answered";
+    case opSetForwarded: return "$Forwarded";
+    default: return std::string();
   }
 }
 
+namespace {
+
+// Raised where the server answered but did not do what was asked.
+class EOpRefused : public EMailNetError {
+public:
+  using EMailNetError::EMailNetError;
+};
+
+}  // namespace
+
+void TImapOpThread::Execute() {
+  if (FAcc.InProto == ipIMAP) {
+    try {
+      if (FOp != opAppend && !FUIDs.empty() && !IsUidList(FUIDs)) throw EOpRefused(TR("Ongeldige UID-lijst"));
+      std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
+      TLogoutOnExit<TTovanImap> Bye{Imap.get()};
+      Run(*Imap);
+    } catch (const EOpRefused& E) {
+      FOutcome = ooRefused;
+      FError = E.what();
+    } catch (const std::exception& E) {
+      FOutcome = ooUnreached;
+      FError = E.what();
+    }
+    if (FOutcome != ooDone && OnStatus) Synchronize([this] { OnStatus(TR("Serveractie mislukt: ") + FError, -1); });
+  }
+  if (OnDone) Synchronize([this] { OnDone(this); });
+}
+
 void TImapOpThread::Run(TTovanImap& Imap) {
+  // A connection lost on the way is a server not reached; an answer that refuses is the server's word.
+  auto Fail = [&](const std::string& Why) -> void {
+    if (!Imap.Sock().Connected()) throw EMailNetError(Why.empty() ? ServerReply(Imap) : Why);
+    throw EOpRefused(Why.empty() ? ServerReply(Imap) : Why);
+  };
   if (FOp == opAppend) {
     // A refused APPEND leaves the message off the server: say so rather than lose it quietly.
-    if (!Imap.AppendEx(FTarget, "", "", FData)) throw EMailNetError(ServerReply(Imap));
+    if (!Imap.AppendEx(FTarget, "", "", FData)) Fail("");
     return;
   }
-  if (FUIDs.empty() || !Imap.SelectFolder(FFolder)) return;
-  static const char* const Items[] = {"+FLAGS.SILENT (\\Seen)", "-FLAGS.SILENT (\\Seen)", "+FLAGS.SILENT (\\Flagged)",
-                                      "-FLAGS.SILENT (\\Flagged)", "+FLAGS.SILENT (\\Answered)"};
+  if (FUIDs.empty()) return;
+  if (!Imap.SelectFolder(FFolder)) Fail("");
   switch (FOp) {
     case opDelete:
-      RemoveUids(Imap, FUIDs);
+      if (!RemoveUids(Imap, FUIDs)) Fail("");
       break;
     case opMove:
-      if (!MoveUids(Imap, FUIDs, FTarget)) throw EMailNetError(TR("Kopiëren naar ") + FTarget + TR(" mislukt"));
+      if (!MoveUids(Imap, FUIDs, FTarget)) Fail(TR("Kopiëren naar ") + FTarget + TR(" mislukt") + ": " + ServerReply(Imap));
       break;
-    default:
-      if (FOp >= opSetSeen && FOp <= opSetAnswered) Imap.UIDStore(FUIDs, Items[FOp]);  // a NO changes nothing here
+    default: {
+      const std::string Flag = OpFlagName(FOp);
+      if (Flag.empty()) return;
+      const bool Clear = FOp == opClearSeen || FOp == opClearFlag;
+      if (!Imap.UIDStore(FUIDs, std::string(Clear ? "-" : "+") + "FLAGS.SILENT (" + Flag + ")")) Fail("");
       break;
+    }
   }
 }
 
@@ -215,7 +250,7 @@ void TUploadThread::DoLoad() {
 
 // ---- moves between accounts ----
 
-TCrossMoveThread::TCrossMoveThread(const TCrossMoveItems& Items) : FItems(Items) {}
+TCrossMoveThread::TCrossMoveThread(const TCrossMoveItems& Items) : FItems(Items), FItemOk(Items.size(), false) {}
 
 TTovanImap& TCrossMoveThread::Connection(const TAccount& A) {
   auto Known = FConns.find(A.ID);
@@ -255,7 +290,9 @@ void TCrossMoveThread::Execute() {
   const int64_t Count = static_cast<int64_t>(FItems.size());
   for (int64_t I = 0; I < Count; ++I) {
     if (Terminated()) break;
-    if (MoveOne(FItems[static_cast<size_t>(I)])) ++FDone;
+    const bool Ok = MoveOne(FItems[static_cast<size_t>(I)]);
+    FItemOk[static_cast<size_t>(I)] = Ok;
+    if (Ok) ++FDone;
     else ++FFailed;
     ReportStatus(Format(TR("Verplaatsen naar ander account: %d van %d"), {I + 1, Count}), -1);
   }

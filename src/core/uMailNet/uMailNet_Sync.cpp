@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -277,6 +278,7 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
     if (!Numeric || !ServerSet.count(U)) FGone.push_back(K);
   }
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
+  PushPendingFlags(Imap);
 
   FFlags.clear();
   if ((FSyncFlags || FKnown.size() < Server.size()) && !Imap.UIDFetchFlags(FFlags))
@@ -777,16 +779,62 @@ void TSyncThread::DoRemoveGone() {
   MailDB->Commit();
 }
 
+void TSyncThread::PushPendingFlags(TTovanImap& Imap) {
+  Synchronize([this] { FPendingFlags = MailDB->PendingFlags(FFolderId); });
+  if (FPendingFlags.empty()) return;
+  // One STORE per flag and direction.
+  std::map<std::pair<std::string, bool>, std::vector<uint32_t>> Groups;
+  for (const TPendingFlag& P : FPendingFlags) {
+    uint32_t U;
+    if (ParseUid(P.UID, U)) Groups[{P.Flag, P.Value}].push_back(U);
+  }
+  std::vector<std::pair<std::string, bool>> Settled;  // confirmed or refused: the entry goes
+  std::string Refused;
+  for (auto& [Key, Uids] : Groups) {
+    const std::string Item = std::string(Key.second ? "+" : "-") + "FLAGS.SILENT (" + Key.first + ")";
+    if (Imap.UIDStore(UidSetText(Uids), Item)) {
+      Settled.push_back(Key);
+      continue;
+    }
+    if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
+    // The server's answer stands: its flags are read next and the message follows them.
+    Settled.push_back(Key);
+    Refused = FailureReason(Imap);
+  }
+  Synchronize([&] {
+    TPendingFlags Left;
+    for (const TPendingFlag& P : FPendingFlags) {
+      if (std::find(Settled.begin(), Settled.end(), std::make_pair(P.Flag, P.Value)) != Settled.end())
+        MailDB->ClearPendingFlag(P.MsgID, P.Flag, P.Value);
+      else
+        Left.push_back(P);
+    }
+    FPendingFlags = std::move(Left);
+  });
+  if (!Refused.empty()) FolderFailed(Imap, TR("Serveractie mislukt: ") + Refused);
+}
+
 void TSyncThread::DoApplyFlags() {
-  // Only rows whose flags differ are written; the result is that of updating every one.
+  // Only rows whose flags differ are written; the result is that of updating every one. A change
+  // made here that the server has not confirmed keeps its local value.
   const auto Stored = MailDB->StoredFlags(FFolderId);
+  std::unordered_map<std::string, const TPendingFlag*> Pending;
+  for (const TPendingFlag& P : FPendingFlags) Pending[P.UID + " " + P.Flag] = &P;
+  auto Keep = [&](const std::string& Uid, const char* Flag, bool& Value) {
+    if (auto P = Pending.find(Uid + " " + Flag); P != Pending.end()) Value = P->second->Value;
+  };
   for (const auto& E : FFlags) {
     const size_t Eq = E.find('=');
     const std::string Uid = E.substr(0, Eq);
     auto It = Stored.find(Uid);
     if (It == Stored.end()) continue;
-    const TServerFlags F =
+    TServerFlags F =
         ReadServerFlags(LowerAscii(Eq == std::string::npos ? std::string() : E.substr(Eq + 1)), FFolderKind);
+    if (!Pending.empty()) {
+      Keep(Uid, "\\Seen", F.Read);
+      Keep(Uid, "\\Flagged", F.Flagged);
+      Keep(Uid, "\\Answered", F.Answered);
+    }
     const TStoredFlags& S = It->second;
     if (!S.Twice && S.Read == (F.Read && !S.New) && S.Flagged == F.Flagged && S.Answered == F.Answered) continue;
     MailDB->UpdateFlagsByUID(FFolderId, Uid, F.Read, F.Flagged, F.Answered);

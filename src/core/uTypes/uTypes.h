@@ -110,6 +110,15 @@ struct TMsgSummary {
 using TMsgSummaryArray = std::vector<TMsgSummary>;
 using PMsgSummary = TMsgSummary*;
 
+// A flag set or cleared here that the server has not confirmed yet; UID is the message's in its folder.
+struct TPendingFlag {
+  int32_t MsgID = 0;
+  std::string UID;
+  std::string Flag;  // the IMAP name: "\\Seen", "\\Flagged", "\\Answered", "$Forwarded"
+  bool Value = false;
+};
+using TPendingFlags = std::vector<TPendingFlag>;
+
 struct TAttachment {
   int32_t ID = 0;
   std::string FileName;

@@ -72,6 +72,7 @@ public:
 
   // ---- for the owner, tests and the benchmark ----
   bool UsesLightRenderer() const { return FUseIPro; }
+  bool ImagesAllowed() const { return FAllowImages; }  // "Afbeeldingen tonen" was used for this message
   bool BodyReady() const { return FBodyReady; }       // the latest render has finished loading
   int RemoteCount() const { return FRemoteCount; }    // the number the banner shows (0: hidden)
   bool BannerVisible() const;

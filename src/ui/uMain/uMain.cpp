@@ -57,6 +57,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMainForm::~TMainForm() {
+  FinishServerWork();
   SetTaskbarTray(nullptr, QIcon());
   if (MainForm == this) MainForm = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uDB.h"
+#include "uMain_Actions.h"
 #include "uMain_FolderTree.h"
 #include "uTheme.h"
 #include "uTypes.h"
@@ -24,6 +25,7 @@ class TMsgListView;
 class TSyncControl;
 class TCommandTable;
 class TToolRow;
+class TViewerForm;
 enum TViewAction : int32_t;
 
 // The main window's commands: one action each in its command table, shown by the toolbar, the
@@ -32,7 +34,7 @@ enum TMainCommand : int32_t {
   mcNew, mcSync, mcReply, mcReplyAll, mcForward, mcDelete, mcDeleteForever, mcMarkRead, mcMarkUnread,
   mcToggleRead, mcToggleFlag, mcLabel, mcMove, mcPrint, mcHelp, mcSettings, mcAddressBook, mcAccounts,
   mcFocusSearch, mcSelectAll, mcOpenWindow, mcSource, mcSaveEml, mcOpenBrowser, mcEditDraft, mcNewFolder,
-  mcAddAccount, mcImportOutlook
+  mcAddAccount, mcImportOutlook, mcOpenEml
 };
 
 // Where a window of Saved geometry goes among the screens available now (their usable areas): kept
@@ -94,6 +96,22 @@ public:
   std::vector<QMenu*> Menus() const;
   void OpenMailtoLink(const std::string& URL);
 
+  // ---- the composer (uMain_Actions.cpp) ----
+  // Opens the composer: a new message, a reply, reply to all or forward of message SourceId, or
+  // its draft; ToAddr, when given, is the first recipient.
+  void OpenComposer(TComposeMode Mode, int32_t SourceId, int32_t AccountId, const std::string& ToAddr);
+  void OpenComposerMailto(int32_t AccountId, const std::string& To, const std::string& Cc, const std::string& Bcc,
+                          const std::string& Subject, const std::string& Body);
+  // After a reply or forward went out: the source message is marked answered (\Answered) or
+  // forwarded ($Forwarded), here and on its own account's server, in its own folder.
+  void MarkSourceAnswered(int32_t MsgId, bool Forwarded);
+  // A saved message in a stand-alone viewer; nullptr when the file cannot be read.
+  TViewerForm* OpenEmlFile(const std::string& Path);
+  // Server operations, cross-account moves and uploads under way (tests wait for 0).
+  int ServerWorkRunning() const { return FServerWork; }
+  bool UploadRunning() const { return FUpload != nullptr; }
+  bool SyncRunning() const;  // a synchronisation worker is under way
+
 protected:
   void closeEvent(QCloseEvent* E) override;
   void showEvent(QShowEvent* E) override;
@@ -126,6 +144,8 @@ private:
   void BuildSyncControl();  // uMain_Sync.cpp
   void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
+  void FollowSearch();
+  void DropStaleStatus(bool SearchChanged);
   void FitScopeButton();
 
   void TreeChange(int Node);
@@ -167,6 +187,44 @@ private:
   void StartFolderSync(int32_t FolderId, bool Manual);
   void DoMove(const std::vector<int32_t>& Ids, int32_t FolderId);
   void ViewAction(TViewAction Action, const std::string& Arg = std::string());
+
+  // Message actions (uMain_Actions.cpp).
+  TActionLookup Lookup();
+  std::vector<int32_t> SelectedIds() const;
+  TMsgSummaryArray RowMessages(const std::vector<int>& Rows);
+  TMsgSummaryArray MessagesOf(const std::vector<int32_t>& Ids);
+  std::vector<std::string> MessageLines(int32_t Id);
+  using TOpDone = std::function<void(const TServerOpGroup& G, TOpOutcome O, const std::string& Error)>;
+  // The server side of Op for Msgs, one worker per account, folder and target; Done per group.
+  void ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done = nullptr);
+  void ServerMove(const TMsgSummaryArray& Msgs, int32_t Target);
+  void StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
+                   const std::string& Target, const std::vector<std::string>* Data,
+                   std::function<void(TOpOutcome, const std::string&)> Done);
+  void PutBack(const std::vector<TPlaceOf>& Places);
+  void FinishServerWork();
+  void HookComposers();  // uMain_Lifecycle.cpp
+  void AfterSetRead(const std::vector<int>& Rows, bool Value);
+  void DoSetFlag(const std::vector<int>& Rows, bool Value);
+  void DoSetLabel(const std::vector<int>& Rows, int32_t Label);
+  void DoDelete(bool Permanent);
+  void DoReply(TComposeMode Mode);
+  int32_t MoveToOtherAccount(const TMsgSummaryArray& Msgs, const TFolderInfo& TgtF, const TAccount& TgtA);
+  void CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& Places);
+  bool CurrentRaw(TMsgSummary& M, std::string& Raw);
+  void DoViewSource();
+  void DoSaveEml();
+  void DoOpenBrowser();
+  void ActOpenEml();
+
+  // Folder management (uMain_Folders.cpp).
+  void DoNewFolder(int32_t AccountId, int32_t ParentId);
+  void DoRenameFolder(int32_t FolderId);
+  void DoDeleteFolder(int32_t FolderId);
+  void DoUploadFolder(int32_t FolderId);
+  void DoEmptyFolder(int32_t FolderId);
+  void UploadDone(TUploadThread& T);
+  bool FolderNameRefused(const std::string& Name, int32_t AccountId);
   void TrayClick();
 
   // Panels and controls.
@@ -226,6 +284,13 @@ private:
   TCommandTable* FCommands = nullptr;
   TToolRow* FToolRow = nullptr;
   bool FFittingPanes = false;
+  int FServerWork = 0;          // server workers under way
+  int32_t FCrossTarget = 0;     // target folder of the last cross-account move
+  TUploadThread* FUpload = nullptr;
+  std::vector<int32_t> FUploadFolders;
+  TUploadJobs FUploadJobs;  // what the running upload took
+  QString FShownSearch;     // the search whose results the list shows
+  bool FClosingDown = false;  // the window is going: workers' results show no dialog
 };
 
 extern TMainForm* MainForm;

@@ -408,7 +408,7 @@ void TMainForm::BuildMenus() {
   FListMenu = NewMenu("FListMenu");
   const int Sep = -1;
   for (int Id : {int(mcReply), int(mcReplyAll), int(mcForward), Sep, int(mcMarkRead), int(mcMarkUnread),
-                 int(mcToggleFlag), Sep, int(mcOpenWindow), int(mcSource), int(mcSaveEml), int(mcPrint), Sep,
+                 int(mcToggleFlag), Sep, int(mcOpenWindow), int(mcSource), int(mcSaveEml), int(mcOpenEml), int(mcPrint), Sep,
                  int(mcDelete), int(mcDeleteForever), Sep, int(mcMove)}) {
     if (Id == Sep)
       FListMenu->addSeparator();

@@ -1,13 +1,15 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts and the address book, new messages and mailto: links in the composer;
-// settings, help and the Outlook import, still to come.
+// the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
+// in the composer; settings and help, still to come.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
 #include "uCompose.h"
+#include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uTaskbar.h"
@@ -23,11 +25,18 @@ void TMainForm::MailtoTimer() {
   FMailtoTimer->start();
 }
 
-// Composers opened from here are centred on this window and report their store changes to it.
-static void HookComposers(TMainForm* Main) {
+// Composers opened from here are centred on this window and report their store changes to it; the
+// source of a sent reply or forward is marked through this window's server operations.
+void TMainForm::HookComposers() {
+  TMainForm* Main = this;
   ComposeOwner = Main;
   OnMailStoreChanged = [Main](QObject*) {
     if (MainForm == Main) Main->StoreChanged();
+  };
+  QPointer<TMainForm> Self(this);
+  OnMarkSourceAnswered = [Self](int32_t MsgId, bool Forwarded) {
+    if (Self) Self->MarkSourceAnswered(MsgId, Forwarded);
+    else MarkSourceAnsweredDefault(MsgId, Forwarded);
   };
 }
 
@@ -46,7 +55,7 @@ void TMainForm::OpenMailtoLink(const std::string& URL) {
   }
   std::string To, Cc, Bcc, Subject, Body;
   ParseMailto(URL, To, Cc, Bcc, Subject, Body);
-  HookComposers(this);
+  HookComposers();
   OpenComposeMailto(CurrentAccountId(FCurFolder), To, Cc, Bcc, Subject, Body);
 }
 
@@ -79,9 +88,11 @@ void TMainForm::ActAddAccount() {
 void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
 void TMainForm::ActNew() {
-  HookComposers(this);
+  HookComposers();
   OpenCompose(cmNew, 0, CurrentAccountId(FCurFolder), "");
 }
 void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
-void TMainForm::ActImportOutlook() { NotAvailable("Importeren uit Outlook"); }
+void TMainForm::ActImportOutlook() {
+  if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+}

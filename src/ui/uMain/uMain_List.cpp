@@ -20,6 +20,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_FolderTree.h"
+#include "uPrint.h"
 #include "uMime.h"
 
 namespace {
@@ -1000,12 +1001,7 @@ void TMainForm::BuildListControl() {
   };
   H.ClearPane = [this] { FView->Clear(); };
   H.SetDraftMode = [this](bool On) { FView->SetDraftMode(On); };
-  H.AfterSetRead = [this](const std::vector<int>& Rows, bool) {
-    for (int Row : Rows)
-      if (const TMsgSummary* M = FListCtl->Model().At(Row); M && M->ID == FListCtl->FShownId)
-        FView->UpdateFlags(M->IsRead, M->IsFlagged, M->LabelIdx);
-    UpdateCounts();
-  };
+  H.AfterSetRead = [this](const std::vector<int>& Rows, bool Value) { AfterSetRead(Rows, Value); };
   H.PopupListMenu = [this](const QPoint& At) {
     ThemeMenu(FListMenu);
     FListMenu->popup(At);
@@ -1013,20 +1009,58 @@ void TMainForm::BuildListControl() {
   H.EndDrag = [this] { FTree->SetDropNode(-1); };
   H.OpenRow = [this](int Row) {
     if (FCurFolderKind == fkDrafts) {
-      NotAvailable("Nieuw bericht");  // drafts open in the composer
+      const TMsgSummary* D = FListCtl->Model().At(Row);
+      if (D && D->ID != 0) OpenComposer(cmDraft, D->ID, D->AccountID, "");
       return;
     }
     TMsgFull M;
     if (!MailDB->GetMessage(FListCtl->Model().IdAt(Row), M, true)) return;
     auto* V = new TViewerForm(this);
     V->setWindowTitle(M.Summary.Subject.empty() ? QStr(TR("(geen onderwerp)")) : QStr(M.Summary.Subject));
-    V->View->OnAction = [this](QObject*, TViewAction A, const std::string&) { ViewAction(A); };
+    V->View->OnAction = [this, V](QObject*, TViewAction A, const std::string& Arg) {
+      A == vaPrint ? PrintMessage(V->View) : ViewAction(A, Arg);  // a print is of this window's message
+    };
     TAccount A;
     V->View->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
     V->show();
   };
   FListCtl = new TMessageList(W, H, this);
   FScope = FListCtl->FScope;  // the list read the stored scope; the window's button follows it
+  connect(&FListCtl->Model(), &QAbstractItemModel::modelReset, this, [this] { FollowSearch(); });
+  connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { DropStaleStatus(true); });
+  connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DropStaleStatus(false); });
+}
+
+// While results show, the head names the search and its scope, the results open at their top and
+// the reading pane shows nothing that is not among them; without a search the folder's name returns.
+void TMainForm::FollowSearch() {
+  const QString Text = FSearch->Text().trimmed();
+  if (Text.isEmpty()) {
+    const int N = FindFolderNode(FCurFolder);
+    if (N >= 0) FTitle->SetCaption(QStr(FTree->Model()->Nodes()[size_t(N)].Caption));
+    FShownSearch.clear();
+    return;
+  }
+  FTitle->SetCaption(QStr(TR("Zoeken")) + QStringLiteral(": \"") + Text + QStringLiteral("\""));
+  if (Text != FShownSearch) {
+    FShownSearch = Text;
+    FList->scrollToTop();
+  }
+  if (FListCtl->FShownId != 0 && FListCtl->Model().RowOf(FListCtl->FShownId) < 0) {
+    FListCtl->FShownId = 0;
+    FView->Clear();
+  }
+}
+
+// A status line about something that is gone (a command not available yet, a deep search over a
+// text since changed) gives way.
+void TMainForm::DropStaleStatus(bool SearchChanged) {
+  const std::string Now = FStatusLbl->text().toStdString();
+  const std::string Unavailable = NotAvailableText("");
+  const bool Stale = Now.compare(0, Unavailable.size(), Unavailable) == 0 ||
+                     (SearchChanged && (Now == TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron.") ||
+                                        Now == TR("Grondig zoeken…")));
+  if (Stale) FListCtl->SetStatus(std::string(), -1);
 }
 
 void TMainForm::RefreshList(bool KeepSelection) { FListCtl->RefreshList(KeepSelection); }
