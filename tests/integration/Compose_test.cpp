@@ -71,8 +71,7 @@ protected:
   static void SetBody(TComposeForm* F, const std::string& Text) {
     if (!F->Editor()) return F->Body()->setPlainText(QString::fromStdString(Text));
     ASSERT_TRUE(WaitPage(F));
-    EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.setStart(ed, 0); r.collapse(true);"
-                              " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+    PutCaret(*F->Editor(), false);
     F->Editor()->InsertText(Text);
   }
   static void AppendBody(TComposeForm* F, const std::string& Text) {
@@ -130,8 +129,7 @@ TEST_F(ComposeSend, AMessageArrivesWithFooterImageAndAttachmentAndTheBccInNoHead
     F->Editor()->FocusEditor();
     ASSERT_TRUE(ProcessUntil([&] { return Keys(F) && Keys(F)->hasFocus(); }, 5000));
     ASSERT_TRUE(ProcessUntil([&] { return EditorValue(*F->Editor(), "document.activeElement === ed").toBool(); }, 5000));
-    EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.setStart(ed, 0); r.collapse(true);"
-                              " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+    PutCaret(*F->Editor(), false);
     TypeInto(Keys(F), "Hierbij de offerte.");
     F->Editor()->InsertHtml("<div><img src=\"" + BytesToDataUri(Picture, "image/png") + "\"></div>");
   } else {

@@ -407,8 +407,7 @@ TEST_F(ComposeWindow, TheEmojiButtonOpensThePickerAndThePickLandsInTheText) {
   }
   ASSERT_TRUE(WaitPage(F));
   SetBody(F, "Fijn");
-  EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.selectNodeContents(ed); r.collapse(false);"
-                            " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+  PutCaret(*F->Editor(), true);
   Button->click();
   TEmojiForm* P = TEmojiForm::Existing();
   ASSERT_NE(P, nullptr);
@@ -887,8 +886,7 @@ TEST_F(ComposeWindow, ShotsInTwoLanguages) {
       F = Open(cmReply, Src);
       ASSERT_TRUE(WaitPage(F));
       if (Web(F)) {
-        EditorValue(*F->Editor(), "(function () { var r = document.createRange(); r.setStart(ed, 0); r.collapse(true);"
-                                  " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+        PutCaret(*F->Editor(), false);
         F->Editor()->InsertText("Dag Anna,\n\nDe prijs volgt morgen.");
       } else {
         SetBody(F, "Dag Anna,\n\nDe prijs volgt morgen.\n");
