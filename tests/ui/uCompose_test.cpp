@@ -658,6 +658,30 @@ TEST_F(ComposeWindow, ARepliedMessageFillsSubjectRecipientsThreadAndQuote) {
   EXPECT_TRUE(BodyHasFocus(F));
 }
 
+TEST_F(ComposeWindow, AQuoteLoadsRemoteImagesOnlyWhereTheUserAllowedThem) {
+  const int32_t Src = StoreSource();
+  const bool OldBlock = Settings->BlockRemoteImages;
+  struct {
+    bool Block, AllowedForSource;
+    TComposeMode Mode;
+    bool Loads;
+  } Cases[] = {
+      {true, false, cmReply, false},
+      {true, true, cmReply, true},
+      {false, false, cmForward, true},
+      {true, true, cmNew, false},
+  };
+  for (const auto& C : Cases) {
+    Settings->BlockRemoteImages = C.Block;
+    SourceImagesAllowed = [&](int32_t Id) { return C.AllowedForSource && Id == Src; };
+    TComposeForm* F = Open(C.Mode, C.Mode == cmNew ? 0 : Src);
+    if (Web(F)) EXPECT_EQ(F->Editor()->AllowsRemoteImages(), C.Loads) << C.Block << C.AllowedForSource << C.Mode;
+    delete F;
+  }
+  SourceImagesAllowed = nullptr;
+  Settings->BlockRemoteImages = OldBlock;
+}
+
 TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
   std::string Id;
   TAccount From;

@@ -284,6 +284,8 @@ void TWebEditor::SetAllowRemoteImages(bool Allow) {
   if (FPage) FPage->SetAllowRemoteImages(Allow);
 }
 
+bool TWebEditor::AllowsRemoteImages() const { return FPage && FPage->AllowRemoteImages(); }
+
 bool TWebEditor::WaitFor(const int& Counter, int TimeoutMs) {
   const int Start = Counter;
   QEventLoop Loop;

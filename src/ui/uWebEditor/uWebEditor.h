@@ -76,6 +76,7 @@ public:
   void SetTextNodes(const std::vector<std::string>& List);
   // Remote images of the content may load (the user allowed them for the quoted message).
   void SetAllowRemoteImages(bool Allow);
+  bool AllowsRemoteImages() const;
 
   const std::string& Html() const { return FHtml; }
   const std::string& Text() const { return FText; }
