@@ -32,6 +32,7 @@
 #include "uAccountsRules.h"
 #include "uAddressBook.h"
 #include "uPrint.h"
+#include "uSettingsForm.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int WaitMs = 0;
 
 // What this start was asked to open. Only the main window keeps to one running copy per user and
 // hands a second start's request over; every other mode is a tool that runs as a process of its own.
-enum TStartMode { smMain, smGallery, smView, smAccounts, smAddressBook, smHelp, smVersion };
+enum TStartMode { smMain, smGallery, smView, smAccounts, smAddressBook, smSettings, smHelp, smVersion };
 
 struct TStartRequest {
   TStartMode Mode = smMain;
@@ -62,9 +63,10 @@ struct TOption {
   const char* Help;
 };
 constexpr unsigned ModeBit(TStartMode M) { return 1u << M; }
-constexpr unsigned WindowModes =
-    ModeBit(smMain) | ModeBit(smGallery) | ModeBit(smView) | ModeBit(smAccounts) | ModeBit(smAddressBook);
-constexpr unsigned StoreModes = ModeBit(smMain) | ModeBit(smView) | ModeBit(smAccounts) | ModeBit(smAddressBook);
+constexpr unsigned WindowModes = ModeBit(smMain) | ModeBit(smGallery) | ModeBit(smView) | ModeBit(smAccounts) |
+                                 ModeBit(smAddressBook) | ModeBit(smSettings);
+constexpr unsigned StoreModes =
+    ModeBit(smMain) | ModeBit(smView) | ModeBit(smAccounts) | ModeBit(smAddressBook) | ModeBit(smSettings);
 
 const TOption Options[] = {
     {"--db", "DB", StoreModes, "open the store DB instead of the one in the data folder"},
@@ -73,6 +75,7 @@ const TOption Options[] = {
     {"--shot", "FILE.png", ModeBit(smMain) | ModeBit(smGallery), "save the window as a picture once it settled, then end"},
     {"--accounts", nullptr, 0, "only the accounts dialog"},
     {"--addressbook", nullptr, 0, "only the address book"},
+    {"--settings", nullptr, 0, "only the settings dialog"},
     {"--view", "FILE.eml", 0, "one message file in the viewer window (with --db: that store's settings)"},
     {"--message", "ID", 0, "the stored message ID in the viewer window"},
     {"--print-pdf", "FILE.pdf", ModeBit(smView), "print the viewer's message to FILE.pdf without a dialog, then end"},
@@ -175,6 +178,7 @@ bool TakeSwitch(const std::string& Name) {
   if (Name == "--gallery") return SetMode(smGallery, Name);
   if (Name == "--accounts") return SetMode(smAccounts, Name);
   if (Name == "--addressbook") return SetMode(smAddressBook, Name);
+  if (Name == "--settings") return SetMode(smSettings, Name);
   return true;
 }
 
@@ -184,6 +188,7 @@ const char* ModeName(TStartMode M) {
     case smView: return "the viewer (--view, --message)";
     case smAccounts: return "--accounts";
     case smAddressBook: return "--addressbook";
+    case smSettings: return "--settings";
     default: return "the main window";
   }
 }
@@ -365,6 +370,7 @@ int RunViewer(int argc, char** argv) {
   QApplication App(argc, argv);
   QApplication::setApplicationName(AppName());
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("tovanmail"));  // launchers and notifications find the entry
   QuitOnTerminationSignals();
   GlobalWebView2Loader->CreateProfile();
   LoadFormatSettingsFromLocale();
@@ -432,12 +438,14 @@ int RunMainWindow(QApplication& App) {
   return Rc;
 }
 
-// The accounts dialog or the address book alone, inside the message loop, so a termination
-// signal's quit also ends the dialog's own loop.
+// The accounts dialog, the address book or the settings alone, inside the message loop, so a
+// termination signal's quit also ends the dialog's own loop.
 int RunStartDialog(QApplication& App) {
   QTimer::singleShot(0, [] {
     if (Request.Mode == smAccounts)
       ShowAccounts(false);
+    else if (Request.Mode == smSettings)
+      ShowSettings();
     else
       ShowAddressBook();
     QApplication::quit();
@@ -468,6 +476,7 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   QApplication::setApplicationName(AppName());
   QApplication::setApplicationDisplayName(QStringLiteral("Tovan Mail"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("tovanmail"));  // launchers and notifications find the entry
   QuitOnTerminationSignals();
   UseQtEventLoopForSynchronize();
   GlobalWebView2Loader->CreateProfile();

@@ -138,6 +138,8 @@ bool CollectMessages(const fs::path& Source, const std::function<void(TImportIte
   return false;
 }
 
+constexpr int ImportWindow = 1000;  // messages stored in one commit
+
 int Import(const TCliArgs& Args) {
   TCliOptions O;
   std::string Error;
@@ -179,7 +181,9 @@ int Import(const TCliArgs& Args) {
       if (DB.GetRaw(It->second) == Raw) return true;
     return false;
   };
-  // Fifty messages to a commit: every commit waits until its raw bytes are on disk.
+  // A thousand messages to a commit: every commit waits until its raw bytes are on disk, and their
+  // index rows go in together. An interrupted import is resumed by running it again.
+  DB.FIndexRowsPerStatement = ImportWindow;
   std::unique_ptr<TWriteScope> Window;
   int InWindow = 0;
   auto CloseWindow = [&] {
@@ -189,7 +193,7 @@ int Import(const TCliArgs& Args) {
   };
   auto Store = [&](TImportItem Item) {
     TMsgFull M;
-    ParseRawMail(Item.Raw, M, Item.FileTime);
+    ParseRawMail(Item.Raw, M, Item.FileTime, TMailDB::AttachmentUse);
     if (AlreadyThere(M, Item.Raw)) {
       ++Skipped;
       return;
@@ -204,7 +208,7 @@ int Import(const TCliArgs& Args) {
     const int32_t Id = DB.InsertMessage(M, Item.Raw);
     if (M.MessageID.empty()) NoIdBySize.emplace(static_cast<int64_t>(Item.Raw.size()), Id);
     else Ids.insert(M.MessageID);
-    if (++InWindow == 50) CloseWindow();
+    if (++InWindow == ImportWindow) CloseWindow();
   };
   for (size_t I = 1; I < O.Positional.size(); ++I)
     if (!CollectMessages(O.Positional[I], Store, Error)) {

@@ -3,6 +3,7 @@
 
 #include <gmime/gmime.h>
 
+#include <array>
 #include <mutex>
 
 #include "uTypes.h"
@@ -170,6 +171,30 @@ std::string TMimePart::Decode(bool ConvertToUtf8) const {
   std::string Bytes = MemStreamBytes(Out);
   g_object_unref(Out);
   return ConvertToUtf8 ? MimeToUtf8(Bytes, Charset()) : Bytes;
+}
+
+int64_t TMimePart::DecodedSize() const {
+  if (!FObject || !GMIME_IS_PART(Obj(FObject))) return static_cast<int64_t>(Decode(false).size());
+  GMimeDataWrapper* Content = g_mime_part_get_content(GMIME_PART(Obj(FObject)));
+  if (!Content || g_mime_data_wrapper_get_encoding(Content) != GMIME_CONTENT_ENCODING_BASE64)
+    return static_cast<int64_t>(Decode(false).size());
+  GMimeStream* Src = g_mime_data_wrapper_get_stream(Content);
+  if (!Src) return 0;
+  // Every four letters of the base64 alphabet are three bytes; padding and line breaks are none.
+  static const auto Letters = [] {
+    std::array<bool, 256> L{};
+    for (const char* C = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"; *C; ++C)
+      L[static_cast<unsigned char>(*C)] = true;
+    return L;
+  }();
+  int64_t Count = 0;
+  g_mime_stream_reset(Src);
+  char Buf[65536];
+  ssize_t N;
+  while ((N = g_mime_stream_read(Src, Buf, sizeof Buf)) > 0)
+    for (ssize_t I = 0; I < N; ++I) Count += Letters[static_cast<unsigned char>(Buf[I])];
+  g_mime_stream_reset(Src);
+  return Count * 3 / 4;
 }
 
 // ---- TMimeMessage ----

@@ -2,6 +2,7 @@
 // (GMime 3.2 behind plain C++).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
   // The content with its transfer encoding undone. With ConvertToUtf8 the charset is undone too
   // and the result is always valid UTF-8.
   std::string Decode(bool ConvertToUtf8) const;
+  // The size Decode(false) gives, without keeping the bytes; base64 is counted, not decoded
+  // (exact for well-formed content).
+  int64_t DecodedSize() const;
 
 private:
   friend class TMimeMessage;

@@ -302,6 +302,7 @@ TEST_F(MessagesTest, RawFallbackAndDeepSearch) {
                      {0, "pic.jpg", "image/jpeg", "", "walrus"}};
   DB.InsertMessage(Att, "");
   DB.Exec("DELETE FROM msg_search");  // leave only the attachment data to find
+  DB.RebuildTextIndex();               // and the word index made without the search rows
 
   EXPECT_EQ(List(Inbox, "zebra"), (V{"encoded"})) << "the raw header holds it";
   EXPECT_EQ(List(Inbox, "zebra decoded"), V{}) << "every word must be in the raw text";
@@ -529,6 +530,7 @@ TEST_F(MessagesTest, SearchIndexIsBuiltInBatchesAboveTheCursor) {
     IDs.push_back(DB.InsertMessage(M, ""));
   }
   DB.Exec("DELETE FROM msg_search WHERE message_id<>:p0", {IDs[1]});
+  DB.RebuildTextIndex();  // as a store from before the search rows
   DB.Commit();
   EXPECT_EQ(List(Inbox, "indexword3"), V{});
   DB.FIndexTickBudget = std::chrono::hours(1);  // counts, not the clock, end these calls
@@ -695,6 +697,32 @@ TEST_F(MessagesTest, IdListMatchesTheListWithoutItsCapAndPagesReadBackInOrder) {
   EXPECT_TRUE(IDs.empty()) << "no folder selected";
 }
 
+// The unified inbox merges the inboxes' ids: the order and unread count of one query over all of
+// them, with dates shared across folders and messages elsewhere left out.
+TEST_F(MessagesTest, UnifiedInboxListsAsOneQueryWould) {
+  const int32_t Folders[] = {Inbox, Inbox2, Plain, Inbox, Inbox2};
+  for (int N = 0; N < 60; ++N) {
+    TMsgFull M = Msg(Folders[N % 5], "m" + std::to_string(N));
+    M.Summary.Date = 45000 + (N * 7) % 13;  // many messages share a date
+    M.Summary.IsRead = N % 3 == 0;
+    DB.InsertMessage(M, "");
+  }
+  std::vector<int32_t> Want;
+  for (auto Q = DB.Open("SELECT m.id FROM messages m JOIN folders f ON f.id=m.folder_id WHERE f.kind=:p0 "
+                        "ORDER BY m.date DESC, m.id DESC",
+                        {(int32_t)fkInbox});
+       !Q->Eof(); Q->Next())
+    Want.push_back((int32_t)Q->AsInt(0));
+  std::vector<int32_t> IDs;
+  int32_t Unread = -1;
+  DB.GetMessageIDs(AllInbox, "", lfAll, ssFolder, 0, false, IDs, Unread);
+  EXPECT_EQ(IDs, Want);
+  EXPECT_EQ(Unread, DB.Scalar("SELECT count(*) FROM messages m JOIN folders f ON f.id=m.folder_id WHERE f.kind=:p0 "
+                              "AND m.is_read=0",
+                              {(int32_t)fkInbox}, -1));
+  ASSERT_EQ(Want.size(), 48u);
+}
+
 // Binary attachments that the raw message gives back are not stored twice; reading the message
 // decodes them, and what the raw message does not hold is kept in the attachments table.
 TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {
@@ -737,7 +765,51 @@ TEST_F(MessagesTest, BinaryAttachmentsComeFromTheRawMessage) {
   EXPECT_EQ(DB.GetRaw(ID), Raw);
 }
 
-// Every corpus message reads back with the attachments its parse gave, whatever holds their bytes.
+// A sync or an import parses binary attachments without decoding them: the store keeps their size,
+// no bytes, and reading the message decodes them from the raw message.
+TEST_F(MessagesTest, UndecodedBinaryAttachmentsReadBackFromTheRawMessage) {
+  struct TCase {
+    const char* Name;
+    const char* Mime;
+    std::string Bytes;
+    bool Searched;  // its text is read for the search text
+  };
+  const std::vector<TCase> Cases = {
+      {"a.pdf", "application/pdf", std::string("%PDF\0\x01\xff", 7), false},  // two padding letters
+      {"b.bin", "application/octet-stream", std::string(200, '\xfe'), false}, // one, over several lines
+      {"c.jpg", "image/jpeg", "JFIF!!", false},                               // none
+      {"note.txt", "application/octet-stream", "ocelot notes", true},
+      {"empty.bin", "application/octet-stream", "", false}};
+  std::string Raw = "Subject: undecoded\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                    "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+  for (const TCase& C : Cases)
+    Raw += std::string("--b\r\nContent-Type: ") + C.Mime + "; name=\"" + C.Name +
+           "\"\r\nContent-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n" + B64Lines(C.Bytes) +
+           "\r\n";
+  Raw += "--b--\r\n";
+  TMsgFull M;
+  ParseRawMail(Raw, M, 0, TMailDB::AttachmentUse);
+  ASSERT_EQ(M.Attachments.size(), Cases.size());
+  M.Summary.FolderID = Inbox;
+  const int32_t ID = DB.InsertMessage(M, Raw);
+  TMsgFull R;
+  ASSERT_TRUE(DB.GetMessage(ID, R, true));
+  ASSERT_EQ(R.Attachments.size(), Cases.size());
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    const TCase& C = Cases[I];
+    EXPECT_EQ(M.Attachments[I].Data.empty(), !C.Searched) << C.Name;
+    EXPECT_EQ(R.Attachments[I].Data, C.Bytes) << C.Name;
+    EXPECT_EQ(Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND filename=:p1 AND data IS NULL AND "
+                    "size=:p2",
+                    {ID, C.Name, (int64_t)C.Bytes.size()}),
+              1)
+        << C.Name;
+  }
+  EXPECT_EQ(List(Inbox, "ocelot"), (V{"undecoded"}));
+}
+
+// Every corpus message reads back with the attachments its parse gave, whatever holds their bytes,
+// also when it was parsed as a sync stores it (binary attachments not decoded).
 TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
   TOVAN_NEED_CORPUS();
   int Messages = 0, FromRaw = 0;
@@ -745,19 +817,24 @@ TEST_F(MessagesTest, CorpusMessagesReadBackWithTheirAttachments) {
     const std::string Raw = ReadFile(Path);
     TMsgFull M;
     ParseRawMail(Raw, M);
-    M.Summary.FolderID = Inbox;
-    const int32_t ID = DB.InsertMessage(M, Raw);
-    ++Messages;
-    FromRaw += (int)Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL AND size>0", {ID});
-    TMsgFull R;
-    ASSERT_TRUE(DB.GetMessage(ID, R, true));
-    ASSERT_EQ(R.Attachments.size(), M.Attachments.size()) << Path;
-    for (size_t I = 0; I < M.Attachments.size(); ++I) {
-      EXPECT_EQ(R.Attachments[I].FileName, M.Attachments[I].FileName) << Path;
-      EXPECT_EQ(R.Attachments[I].Data, M.Attachments[I].Data) << Path << " #" << I;
+    for (TPartUse (*Use)(const TAttachment&) : {static_cast<TPartUse (*)(const TAttachment&)>(nullptr),
+                                                &TMailDB::AttachmentUse}) {
+      TMsgFull Stored;
+      ParseRawMail(Raw, Stored, 0, Use);
+      Stored.Summary.FolderID = Inbox;
+      const int32_t ID = DB.InsertMessage(Stored, Raw);
+      ++Messages;
+      FromRaw += (int)Count("SELECT count(*) FROM attachments WHERE message_id=:p0 AND data IS NULL AND size>0", {ID});
+      TMsgFull R;
+      ASSERT_TRUE(DB.GetMessage(ID, R, true));
+      ASSERT_EQ(R.Attachments.size(), M.Attachments.size()) << Path;
+      for (size_t I = 0; I < M.Attachments.size(); ++I) {
+        EXPECT_EQ(R.Attachments[I].FileName, M.Attachments[I].FileName) << Path;
+        EXPECT_EQ(R.Attachments[I].Data, M.Attachments[I].Data) << Path << " #" << I;
+      }
+      EXPECT_EQ(DB.GetRaw(ID), Raw) << Path;
     }
-    EXPECT_EQ(DB.GetRaw(ID), Raw) << Path;
   }
-  EXPECT_GT(Messages, 100);
-  EXPECT_GT(FromRaw, 20);
+  EXPECT_GT(Messages, 200);
+  EXPECT_GT(FromRaw, 40);
 }

@@ -321,3 +321,35 @@ TEST_F(PacksTest, IdleTicksMoveAnOldStoreInBoundedSteps) {
   EXPECT_EQ(Count("SELECT count(*) FROM raw_locations"), 10);
   for (int32_t ID = 1; ID <= 10; ++ID) EXPECT_EQ(DB->GetRaw(ID), RawOf(ID, 1 << 20));
 }
+
+// Appended bytes are written off the caller's thread: a write that fails there fails the commit,
+// which then keeps nothing that points at them, and the store goes on once the file takes bytes again.
+TEST_F(PacksTest, AFailedWriteFailsItsCommitAndKeepsNothing) {
+  Insert(1, 3000);
+  Reopen();
+  const std::string Pack = PackFile(File, 1);
+  const std::string Kept = Pack + ".kept";
+  fs::rename(Pack, Kept);
+  fs::create_symlink("/dev/full", Pack);  // every write: no space left
+  bool Failed = false;
+  try {
+    TWriteScope Window(*DB);
+    for (int N = 2; N < 6; ++N) Insert(N, 3000);
+    Window.Release();
+  } catch (const EDatabaseError& E) {
+    Failed = true;
+    EXPECT_NE(std::string(E.what()).find("cannot write"), std::string::npos) << E.what();
+  }
+  EXPECT_TRUE(Failed);
+  DB.reset();
+  fs::remove(Pack);
+  fs::rename(Kept, Pack);
+  DB = std::make_unique<TMailDB>(File);
+  EXPECT_EQ(Count("SELECT count(*) FROM messages"), 1);
+  EXPECT_EQ(DB->GetRaw(1), RawOf(1, 3000));
+  const int32_t Next = Insert(7, 3000);
+  EXPECT_EQ(DB->GetRaw(Next), RawOf(7, 3000));
+  ExpectFilesMatchRows("after the failure");
+  EXPECT_EQ(DB->TextBacklogCount(), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM msg_fts_docsize"), 2) << "one index row a message, none of the undone ones";
+}

@@ -200,7 +200,9 @@ protected:
 TEST_F(TextIndexTest, IndexAnswersAsTheScanOnGeneratedMail) {
   Generate(400);
   const auto C = Cases();
-  ExpectSameAnswers(DB, C, "nothing indexed yet");
+  EXPECT_GT(ExpectSameAnswers(DB, C, "indexed as stored"), (int)C.size() / 3);
+  DB.RebuildTextIndex();
+  ExpectSameAnswers(DB, C, "nothing indexed");
   while (DB.BuildTextIndex(100) > 0) {
   }
   EXPECT_GT(ExpectSameAnswers(DB, C, "indexed"), (int)C.size() / 3);
@@ -309,6 +311,7 @@ TEST_F(TextIndexTest, RawSearchesSkipBase64Bodies) {
 // Each call of the idle indexer stops at its time budget: with none, after its first step.
 TEST_F(TextIndexTest, IndexerTickStopsAtItsBudget) {
   Generate(30);
+  DB.RebuildTextIndex();  // as a store from before the index
   DB.FIndexTickBudget = std::chrono::milliseconds(0);
   EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // two messages into the word index
   EXPECT_EQ(DB.TextBacklogCount(), 28);
@@ -320,6 +323,40 @@ TEST_F(TextIndexTest, IndexerTickStopsAtItsBudget) {
   EXPECT_EQ(DB.BuildSearchIndex(25), 2);  // the other two search rows, then the word index's backlog
   EXPECT_EQ(DB.TextBacklogCount(), 0);
   ExpectSameAnswers(DB, Cases(), "after ticks");
+}
+
+namespace {
+
+// The committed cursor of the word index, as another connection reads it.
+int64_t CommittedTextCursor(const std::string& File) {
+  TMailDB Reader(File, TMailDB::TReadOnly{});
+  return Reader.Scalar("SELECT value FROM store_state WHERE key='text_index_cursor'", {}, -1);
+}
+
+// Terms the contentless index still counts: rows removed with other values than they went in with
+// leave theirs behind.
+int64_t IndexedTermCount(TMailDB& DB) {
+  DB.Exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.fts_rows USING fts5vocab(main, 'msg_fts', 'row')");
+  return DB.Scalar("SELECT count(*) FROM temp.fts_rows", {}, -1);
+}
+
+}  // namespace
+
+// What is stored is in the word index when its commit ends, also in a long write window, and the
+// values it went in with are those a removal makes again from the store.
+TEST_F(TextIndexTest, StoredMessagesAreIndexedInTheirCommit) {
+  {
+    TWriteScope Window(DB);
+    Generate(150);
+    Window.Release();
+  }
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  EXPECT_EQ(CommittedTextCursor(DB.FileName()), DB.Scalar("SELECT max(id) FROM messages", {}, 0));
+  EXPECT_EQ(DB.Scalar("SELECT count(*) FROM msg_fts_docsize", {}, -1), 150);
+  ExpectSameAnswers(DB, Cases(), "indexed as stored");
+  ASSERT_GT(IndexedTermCount(DB), 100);
+  for (int32_t ID = 1; ID <= 150; ++ID) DB.DeleteMessage(ID);
+  EXPECT_EQ(IndexedTermCount(DB), 0);
 }
 
 // A store of the trigram-index layout drops that index and builds the word index in its place.
@@ -386,7 +423,7 @@ std::pair<int32_t, int32_t> StoreCorpus(TMailDB& DB, std::vector<std::string>& T
     if (!E.is_regular_file() || (Ext != ".eml" && Ext != ".msg" && Ext != ".raw")) continue;
     const std::string Raw = ReadFile(E.path().string());
     TMsgFull M;
-    ParseRawMail(Raw, M);
+    ParseRawMail(Raw, M, 0, TMailDB::AttachmentUse);  // as a sync or an import stores it
     M.Summary.AccountID = 1;
     M.Summary.FolderID = N % 3 ? Inbox : Other;
     M.Summary.UID = std::to_string(++N);
@@ -409,15 +446,17 @@ TEST(TextIndexCorpus, IndexAnswersAsTheScanOnTheCorpus) {
   TMailDB DB(Dir.File("tovanmail.db"));
   std::vector<std::string> Texts;
   const auto [Inbox, Other] = StoreCorpus(DB, Texts);
-  while (DB.BuildTextIndex(100) > 0) {
-  }
-  ASSERT_EQ(DB.TextBacklogCount(), 0);
+  ASSERT_EQ(DB.TextBacklogCount(), 0) << "indexed as stored";
   std::mt19937 R(11);
   std::vector<std::string> Words = FixedWords;
   for (const auto& P : Pieces(Texts, 250, R)) Words.push_back(P);
   for (const auto& P : Pieces(Texts, 80, R, true)) Words.push_back(P);
   const auto C = Spread(Words, {Inbox, Other}, 1);
   EXPECT_GT(ExpectSameAnswers(DB, C, "corpus"), (int)C.size() / 3);
+  // The rows made from the parsed messages are those the store gives back: removed, none is left.
+  DB.EmptyFolder(Inbox);
+  DB.EmptyFolder(Other);
+  EXPECT_EQ(IndexedTermCount(DB), 0);
 }
 
 // A store of the old layout (no index, every attachment's bytes in the table, no version) is

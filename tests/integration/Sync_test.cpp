@@ -16,6 +16,20 @@ std::vector<std::string> Messages(int From, int To, const std::string& Tag, doub
   return L;
 }
 
+// Every stored message is in the word index (its cursor at the newest), and the index answers
+// as the scan does.
+void ExpectAllIndexed(TMailDB& DB, const std::vector<std::string>& Words) {
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  EXPECT_EQ(DB.Scalar("SELECT value FROM store_state WHERE key='text_index_cursor'", {}, -1),
+            DB.Scalar("SELECT max(id) FROM messages", {}, 0));
+  for (const std::string& W : Words) {
+    DB.FUseTextIndex = false;
+    const size_t Scan = DB.GetMessageList(0, W, lfAll, ssAll, 0, false).size();
+    DB.FUseTextIndex = true;
+    EXPECT_EQ(DB.GetMessageList(0, W, lfAll, ssAll, 0, false).size(), Scan) << W;
+  }
+}
+
 }  // namespace
 
 class SyncRun : public MailNetTest {
@@ -72,6 +86,7 @@ TEST_F(SyncRun, FirstRunTakesTheNewestMaxFirstThenFillsInQuietly) {
             R.Statuses.end())
       << R.Statuses[R.Statuses.size() - 2];
   EXPECT_EQ(R.Statuses.back().rfind(TR("Synchronisatie voltooid om "), 0), 0u) << R.Statuses.back();
+  ExpectAllIndexed(*DB, {"bulk", "bulk 4999", "bulk4990@tovan.test", "nowhere"});
 
   // The next run fills in the 4500 older messages without announcing any of them.
   R = RunSync({A}, 500);
@@ -80,6 +95,7 @@ TEST_F(SyncRun, FirstRunTakesTheNewestMaxFirstThenFillsInQuietly) {
   std::sort(All.begin(), All.end());
   std::sort(Want.begin(), Want.end());
   EXPECT_EQ(All, Want) << "every message once, though many fetches were on the wire at a time";
+  ExpectAllIndexed(*DB, {"bulk", "bulk 12", "bulk7@tovan.test"});
   EXPECT_EQ(R.NewCount, 0);
   EXPECT_TRUE(R.PerAccount.empty());
   EXPECT_EQ(Count("is_new=1"), 0);

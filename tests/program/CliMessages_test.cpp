@@ -114,6 +114,17 @@ TEST(CliImport, MaildirMboxAndFilesLandInTheFolderAndAreFound) {
     EXPECT_EQ(DB.Scalar("SELECT is_read FROM messages WHERE subject='fresh'", {}, -1), 0);
     auto Q = DB.Open("SELECT msg_raw(id) FROM messages WHERE subject='mbox-first'");
     EXPECT_EQ(Q->AsBlob(0), "Subject: mbox-first\n\nhello\nFrom here on\n");
+    Q.reset();
+    // In the word index when the import ends, answering as the scan.
+    EXPECT_EQ(DB.TextBacklogCount(), 0);
+    EXPECT_EQ(DB.Scalar("SELECT value FROM store_state WHERE key='text_index_cursor'", {}, -1),
+              DB.Scalar("SELECT max(id) FROM messages", {}, 0));
+    for (const char* W : {"mbox", "hello", "plain", "ann@example.com", "nowhere"}) {
+      DB.FUseTextIndex = false;
+      const size_t Scan = DB.GetMessageList(0, W, lfAll, ssAll, 0, false).size();
+      DB.FUseTextIndex = true;
+      EXPECT_EQ(DB.GetMessageList(0, W, lfAll, ssAll, 0, false).size(), Scan) << W;
+    }
   }
   R = RunProgram(Cli(), {"search", File, "--scope", "all", "mbox"});
   EXPECT_EQ(std::count(R.Out.begin(), R.Out.end(), '\n'), 2) << R.Out;

@@ -1,5 +1,5 @@
-// "tovanmail --accounts" and "--addressbook" open that dialog alone over the user's store and end
-// cleanly when asked to.
+// "tovanmail --accounts", "--addressbook" and "--settings" open that dialog alone over the user's
+// store and end cleanly when asked to.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include "platform/sys/Folders.h"
 
 TEST(StandaloneDialogs, EachDialogRunsOverTheStoreAndEndsOnTerm) {
-  for (const char* Arg : {"--accounts", "--addressbook"}) {
+  for (const char* Arg : {"--accounts", "--addressbook", "--settings"}) {
     TTempDir Home;
     const std::string Db = Home.Path() + "/data/TovanMailPro/tovanmail.db";
     TBackgroundProgram App(BinaryDir() + "/tovanmail", {Arg}, IsolatedProgramEnv(Home.Path()), Home.File("out"),

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "TestSupport.h"
 #include "uDB.h"
 #include "uSettings.h"
+#include "uTheme.h"
 
 // The named preset as the current theme.
 inline void UseTheme(const char* Name) {
@@ -113,4 +115,27 @@ inline TModalAnswer AnswerPrompts(std::vector<std::optional<QString>> Values) {
   std::vector<std::function<void(QWidget*)>> Acts;
   for (const auto& V : Values) Acts.push_back([V](QWidget* W) { AnswerPrompt(W, V.value_or(QString()), !V); });
   return OnModals(std::move(Acts));
+}
+
+// Pairs of visible siblings under Root (Root's own children and those of its plain panels) whose
+// rectangles meet.
+inline std::vector<std::string> Overlaps(QWidget* Root) {
+  std::vector<std::string> Found;
+  std::vector<QWidget*> Parents{Root};
+  for (auto* P : Root->findChildren<TPanel*>()) Parents.push_back(P);
+  auto Name = [](QWidget* W) {
+    const auto* B = qobject_cast<TFlatButton*>(W);
+    const auto* L = qobject_cast<QLabel*>(W);
+    return std::string(W->metaObject()->className()) + " \"" +
+           (B ? B->Caption() : L ? L->text() : QString()).toStdString() + "\"";
+  };
+  for (QWidget* P : Parents) {
+    const auto Kids = P->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (int I = 0; I < Kids.size(); ++I)
+      for (int J = I + 1; J < Kids.size(); ++J) {
+        if (!Kids[I]->isVisible() || !Kids[J]->isVisible()) continue;
+        if (Kids[I]->geometry().intersects(Kids[J]->geometry())) Found.push_back(Name(Kids[I]) + " / " + Name(Kids[J]));
+      }
+  }
+  return Found;
 }

@@ -12,29 +12,6 @@
 
 namespace {
 
-// Pairs of visible siblings under Root (Root's own children and those of its plain panels) whose
-// rectangles meet.
-std::vector<std::string> Overlaps(QWidget* Root) {
-  std::vector<std::string> Found;
-  std::vector<QWidget*> Parents{Root};
-  for (auto* P : Root->findChildren<TPanel*>()) Parents.push_back(P);
-  auto Name = [](QWidget* W) {
-    const auto* B = qobject_cast<TFlatButton*>(W);
-    const auto* L = qobject_cast<QLabel*>(W);
-    return std::string(W->metaObject()->className()) + " \"" +
-           (B ? B->Caption() : L ? L->text() : QString()).toStdString() + "\"";
-  };
-  for (QWidget* P : Parents) {
-    const auto Kids = P->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (int I = 0; I < Kids.size(); ++I)
-      for (int J = I + 1; J < Kids.size(); ++J) {
-        if (!Kids[I]->isVisible() || !Kids[J]->isVisible()) continue;
-        if (Kids[I]->geometry().intersects(Kids[J]->geometry())) Found.push_back(Name(Kids[I]) + " / " + Name(Kids[J]));
-      }
-  }
-  return Found;
-}
-
 TEST(Gallery, EveryControlKeepsItsOwnPlaceAtTheDefaultAndALargerFont) {
   TUiStore Store;
   UseTheme("Licht");
@@ -57,6 +34,25 @@ TEST(Gallery, EveryControlKeepsItsOwnPlaceAtTheDefaultAndALargerFont) {
     if (Dir) Form.PagePicture().save(QString("%1/gallery_de_%2pt.png").arg(Dir).arg(Pt));
   }
   Settings->FontSize = 10;
+  CurLangIdx = OldLang;
+}
+
+TEST(Gallery, TheThemeChooserShowsTranslatedNamesAndAppliesThePreset) {
+  TUiStore Store;
+  UseTheme("Licht");
+  const int32_t OldLang = CurLangIdx;
+  CurLangIdx = LANG_FR;
+  TGalleryForm Form;
+  auto* Chooser = Form.findChild<TFlatCombo*>("ThemeChooser");
+  ASSERT_NE(Chooser, nullptr);
+  EXPECT_EQ(Chooser->Items().value(0).toStdString(), TRIn(LANG_FR, "Nachtblauw"));
+  EXPECT_NE(Chooser->Items().value(0).toStdString(), "Nachtblauw");
+  EXPECT_EQ(Chooser->ItemIndex(), ThemePresetCount - 1) << "Licht";
+  QObject Entry;
+  SetItemId(&Entry, 0);
+  Chooser->ItemClick(&Entry);
+  EXPECT_EQ(Settings->ThemeName, "Nachtblauw");
+  EXPECT_EQ(Settings->Colors.Background, ThemePreset("Nachtblauw").Background);
   CurLangIdx = OldLang;
 }
 

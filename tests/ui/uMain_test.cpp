@@ -318,7 +318,7 @@ TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* List = F.findChild<QListView*>("FList");
   List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnSettings", "FBtnHelp"}) {
+  for (const char* Name : {"FBtnHelp"}) {
     auto* B = F.findChild<TFlatButton*>(Name);
     ASSERT_NE(B, nullptr) << Name;
     ASSERT_TRUE(B->isEnabled()) << Name;

@@ -69,7 +69,7 @@ TEST(Badge, DiscAndCountForEveryWidth) {
   EXPECT_TRUE(BadgeDescription(5).startsWith("5 "));
 }
 
-TEST(Badge, TrayIconCarriesTheBadgeAndLosesItAtZero) {
+TEST(Badge, TrayIconCarriesTheBadgeAndTheCountInItsToolTipAndLosesThemAtZero) {
   QPixmap Base(32, 32);
   Base.fill(QColor(20, 120, 200));
   QSystemTrayIcon Tray;
@@ -78,8 +78,10 @@ TEST(Badge, TrayIconCarriesTheBadgeAndLosesItAtZero) {
   const QImage With = Tray.icon().pixmap(32, 32).toImage();
   EXPECT_EQ(With.pixelColor(2, 2), QColor(20, 120, 200));
   EXPECT_GT(CountPixels(With, IsDisc), 40);
+  EXPECT_EQ(Tray.toolTip(), QString::fromUtf8("Tovan Mail – ") + BadgeDescription(12));
   SetTaskbarUnread(0);
   EXPECT_EQ(CountPixels(Tray.icon().pixmap(32, 32).toImage(), IsDisc), 0);
+  EXPECT_EQ(Tray.toolTip(), "Tovan Mail");
   SetTaskbarTray(nullptr, QIcon());
   SetTaskbarUnread(3);  // no tray: nothing to do, nothing fails
 }

@@ -163,6 +163,11 @@ TMailDB::~TMailDB() {
   if (!sqlite3_get_autocommit(FConn)) {
     bool Flushed = true;
     try {
+      IndexStagedRows();
+    } catch (const EDatabaseError&) {
+      // left to the indexer's backlog
+    }
+    try {
       FlushPacks();
     } catch (const EDatabaseError&) {
       Flushed = false;  // what points at bytes that may not be on disk is not committed
@@ -322,16 +327,10 @@ std::unique_ptr<TQuery> TMailDB::Open(const std::string& SQL, const TArgs& Args)
 }
 
 void TMailDB::Exec(const std::string& SQL, const TArgs& Args) {
-  sqlite3_stmt* Stmt = Prepare(SQL);
-  struct TGiveBack {
-    TMailDB& DB;
-    const std::string& SQL;
-    sqlite3_stmt* Stmt;
-    ~TGiveBack() { DB.Recycle(SQL, Stmt); }
-  } GiveBack{*this, SQL, Stmt};
-  Bind(Stmt, Args, false);  // Args live until the statement is reset
+  TPrepared P(*this, SQL);
+  Bind(P.Stmt, Args, false);  // Args live until the statement is reset
   int Rc;
-  while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
+  while ((Rc = sqlite3_step(P.Stmt)) == SQLITE_ROW) {
   }
   if (Rc != SQLITE_DONE) Fail(SQL);
 }
@@ -351,11 +350,14 @@ void TMailDB::Commit() {
   }
   FCommitPending = false;
   if (!sqlite3_get_autocommit(FConn)) {
+    IndexStagedRows();  // what is stored is in the word index when it becomes durable
     try {
       FlushPacks();
     } catch (const EDatabaseError&) {
       // Rows pointing at raw bytes that may not be on disk must not become durable.
       sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
+      FTextCursor = -1;
+      FStagedRows.clear();
       ExecDirect("BEGIN");
       throw;
     }
@@ -379,7 +381,10 @@ void TMailDB::SetSetting(const std::string& Key, const std::string& Value) {
 // ---- TWriteScope ----
 
 TWriteScope::TWriteScope(TMailDB& DB)
-    : FDB(DB), FName("tv_write_" + std::to_string(DB.FScopeDepth)), FDeadMark(DB.FDeadRaw.size()) {
+    : FDB(DB),
+      FName("tv_write_" + std::to_string(DB.FScopeDepth)),
+      FDeadMark(DB.FDeadRaw.size()),
+      FStagedMark(DB.FStagedRows.size()) {
   FDB.EnsureTransaction();
   FDB.ExecDirect(("SAVEPOINT " + FName).c_str());
   ++FDB.FScopeDepth;
@@ -399,5 +404,9 @@ TWriteScope::~TWriteScope() {
   // Undo this operation's statements; the transaction around it stays open.
   sqlite3_exec(FDB.FConn, ("ROLLBACK TO " + FName).c_str(), nullptr, nullptr, nullptr);
   if (FDB.FDeadRaw.size() > FDeadMark) FDB.FDeadRaw.resize(FDeadMark);
+  // Rows of messages that are no more; rows the undone part wrote to the index went with it, so
+  // the index's cursor is worked out again.
+  if (FDB.FStagedRows.size() > FStagedMark) FDB.FStagedRows.resize(FStagedMark);
+  FDB.FTextCursor = -1;
   sqlite3_exec(FDB.FConn, ("RELEASE " + FName).c_str(), nullptr, nullptr, nullptr);
 }

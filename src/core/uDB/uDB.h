@@ -7,9 +7,11 @@
 //   its trigram index msg_terms_fts find the terms that contain a piece of a search word. A word of
 //   three or more characters without separators is answered exactly; other words get the rows with
 //   their pieces as consecutive terms, checked with LIKE; shorter words scan. Raw searches (deep, the raw fallback)
-//   leave out the bodies of base64 parts. New messages are indexed in batches by
-//   BuildSearchIndex/BuildTextIndex; until then searches scan them (the store_state cursor marks
-//   how far the index is complete).
+//   leave out the bodies of base64 parts. InsertMessage indexes a message in the commit that
+//   stores it (its row made by PrepareInsert, the rows written a few dozen at a time); messages
+//   without a row (a store from before, rows written behind the store's back) are indexed in
+//   batches by BuildSearchIndex/BuildTextIndex, and until then searches scan them (the
+//   store_state cursor marks how far the index is complete).
 // - Attachments: a binary attachment whose raw message gives it back byte for byte is stored with
 //   data NULL (its size stays); GetMessage decodes it from the raw message. Text and attached
 //   messages keep their bytes, which the deep search reads. ReclaimAttachmentCopies drops the
@@ -40,6 +42,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+enum TPartUse : int;  // uMime.h
 
 // What SQLite said when a statement failed.
 class EDatabaseError : public std::runtime_error {
@@ -248,16 +251,27 @@ public:
   // What InsertMessage works out from the message alone before it writes: its search text, which
   // attachments Raw gives back byte for byte, and Raw's checksum. Touches no store, so a worker
   // thread may make it; the message's flags may still change before it is stored, its Raw not.
+  // Also the message's row of the word index and its terms, so the insert indexes it in the same
+  // commit.
   struct TInsertPrep {
     std::string SearchText;
     std::vector<bool> InRaw;
     uint32_t RawSum = 0;  // the checksum of Raw
     bool HasRawSum = false;
+    std::vector<std::string> IndexRow;    // the word index's values, in its columns' order
+    std::vector<std::string> IndexTerms;  // the distinct terms of IndexRow, for msg_terms
   };
   static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
   int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
+  // What the store does with an attachment's bytes, for ParseRawMail: text and attached messages
+  // keep a copy (the deep search reads it), binary files whose name says text are read for the
+  // search text, other binary files are only counted.
+  static TPartUse AttachmentUse(const TAttachment& A);
+  // Writes the index rows the inserts staged (InsertMessage does every few messages, and Commit)
+  // and moves the index's cursor past them.
+  void IndexStagedRows();
   // One tick of the idle indexer, a few milliseconds: fills missing search rows above FIndexCursor
   // (or, finding none in a window of ids, moves the cursor past it and returns 1),
   // at most MaxCount, and returns their number; without any, takes a batch of new messages into the
@@ -345,6 +359,9 @@ public:
   int32_t FIndexCursor = -1;
   std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
+  // New messages' index rows written with one statement (and one commit's at the latest): more are
+  // cheaper a message, fewer keep each step of the interface thread short.
+  size_t FIndexRowsPerStatement = 64;
   int64_t FPackLimit = 64 << 20;  // a new pack file starts once the newest holds this many bytes
 
 private:
@@ -359,6 +376,16 @@ private:
   void ExecTolerant(const char* SQL);
   sqlite3_stmt* Prepare(const std::string& SQL);
   void Recycle(const std::string& SQL, sqlite3_stmt* Stmt);
+  // A statement prepared for SQL, given back for reuse when it goes out of scope.
+  struct TPrepared {
+    TPrepared(TMailDB& DB, const std::string& SQL) : DB(DB), SQL(SQL), Stmt(DB.Prepare(SQL)) {}
+    ~TPrepared() { DB.Recycle(SQL, Stmt); }
+    TPrepared(const TPrepared&) = delete;
+    TPrepared& operator=(const TPrepared&) = delete;
+    TMailDB& DB;
+    const std::string& SQL;
+    sqlite3_stmt* const Stmt;
+  };
   void Bind(sqlite3_stmt* Stmt, const TArgs& Args, bool Copy);
   void EnsureTransaction();
   static TMsgSummary ReadSummary(const TQuery& Q);
@@ -369,6 +396,7 @@ private:
   // GetMessageList's rows; IdsOnly: only ID, IsRead and Date are read.
   TMsgSummaryArray FindMessages(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
                                 int32_t AccountID, bool Deep, bool IdsOnly);
+  void UnifiedInboxIDs(std::vector<int32_t>& IDs, int32_t& UnreadCount);  // GetMessageIDs of all inboxes
   int64_t SearchRowCursor();
   void MoveSearchRowCursor(int64_t To);
 
@@ -384,6 +412,10 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  // Stages the new message ID's index row that PrepareInsert made.
+  void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
+  void InsertStagedRows();
+  static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
   int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
@@ -429,6 +461,8 @@ private:
   };
   using TTermSet = std::unordered_set<std::string, TTermHash, std::equal_to<>>;
   TTermSet FStagedTerms;  // terms of the staged rows, for msg_terms
+  // New messages' index rows (PrepareInsert's) waiting to go in together.
+  std::vector<std::pair<int32_t, std::vector<std::string>>> FStagedRows;
   std::unique_ptr<TCheckpointer, TCheckpointerEnd> FCheckpointer;
   std::unique_ptr<TPackFiles, TPackFilesEnd> FPacks;
   std::vector<TRawPlace> FDeadRaw;  // raw bytes of messages deleted in the open transaction
@@ -448,6 +482,7 @@ private:
   TMailDB& FDB;
   std::string FName;
   size_t FDeadMark;  // raw bytes the scope gives up are kept again when it is undone
+  size_t FStagedMark;  // index rows staged within the scope are dropped when it is undone
   bool FDone = false;
 };
 

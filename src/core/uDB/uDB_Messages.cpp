@@ -19,18 +19,24 @@ bool SamePart(const TAttachment& A, const TAttachment& B) {
 }
 
 // Which of M's attachments the raw message gives back byte for byte, at the same place: those are
-// not stored a second time. Parsing only when there is something to gain.
+// not stored a second time. Those the parser marked InRaw come from Raw through the same parser;
+// the others are parsed again only when there is something to gain.
 std::vector<bool> AttachmentsInRaw(const TMsgFull& M, const std::string& Raw) {
   std::vector<bool> R(M.Attachments.size(), false);
   if (Raw.empty()) return R;
   bool Binary = false;
-  for (const auto& A : M.Attachments) Binary = Binary || (IsBinaryAttachment(A) && !A.Data.empty());
+  for (size_t I = 0; I < M.Attachments.size(); ++I) {
+    const TAttachment& A = M.Attachments[I];
+    R[I] = A.InRaw && IsBinaryAttachment(A);
+    Binary = Binary || (!R[I] && IsBinaryAttachment(A) && !A.Data.empty());
+  }
   if (!Binary) return R;
   TMsgFull P;
   ParseRawMail(Raw, P);
   for (size_t I = 0; I < M.Attachments.size() && I < P.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
-    R[I] = IsBinaryAttachment(A) && !A.Data.empty() && SamePart(A, P.Attachments[I]) && A.Data == P.Attachments[I].Data;
+    R[I] = R[I] ||
+           (IsBinaryAttachment(A) && !A.Data.empty() && SamePart(A, P.Attachments[I]) && A.Data == P.Attachments[I].Data);
   }
   return R;
 }
@@ -144,7 +150,13 @@ void TMailDB::WriteSearchRow(int32_t ID, const std::string& Text) {
 }
 
 TMailDB::TInsertPrep TMailDB::PrepareInsert(const TMsgFull& M, const std::string& Raw) {
-  return {MakeSearchText(M), AttachmentsInRaw(M, Raw), RawChecksum(Raw), true};
+  TInsertPrep P;
+  P.SearchText = MakeSearchText(M);
+  P.InRaw = AttachmentsInRaw(M, Raw);
+  P.RawSum = RawChecksum(Raw);
+  P.HasRawSum = true;
+  MakeIndexRow(M, Raw, P);
+  return P;
 }
 
 int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
@@ -175,12 +187,13 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
     const TAttachment& A = M.Attachments[I];
     Exec("INSERT INTO attachments(message_id, filename, mime, size, content_id, data) "
          "VALUES(:p0, :p1, :p2, :p3, :p4, :p5)",
-         {ID, A.FileName, A.MimeType, (int64_t)A.Data.size(), A.ContentID,
+         {ID, A.FileName, A.MimeType, A.InRaw && A.Data.empty() ? A.Size : (int64_t)A.Data.size(), A.ContentID,
           I < InRaw.size() && InRaw[I] ? TParam() : TParam(TBlobRef{A.Data})});
   }
-  // Not indexed yet: the text index takes new messages in batches (BuildSearchIndex), far cheaper
-  // than one by one, and searches scan the few it has not reached.
   WriteSearchRow(ID, Prep.SearchText);
+  // Into the word index in the same commit: the rows wait in the staging table and go in a few
+  // messages at a time, far cheaper than one by one.
+  StageIndexRow(ID, Prep);
   Scope.Release();
   Commit();
   return ID;

@@ -21,6 +21,9 @@ const char* const PackSuffix = ".pack";
 // Appended bytes are handed to the disk in steps of this size, so the flush before a commit finds
 // most of them written instead of writing a whole commit window's mail at once.
 constexpr int64_t WriteBackStep = 1 << 20;
+// Appended bytes handed to the writing thread and not yet written, at most (a larger message waits
+// until the queue is empty and then goes alone).
+constexpr size_t WriteQueueBytes = 4 << 20;
 
 [[noreturn]] void PackFail(const std::string& What, const std::string& Path, int Err) {
   throw EDatabaseError(What + " " + Path + ": " + std::strerror(Err), 0);
@@ -47,7 +50,55 @@ uint32_t RawChecksum(const std::string& Raw) {
 }
 
 TPackFiles::~TPackFiles() {
+  StopWriter();
   for (auto& [Pack, Fd] : FFds) ::close(Fd);
+}
+
+void TPackFiles::StopWriter() {
+  if (!FWriterThread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+  FWriterThread.join();
+}
+
+void TPackFiles::Writer() {
+  std::unique_lock<std::mutex> L(FLock);
+  for (;;) {
+    FChanged.wait(L, [&] { return FStop || !FJobs.empty(); });
+    if (FJobs.empty()) return;  // stopping, and everything written
+    TWriteJob J = std::move(FJobs.front());
+    FJobs.pop_front();
+    FBusy = true;
+    const bool Skip = !FFailure.empty();  // after a failure nothing more is written: it is all undone
+    L.unlock();
+    std::string Failure;
+    if (!Skip) try {
+        WriteNow(J);
+      } catch (const EDatabaseError& E) {
+        Failure = E.what();
+      }
+    L.lock();
+    if (FFailure.empty()) FFailure = Failure;
+    FQueued -= J.Bytes.size();
+    FBusy = false;
+    FChanged.notify_all();
+  }
+}
+
+std::string TPackFiles::Wait() {
+  std::unique_lock<std::mutex> L(FLock);
+  FChanged.wait(L, [&] { return FJobs.empty() && !FBusy; });
+  return FFailure;
+}
+
+// The failure stays until a flush reports it: the transaction that pointed at the bytes is then
+// undone whole, however many calls came in between.
+void TPackFiles::Drain() {
+  const std::string Failure = Wait();
+  if (!Failure.empty()) throw EDatabaseError(Failure, 0);
 }
 
 std::string TPackFiles::Path(int64_t Pack) const {
@@ -66,6 +117,7 @@ int TPackFiles::Fd(int64_t Pack) {
 }
 
 void TPackFiles::Create(int64_t Pack) {
+  Drain();
   if (::mkdir(FDir.c_str(), 0700) != 0 && errno != EEXIST) PackFail("cannot create", FDir, errno);
   Remove(Pack);
   const int Fd = ::open(Path(Pack).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -75,9 +127,23 @@ void TPackFiles::Create(int64_t Pack) {
 }
 
 void TPackFiles::Write(int64_t Pack, int64_t Pos, const char* P, size_t N) {
-  const int F = Fd(Pack);
-  const int64_t Start = Pos;
+  TWriteJob J{Pack, Pos, Fd(Pack), std::string(P, N)};
   FDirty.insert(Pack);
+  std::unique_lock<std::mutex> L(FLock);
+  FChanged.wait(L, [&] { return FQueued == 0 || FQueued + N <= WriteQueueBytes; });
+  if (!FWriterThread.joinable()) FWriterThread = std::thread([this] { Writer(); });
+  FQueued += N;
+  FJobs.push_back(std::move(J));
+  FChanged.notify_all();
+}
+
+void TPackFiles::WriteNow(const TWriteJob& J) {
+  const int F = J.F;
+  const char* P = J.Bytes.data();
+  size_t N = J.Bytes.size();
+  int64_t Pos = J.Pos;
+  const int64_t Start = Pos;
+  const int64_t Pack = J.Pack;
   while (N > 0) {
     const ssize_t W = ::pwrite(F, P, N, Pos);
     if (W < 0 && errno == EINTR) continue;
@@ -98,6 +164,7 @@ void TPackFiles::StartWriteBack(int64_t Pack, int F, int64_t Start, int64_t End)
 }
 
 void TPackFiles::Read(int64_t Pack, int64_t Pos, char* P, size_t N) {
+  Drain();
   const int F = Fd(Pack);
   while (N > 0) {
     const ssize_t R = ::pread(F, P, N, Pos);
@@ -111,6 +178,11 @@ void TPackFiles::Read(int64_t Pack, int64_t Pos, char* P, size_t N) {
 }
 
 void TPackFiles::Flush() {
+  if (std::string Failure = Wait(); !Failure.empty()) {
+    std::lock_guard<std::mutex> G(FLock);
+    FFailure.clear();
+    throw EDatabaseError(Failure, 0);
+  }
   for (auto It = FDirty.begin(); It != FDirty.end();) {
     if (::fdatasync(Fd(*It)) != 0) PackFail("cannot flush", Path(*It), errno);
     FUnsubmitted.erase(*It);
@@ -125,6 +197,7 @@ void TPackFiles::Flush() {
 void TPackFiles::Erase(int64_t Pack, int64_t Pos, int64_t Len) {
   int F;
   try {
+    Wait();
     F = Fd(Pack);
   } catch (const EDatabaseError&) {
     return;  // already gone
@@ -140,12 +213,14 @@ void TPackFiles::Erase(int64_t Pack, int64_t Pos, int64_t Len) {
 
 void TPackFiles::Truncate(int64_t Pack, int64_t Size) {
   try {
+    Wait();
     if (::ftruncate(Fd(Pack), Size) != 0) return;  // tried again at the next open
   } catch (const EDatabaseError&) {
   }
 }
 
 void TPackFiles::Remove(int64_t Pack) {
+  Wait();
   auto It = FFds.find(Pack);
   if (It != FFds.end()) {
     ::close(It->second);
@@ -157,11 +232,13 @@ void TPackFiles::Remove(int64_t Pack) {
 }
 
 int64_t TPackFiles::FileSize(int64_t Pack) {
+  Wait();
   struct stat St {};
   return ::stat(Path(Pack).c_str(), &St) == 0 ? (int64_t)St.st_size : -1;
 }
 
 int64_t TPackFiles::DiskBytes(int64_t Pack) {
+  Wait();
   struct stat St {};
   return ::stat(Path(Pack).c_str(), &St) == 0 ? (int64_t)St.st_blocks * 512 : -1;
 }

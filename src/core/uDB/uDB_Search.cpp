@@ -179,12 +179,48 @@ void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFi
     return;
   }
   if (FolderID == 0) return;
+  if (FolderID == SMART_ALL_INBOX && Filter == lfAll) return UnifiedInboxIDs(IDs, UnreadCount);
   // A whole view: every id from the index, the unread ones counted through the read-state index.
   const TArgs Args{FolderID, AccountID};
   const std::string Where = BaseCondition(ssFolder, FolderID) + FilterCondition(Filter);
   for (auto Q = Open(IdColumns + Where + " ORDER BY m.date DESC, m.id DESC", Args); !Q->Eof(); Q->Next())
     IDs.push_back((int32_t)Q->AsInt(0));
   UnreadCount = (int32_t)Scalar(CountColumns + Where + (Filter == lfUnread ? "" : " AND m.is_read=0"), Args, 0);
+}
+
+// Every inbox's ids come newest first from the folder index (date, then id), which holds both, so
+// no message row is read; merged here in the view's order. One query over the messages by date
+// would read every message's row for its folder.
+void TMailDB::UnifiedInboxIDs(std::vector<int32_t>& IDs, int32_t& UnreadCount) {
+  struct TRun {
+    std::vector<std::pair<double, int32_t>> Rows;  // date, id: newest first
+    size_t At = 0;
+  };
+  std::vector<TRun> Runs;
+  for (auto F = Open("SELECT id FROM folders f WHERE f.kind=" + KindList({fkInbox})); !F->Eof(); F->Next()) {
+    const int64_t Folder = F->AsInt(0);
+    TRun R;
+    for (auto Q = Open("SELECT date, id FROM messages WHERE folder_id=:p0 ORDER BY date DESC, id DESC", {Folder});
+         !Q->Eof(); Q->Next())
+      R.Rows.emplace_back(Q->AsFloat(0), (int32_t)Q->AsInt(1));
+    UnreadCount += (int32_t)Scalar("SELECT COUNT(*) FROM messages WHERE folder_id=:p0 AND is_read=0", {Folder}, 0);
+    if (!R.Rows.empty()) Runs.push_back(std::move(R));
+  }
+  auto Later = [&](size_t A, size_t B) {  // the heap's top is the newest head of a run
+    return Runs[A].Rows[Runs[A].At] < Runs[B].Rows[Runs[B].At];
+  };
+  std::vector<size_t> Heap;
+  size_t Total = 0;
+  for (size_t I = 0; I < Runs.size(); ++I) Heap.push_back(I), Total += Runs[I].Rows.size();
+  std::make_heap(Heap.begin(), Heap.end(), Later);
+  IDs.reserve(Total);
+  while (!Heap.empty()) {
+    std::pop_heap(Heap.begin(), Heap.end(), Later);
+    TRun& R = Runs[Heap.back()];
+    IDs.push_back(R.Rows[R.At++].second);
+    if (R.At < R.Rows.size()) std::push_heap(Heap.begin(), Heap.end(), Later);
+    else Heap.pop_back();
+  }
 }
 
 TMsgSummaryArray TMailDB::GetSummaries(const std::vector<int32_t>& IDs) {

@@ -39,6 +39,13 @@ std::string AttachmentText(const TAttachment& A) {
 
 }  // namespace
 
+TPartUse TMailDB::AttachmentUse(const TAttachment& A) {
+  const std::string MT = LowerAscii(A.MimeType);
+  if (MT.rfind("text/", 0) == 0 || MT.rfind("message/", 0) == 0) return puKeep;
+  const std::string FN = LowerExtension(A.FileName);
+  return FN == ".eml" || IsTextExtension(FN) ? puRead : puSize;  // as AttachmentText reads them
+}
+
 std::string TMailDB::MakeSearchText(const TMsgFull& M) {
   std::string R;
   if (!M.BodyHtml.empty()) {

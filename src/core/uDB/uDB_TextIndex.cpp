@@ -9,12 +9,14 @@
 // with LIKE as the scan does.
 //
 // Being contentless, a row leaves the index with its original values: they are made again from the
-// message just before it goes. New messages, like those of a store from before the index or rows
-// written behind the store's back, form a backlog above the persisted cursor that BuildTextIndex
-// takes in by batches, and that searches scan meanwhile.
+// message just before it goes, so the row an insert brings (MakeIndexRow, from the message about to
+// be stored) must be the one ForEachTextRow makes from the stored message. Messages without a row,
+// those of a store from before the index or rows written behind the store's back, form a backlog
+// above the persisted cursor that BuildTextIndex takes in by batches, and that searches scan meanwhile.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <unordered_set>
 
@@ -53,6 +55,46 @@ const char* const CursorKey = "text_index_cursor";
 
 std::string Quoted(std::string_view Term) { return "\"" + std::string(Term) + "\""; }
 
+// One message's values for the index, from the store's rows or from a message about to be stored:
+// both must give the same values, as a row leaves the contentless index only with them.
+class TIndexRowMaker {
+public:
+  TIndexRowMaker() : FCols(ColumnCount) {}
+  void Field(int I, std::string_view Text) { FCols[I] = IndexForm(Folded(Text)); }  // SourceSelect's order
+  void Attachment(const std::string* FileName, const std::string* Text) {
+    if (FileName) AppendFolded(FNames.append(FNames.empty() ? "" : "\n"), *FileName);
+    if (Text) AppendFolded(FTexts.append(FTexts.empty() ? "" : "\n"), *Text);
+  }
+  std::vector<std::string> Finish(std::string_view Raw) {
+    FCols[11] = IndexForm(FNames);
+    FCols[14] = IndexForm(FTexts);
+    FCols[12] = IndexForm(Folded(RawSearchText(Raw)));
+    if (Raw.size() > RawHeadBytes)
+      FCols[13] = std::string(LongRawMark) + " " + IndexForm(Folded(RawSearchText(Raw.substr(0, RawHeadBytes))));
+    return std::move(FCols);
+  }
+
+private:
+  std::vector<std::string> FCols;
+  std::string FNames, FTexts;
+};
+
+// The terms msg_terms learns from a row; the mark of a long raw message is none.
+template <class F>
+void ForEachRowTerm(const std::vector<std::string>& Cols, F&& Fn) {
+  for (const std::string& C : Cols)
+    ForEachTerm(C, [&](std::string_view T) {
+      if ((unsigned char)T[0] != 0xff) Fn(T);
+    });
+}
+
+bool StartsWithNoCase(const std::string& S, const char* Prefix) {
+  for (size_t I = 0; Prefix[I]; ++I)
+    if (I >= S.size() || std::tolower((unsigned char)S[I]) != Prefix[I]) return false;
+  return true;
+}
+
+
 }  // namespace
 
 const char* const TMailDB::TextIndexSchema =
@@ -77,46 +119,115 @@ void TMailDB::DropOldTextIndex() {
 void TMailDB::ForEachTextRow(const std::string& Condition, const TArgs& Args,
                              const std::function<void(int64_t, std::vector<std::string>&)>& Fn) {
   std::vector<int64_t> IDs;
-  std::vector<std::vector<std::string>> Rows;
+  std::vector<TIndexRowMaker> Rows;
   for (auto Q = Open(SourceSelect + Condition, Args); !Q->Eof(); Q->Next()) {
     IDs.push_back(Q->AsInt(0));
-    std::vector<std::string> Cols(ColumnCount);
-    for (int I = 0; I < SourceFields; ++I) Cols[I] = IndexForm(Folded(Q->AsText(I + 1)));
-    Rows.push_back(std::move(Cols));
+    Rows.emplace_back();
+    for (int I = 0; I < SourceFields; ++I) Rows.back().Field(I, Q->AsText(I + 1));
   }
   for (size_t R = 0; R < IDs.size(); ++R) {
-    std::vector<std::string>& Cols = Rows[R];
-    std::string Names, Texts;
     for (auto Q = Open("SELECT filename, CASE WHEN mime LIKE 'text/%' OR mime LIKE 'message/%' THEN "
                        "CAST(data AS TEXT) END FROM attachments WHERE message_id=:p0 ORDER BY id",
                        {IDs[R]});
          !Q->Eof(); Q->Next()) {
-      if (!Q->IsNull(0)) AppendFolded(Names.append(Names.empty() ? "" : "\n"), Q->AsText(0));
-      if (!Q->IsNull(1)) AppendFolded(Texts.append(Texts.empty() ? "" : "\n"), Q->AsText(1));
+      const std::string Name = Q->AsText(0), Text = Q->AsText(1);
+      Rows[R].Attachment(Q->IsNull(0) ? nullptr : &Name, Q->IsNull(1) ? nullptr : &Text);
     }
-    Cols[11] = IndexForm(Names);
-    Cols[14] = IndexForm(Texts);
-    const std::string Raw = GetRaw((int32_t)IDs[R]);
-    Cols[12] = IndexForm(Folded(RawSearchText(Raw)));
-    if (Raw.size() > RawHeadBytes)
-      Cols[13] = std::string(LongRawMark) + " " +
-                 IndexForm(Folded(RawSearchText(std::string_view(Raw).substr(0, RawHeadBytes))));
+    std::vector<std::string> Cols = Rows[R].Finish(GetRaw((int32_t)IDs[R]));
     Fn(IDs[R], Cols);
   }
 }
 
-void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool Delete) {
+void TMailDB::MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep) {
+  const TMsgSummary& S = M.Summary;
+  TIndexRowMaker Row;
+  const std::string Txt = " " + Prep.SearchText;  // as WriteSearchRow stores it
+  const std::string* Fields[SourceFields] = {&S.Subject, &S.FromName, &S.FromAddr, &S.ToList,  &M.CcList, &M.BccList,
+                                             &M.ReplyTo, &S.Snippet,  &M.BodyText, &M.BodyHtml, &Txt};
+  for (int I = 0; I < SourceFields; ++I) Row.Field(I, *Fields[I]);
+  for (size_t I = 0; I < M.Attachments.size(); ++I) {
+    const TAttachment& A = M.Attachments[I];
+    // InsertMessage keeps the bytes of text and attached messages; those the query above reads.
+    const bool Text = StartsWithNoCase(A.MimeType, "text/") || StartsWithNoCase(A.MimeType, "message/");
+    const bool Kept = !(I < Prep.InRaw.size() && Prep.InRaw[I]);
+    Row.Attachment(&A.FileName, Text && Kept ? &A.Data : nullptr);
+  }
+  Prep.IndexRow = Row.Finish(Raw);
+  TTermSet Terms;
+  ForEachRowTerm(Prep.IndexRow, [&](std::string_view T) {
+    if (Terms.find(T) == Terms.end()) Terms.emplace(T);
+  });
+  Prep.IndexTerms.assign(std::make_move_iterator(Terms.begin()), std::make_move_iterator(Terms.end()));
+}
+
+namespace {
+
+std::string StageInsertSQL() {
   std::string SQL = "INSERT INTO temp.text_stage(cmd, id";
   for (int I = 0; I < ColumnCount; ++I) SQL += ", c" + std::to_string(I);
   SQL += ") VALUES(:p0";
   for (int I = 0; I <= ColumnCount; ++I) SQL += ", :p" + std::to_string(I + 1);
-  SQL += ")";
+  return SQL + ")";
+}
+
+}  // namespace
+
+void TMailDB::StageIndexRow(int32_t ID, const TInsertPrep& Prep) {
+  if (Prep.IndexRow.size() != (size_t)ColumnCount) return;  // left to BuildTextIndex
+  FStagedRows.emplace_back(ID, Prep.IndexRow);
+  for (const std::string& T : Prep.IndexTerms)
+    if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+  if (FStagedRows.size() >= FIndexRowsPerStatement) IndexStagedRows();
+}
+
+// The staged new rows in one statement: one segment of the index for all of them. Bound by
+// position, as thousands of named parameters would be looked up one by one.
+void TMailDB::InsertStagedRows() {
+  if (FStagedRows.empty()) return;
+  std::string SQL = std::string("INSERT INTO msg_fts(rowid, ") + IndexColumns + ") VALUES";
+  std::string Row = "(?";
+  for (int I = 0; I < ColumnCount; ++I) Row += ",?";
+  Row += ")";
+  for (size_t R = 0; R < FStagedRows.size(); ++R) SQL += (R ? "," : "") + Row;
+  std::vector<std::pair<int32_t, std::vector<std::string>>> Rows;
+  Rows.swap(FStagedRows);
+  TPrepared P(*this, SQL);
+  sqlite3_stmt* const Stmt = P.Stmt;
+  int Idx = 0;
+  for (const auto& [ID, Cols] : Rows) {
+    if (sqlite3_bind_int64(Stmt, ++Idx, ID) != SQLITE_OK) Fail("bind index row");
+    for (const std::string& C : Cols)
+      if (sqlite3_bind_text64(Stmt, ++Idx, C.data(), C.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        Fail("bind index row");
+  }
+  if (sqlite3_step(Stmt) != SQLITE_DONE) Fail("index rows");
+}
+
+void TMailDB::IndexStagedRows() {
+  if (FStagedRows.empty()) return;
+  TWriteScope Scope(*this);
+  InsertStagedRows();
+  FlushStagedText();
+  // The new rows usually follow the cursor without a gap: it moves past them.
+  const int64_t From = TextIndexCursor();
+  const int64_t Gap = Scalar("SELECT min(m.id) FROM messages m WHERE m.id>:p0 AND NOT " + std::string(TextIndexed),
+                             {From}, -1);
+  const int64_t To = std::max(From, Gap > 0 ? Gap - 1 : Scalar("SELECT max(id) FROM messages", {}, 0));
+  if (To > Scalar("SELECT value FROM store_state WHERE key=:p0", {CursorKey}, 0))
+    Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, To});
+  Scope.Release();
+  FTextCursor = To;
+}
+
+void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool Delete) {
+  // Rows the inserts staged go in first: Condition's "indexed or not" must see them.
+  IndexStagedRows();
+  static const std::string SQL = StageInsertSQL();
   ForEachTextRow(Condition, Args, [&](int64_t ID, std::vector<std::string>& Cols) {
     if (!Delete)
-      for (int I = 0; I < ColumnCount; ++I)
-        ForEachTerm(Cols[I], [&](std::string_view T) {
-          if ((unsigned char)T[0] != 0xff && FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
-        });
+      ForEachRowTerm(Cols, [&](std::string_view T) {
+        if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+      });
     TArgs Values{Delete ? TParam("delete") : TParam(), ID};
     for (auto& C : Cols) Values.emplace_back(std::move(C));
     Exec(SQL, Values);
@@ -286,6 +397,7 @@ int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock
   // A message without its search row yet is indexed without it; writing the row later reindexes it.
   // Past the deadline no further step starts (an untimed call takes one step for all); the steps
   // go into one transaction.
+  IndexStagedRows();
   const bool Timed = Deadline != std::chrono::steady_clock::time_point::max();
   const int32_t Step = Timed ? 2 : MaxCount;
   int32_t Done = 0;

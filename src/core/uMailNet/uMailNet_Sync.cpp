@@ -395,7 +395,7 @@ private:
 
 // Mail asked for and not yet stored: a few batches, enough to keep the line busy across a round
 // trip of a distant server while the store works.
-constexpr int64_t FetchWindowBytes = 16 << 20;
+constexpr int64_t FetchWindowBytes = 12 << 20;
 // UID FETCHes on the wire at once at most: the next answers are on their way while one is read.
 constexpr size_t FetchesInFlight = 8;
 // Threads that parse the fetched messages; parsing is the costliest step the network thread
@@ -733,7 +733,7 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
 
 void TSyncThread::TakeFetched(const std::string& Raw, const std::string& Uid, TMsgFull& M, TDateTime Arrival) const {
   M = TMsgFull();
-  ParseRawMail(Raw, M, Arrival);
+  ParseRawMail(Raw, M, Arrival, TMailDB::AttachmentUse);  // binary files stay in Raw, undecoded
   M.Summary.AccountID = FAcc.ID;
   M.Summary.FolderID = FFolderId;
   M.Summary.UID = Uid;

@@ -49,6 +49,13 @@ std::string FileGlyph(const std::string& FileName);  // one emoji, UTF-8
 // readable Date header the message is dated Arrival (when it reached the server or this program),
 // or the current time when that is not known (0).
 void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival = 0);
+// What a store does with an attachment's bytes: keeps a copy of its own (puKeep), reads them once
+// for its search text and leaves them in the raw message (puRead), or needs only their size, the
+// bytes coming back from the raw message through this parser when the attachment is opened (puSize).
+enum TPartUse : int { puKeep, puRead, puSize };
+// ParseRawMail for a store: Use decides per attachment; puSize parts are not decoded (Data stays
+// empty, Size holds their length), and puRead and puSize parts are marked InRaw.
+void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival, TPartUse (*Use)(const TAttachment&));
 // Reads an mbox one message at a time: each starts at a "From " line at the start of the file or
 // after an empty line; one level of ">From " quoting is undone.
 void ReadMbox(std::istream& In, const std::function<void(std::string)>& Take);

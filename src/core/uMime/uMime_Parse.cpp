@@ -131,10 +131,10 @@ void AppendBody(std::string& Body, const std::string& S, const char* Separator) 
   else Body += Separator + S;
 }
 
-void Walk(const TMimePart& Part, int Depth, TMsgFull& M) {
+void Walk(const TMimePart& Part, int Depth, TMsgFull& M, TPartUse (*Use)(const TAttachment&)) {
   if (Part.IsNull() || Depth > MaxPartDepth) return;
   if (size_t N = Part.SubPartCount()) {
-    for (size_t I = 0; I < N; ++I) Walk(Part.SubPart(I), Depth + 1, M);
+    for (size_t I = 0; I < N; ++I) Walk(Part.SubPart(I), Depth + 1, M, Use);
     return;
   }
   std::string Prim = UpperAscii(Part.PrimaryType()), Sec = UpperAscii(Part.SecondaryType());
@@ -153,23 +153,32 @@ void Walk(const TMimePart& Part, int Depth, TMsgFull& M) {
   A.ContentID = Trim(Part.ContentID());
   if (A.ContentID.empty()) A.ContentID = HeaderValue(Part.HeaderLines(), "content-id");
   if (!A.ContentID.empty() && A.ContentID[0] == '<') A.ContentID = A.ContentID.substr(1, A.ContentID.size() - 2);
-  A.Data = Part.Decode(false);
+  const TPartUse U = Use ? Use(A) : puKeep;
+  if (U == puSize) {
+    A.Size = Part.DecodedSize();
+  } else {
+    A.Data = Part.Decode(false);
+    A.Size = static_cast<int64_t>(A.Data.size());
+  }
+  A.InRaw = U != puKeep;
   M.Attachments.push_back(std::move(A));
 }
 
 // Bodies and attachments through the MIME library; false when it could not read the message.
-bool ReadMimeParts(const std::string& Raw, TMsgFull& M) {
+bool ReadMimeParts(const std::string& Raw, TMsgFull& M, TPartUse (*Use)(const TAttachment&)) {
   TMimeMessage Msg;
   if (!Msg.Load(Raw)) return false;
   TMimePart Top = Msg.Top();
   if (Top.IsNull()) return false;
-  Walk(Top, 0, M);
+  Walk(Top, 0, M, Use);
   return true;
 }
 
 }  // namespace
 
-void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival) {
+void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival) { ParseRawMail(Raw, M, Arrival, nullptr); }
+
+void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival, TPartUse (*Use)(const TAttachment&)) {
   M = TMsgFull();
   M.Summary.Priority = 3;
   size_t End = HeaderEnd(Raw);
@@ -178,7 +187,7 @@ void ParseRawMail(const std::string& Raw, TMsgFull& M, TDateTime Arrival) {
   M.Summary.Size = int64_t(Raw.size());
   bool Read = false;
   try {
-    Read = ReadMimeParts(Raw, M);
+    Read = ReadMimeParts(Raw, M, Use);
   } catch (...) {
     // Malformed input never fails a parse: the raw body below stands in for what was lost.
   }

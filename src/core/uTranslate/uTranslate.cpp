@@ -24,6 +24,10 @@ std::function<TTranslateConfig()> TranslateConfigSource = [] {
 
 namespace {
 
+thread_local const TTranslateConfig* ScopedConfig = nullptr;
+
+TTranslateConfig CurrentConfig() { return ScopedConfig ? *ScopedConfig : TranslateConfigSource(); }
+
 const char* const BrowserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Safari/537.36";
 constexpr size_t GoogleBatchChars = 1499;
@@ -229,7 +233,7 @@ bool GoogleTranslate(const std::string& Text, const std::string& Lang, std::stri
 
 bool DeepLRequest(const std::vector<std::string>& Texts, const std::string& TargetLang, int Formality,
                   std::vector<std::string>& Results, std::string& Err) {
-  const std::string Key = CoreOf(TranslateConfigSource().Key);
+  const std::string Key = CoreOf(CurrentConfig().Key);
   if (Key.empty()) {
     Err = TR("Er is geen DeepL-sleutel ingesteld (Instellingen › Opstellen › Vertalen).");
     return false;
@@ -287,7 +291,7 @@ bool DeepLTranslate(const std::string& Text, const std::string& TargetLang, int 
 
 bool TranslateText(const std::string& Text, int LangIdx, std::string& Translated, std::string& Err) {
   if (!ValidLang(LangIdx, Err)) return false;
-  const TTranslateConfig C = TranslateConfigSource();
+  const TTranslateConfig C = CurrentConfig();
   const std::string& Code = TransLangs[LangIdx].Code;
   if (C.Provider == TP_DEEPL) return DeepLTranslate(Text, Code, C.Formality, Translated, Err);
   return GoogleTranslate(Text, GoogleLang(Code), Translated, Err);
@@ -321,7 +325,7 @@ bool TranslateList(std::vector<std::string>& L, int LangIdx, std::string& Err) {
     Cores.push_back(Core);
     Trails.push_back(Trail);
   }
-  const TTranslateConfig C = TranslateConfigSource();
+  const TTranslateConfig C = CurrentConfig();
   const std::string& Code = TransLangs[LangIdx].Code;
   std::vector<std::string> Results;
   const bool Ok = C.Provider == TP_DEEPL ? DeepLList(Cores, Code, C.Formality, Results, Err)
@@ -335,3 +339,9 @@ bool TranslateList(std::vector<std::string>& L, int LangIdx, std::string& Err) {
     if (!Cores[I].empty()) L[I] = Leads[I] + Results[I] + Trails[I];
   return true;
 }
+
+TTranslateConfigScope::TTranslateConfigScope(const TTranslateConfig& C) : FOuter(ScopedConfig), FConfig(C) {
+  ScopedConfig = &FConfig;
+}
+
+TTranslateConfigScope::~TTranslateConfigScope() { ScopedConfig = FOuter; }

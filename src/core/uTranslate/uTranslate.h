@@ -26,6 +26,19 @@ struct TTranslateConfig {
   int Formality = 0;  // 0 default, 1 more formal, 2 less formal
 };
 extern std::function<TTranslateConfig()> TranslateConfigSource;
+// While it lives, the translations of this thread use C instead of TranslateConfigSource (a test of
+// settings not yet applied), and no other thread sees it.
+class TTranslateConfigScope {
+public:
+  explicit TTranslateConfigScope(const TTranslateConfig& C);
+  ~TTranslateConfigScope();
+  TTranslateConfigScope(const TTranslateConfigScope&) = delete;
+  TTranslateConfigScope& operator=(const TTranslateConfigScope&) = delete;
+
+private:
+  const TTranslateConfig* FOuter;
+  TTranslateConfig FConfig;
+};
 
 // The services' base addresses ("https://host"); each can be pointed elsewhere by an environment
 // variable (TOVAN_GTX_URL, TOVAN_GDICT_URL, TOVAN_DEEPL_FREE_URL, TOVAN_DEEPL_URL) for tests.

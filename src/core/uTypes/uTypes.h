@@ -125,6 +125,10 @@ struct TAttachment {
   std::string MimeType;
   std::string ContentID;
   std::string Data;
+  // The raw message gives the bytes back through the parser, so a store keeps none of its own;
+  // Data may then be empty (not decoded) and Size holds their length.
+  bool InRaw = false;
+  int64_t Size = 0;
 };
 using TAttachmentArray = std::vector<TAttachment>;
 

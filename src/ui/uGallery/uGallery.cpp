@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sys/Ascii.h"
 #include "uLang.h"
 #include "uSettings.h"
 #include "uTaskbar.h"
@@ -25,6 +26,13 @@
 namespace {
 
 constexpr int Margin = 24, ColW = 156, ButtonW = 144, RowH = 44, KindColW = 110;  // at the default font
+
+// The preset's place in the chooser (the stored name without regard to case); -1 for none.
+int PresetIndex(const std::string& Name) {
+  for (int I = 0; I < ThemePresetCount; ++I)
+    if (EqualsNoCase(ThemePresetNames[I], Name)) return I;
+  return -1;
+}
 
 enum TShownState { ssNormal, ssHover, ssPressed, ssDown, ssDisabled, ssCount };
 
@@ -123,9 +131,9 @@ TGalleryForm::TGalleryForm(QWidget* Parent) : QWidget(Parent) {
   FTheme->SetHint(TR("Thema"));
   FTheme->SetDefaultHeight(34);
   FTheme->setMinimumWidth(FontScaled(220));
-  for (const char* Name : ThemePresetNames) FTheme->AddItem(Name);
-  FTheme->SetItemIndex(int(FTheme->Items().indexOf(QStr(Settings->ThemeName))));
-  FTheme->OnChange = [this](QObject*) { UseTheme(FTheme->Caption().toStdString()); };
+  for (const char* Name : ThemePresetNames) FTheme->AddItem(TR(Name));  // shown translated, stored in Dutch
+  FTheme->SetItemIndex(PresetIndex(Settings->ThemeName));
+  FTheme->OnChange = [this](QObject*) { UseTheme(ThemePresetNames[std::max(0, FTheme->ItemIndex())]); };
   BarRow->addWidget(FTheme);
   BarRow->addSpacing(FontScaled(30));
   auto* Round = new TToggleSwitch(FBar);
@@ -195,7 +203,7 @@ QPixmap TGalleryForm::PagePicture() {
 void TGalleryForm::UseTheme(const std::string& Name) {
   Settings->ThemeName = Name;
   Settings->Colors = ThemePreset(Name);
-  const int I = int(FTheme->Items().indexOf(QStr(Name)));
+  const int I = PresetIndex(Name);
   if (I >= 0) FTheme->SetItemIndex(I);
   ThemeForm(this);
 }

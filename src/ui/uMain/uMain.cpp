@@ -21,6 +21,7 @@
 #include "uMailView.h"
 #include "uMailto.h"
 #include "uSettings.h"
+#include "uSettingsForm.h"
 #include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
@@ -79,6 +80,7 @@ void TMainForm::showEvent(QShowEvent* E) {
   FShownOnce = true;
   ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
   FListCtl->StartIndexing();
+  QTimer::singleShot(0, this, [] { RegisterAgainWhenMoved(); });  // after the window appeared
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
   if (FProbePending) centralWidget()->installEventFilter(this);

@@ -1,6 +1,6 @@
 // uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts, the address book and the Outlook import, new messages and mailto: links
-// in the composer; settings and help, still to come.
+// the dialogs for accounts, the address book, the settings and the Outlook import, new messages and
+// mailto: links in the composer; help, still to come.
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +12,7 @@
 #include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uSettingsForm.h"
 #include "uTaskbar.h"
 
 void TMainForm::MailtoTimer() {
@@ -91,7 +92,14 @@ void TMainForm::ActNew() {
   HookComposers();
   OpenCompose(cmNew, 0, CurrentAccountId(FCurFolder), "");
 }
-void TMainForm::ActSettings() { NotAvailable("Instellingen"); }
+// Every apply shows at once in this window and its viewers; a requested restart (a new data folder,
+// a new language) closes the window, and the start-up code starts the program again.
+void TMainForm::ActSettings() {
+  OnSettingsApplied = [this](QObject* Sender) { ApplyAllTheme(Sender); };
+  ShowSettings();
+  OnSettingsApplied = nullptr;
+  if (DataRestartRequested) close();
+}
 void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
 void TMainForm::ActImportOutlook() {
   if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);

@@ -48,6 +48,11 @@ QString BadgeDescription(int32_t Count) {
   return QString::number(Count) + QLatin1Char(' ') + QString::fromStdString(TR("ongelezen"));
 }
 
+QString TrayToolTip(int32_t Count) {
+  const QString Name = QString::fromStdString(TR("Tovan Mail"));
+  return Count > 0 ? Name + QString::fromUtf8(" – ") + BadgeDescription(Count) : Name;
+}
+
 QImage MakeBadgeImage(int32_t Count, int Size) {
   if (Size <= 0) Size = SmallIconSize();
   const QImage Text = TextLayer(BadgeText(Count), Size);
@@ -100,5 +105,7 @@ void SetTaskbarTray(QSystemTrayIcon* ATray, const QIcon& BaseIcon) {
 void SetTaskbarUnread(int32_t Count) {
   // Nobody listening, or no bus at all, is no error: the desktop simply shows no count.
   (void)SendLauncherCount(LauncherDesktopId, Count > 0 ? Count : 0, Count > 0);
-  if (Tray) Tray->setIcon(BadgedIcon(TrayBase, Count));
+  if (!Tray) return;
+  Tray->setIcon(BadgedIcon(TrayBase, Count));
+  Tray->setToolTip(TrayToolTip(Count));
 }
