@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   QTemporaryDir HomeDir;
   GlobalWebView2Loader = new TWVLoader();
   GlobalWebView2Loader->UserDataFolder = HomeDir.path() + "/WebView2";
+  GlobalWebView2Loader->ModuleFile = TOVAN_WEBENGINE_MODULE_FILE;
   GlobalWebView2Loader->StartWebView2();
   QApplication App(argc, argv);
   GlobalWebView2Loader->CreateProfile();

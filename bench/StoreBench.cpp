@@ -5,7 +5,9 @@
 // Maildir; then times listing, searching in each scope, the deep search, the raw fallback, the search
 // indexer's batches, and notmuch indexing and searching the Maildir. Prints figures and ratios.
 //
-//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch] [--reuse-store]
+//   store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch] [--reuse-store] [--backlog N]
+//
+// --backlog N: the idle indexer's ticks are timed on a backlog of N messages (10 000 unless given).
 //
 // --reuse-notmuch keeps the Maildir and notmuch's database that an earlier run with --keep left in
 // PATH (the generator makes the same messages for the same count), so notmuch new is not run again;
@@ -353,10 +355,12 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int Count = 100000;
   std::string Dir;
+  int Backlog = 10000;
   bool Keep = false, Notmuch = true, Reuse = false, ReuseStore = false;
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
     if (A == "--count" && I + 1 < argc) Count = std::atoi(argv[++I]);
+    else if (A == "--backlog" && I + 1 < argc) Backlog = std::atoi(argv[++I]);
     else if (A == "--dir" && I + 1 < argc) Dir = argv[++I];
     else if (A == "--keep") Keep = true;
     else if (A == "--no-notmuch") Notmuch = false;
@@ -364,7 +368,7 @@ int main(int argc, char** argv) {
     else if (A == "--reuse-store") ReuseStore = true;
     else {
       std::fprintf(stderr, "usage: store_bench [--count N] [--dir PATH] [--keep] [--no-notmuch] [--reuse-notmuch] "
-                           "[--reuse-store]\n");
+                           "[--reuse-store] [--backlog N]\n");
       return 2;
     }
   }
@@ -598,7 +602,7 @@ int main(int argc, char** argv) {
   DB.Commit();
 
   // ---- the idle indexer's ticks (BuildSearchIndex(25) every 250 ms on the interface thread) ----
-  const int IndexMessages = std::min(Total, 10000);
+  const int IndexMessages = std::min(Total, Backlog);
   auto Ticks = [&](const char* What) {
     // What the steps before wrote (gigabytes at this size) is flushed first, so its write-back does
     // not land inside the ticks.
@@ -614,18 +618,21 @@ int main(int argc, char** argv) {
     std::sort(Times.begin(), Times.end());
     double Sum = 0;
     for (double B : Times) Sum += B;
+    const size_t Over = Times.end() - std::upper_bound(Times.begin(), Times.end(), 16.0);
     if (!Times.empty())
-      std::printf("indexer ticks       %s: %zu ticks, mean %.2f ms, median %.2f, p95 %.2f, max %.2f\n", What,
-                  Times.size(), Sum / Times.size(), Times[Times.size() / 2], Times[Times.size() * 95 / 100],
-                  Times.back());
+      std::printf("indexer ticks       %s: %zu ticks, mean %.2f ms, median %.2f, p95 %.2f, p99 %.2f, max %.2f; "
+                  "%zu over 16 ms\n",
+                  What, Times.size(), Sum / Times.size(), Times[Times.size() / 2], Times[Times.size() * 95 / 100],
+                  Times[Times.size() * 99 / 100], Times.back(), Over);
   };
   DB.Exec("DELETE FROM msg_search WHERE message_id IN (SELECT id FROM messages ORDER BY id DESC LIMIT :p0)",
           {IndexMessages});
   DB.Commit();
   DB.FIndexCursor = 0;
-  Ticks("search rows of 10 000 messages");
+  const std::string Of = std::to_string(IndexMessages) + " messages";
+  Ticks(("search rows of " + Of).c_str());
   DB.RebuildTextIndex();  // as a store whose word index is to be built
-  Ticks("word index of 10 000 messages");
+  Ticks(("word index of " + Of).c_str());
 
   struct rusage Self {};
   getrusage(RUSAGE_SELF, &Self);

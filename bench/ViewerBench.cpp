@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   const std::string Home = HomeDir.path().toStdString();
   GlobalWebView2Loader = new TWVLoader();
   GlobalWebView2Loader->UserDataFolder = QString::fromStdString(Home + "/WebView2");
+  GlobalWebView2Loader->ModuleFile = TOVAN_WEBENGINE_MODULE_FILE;
   GlobalWebView2Loader->StartWebView2();
   QApplication App(argc, argv);
   GlobalWebView2Loader->CreateProfile();

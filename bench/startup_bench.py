@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Start-up of the desktop program: from exec to the main window's first paint, and the memory of
-the main process then, on a store of 100 000 messages in 3 accounts and 300 folders beside an empty
-store, with the light renderer and with the web view. Run under an X server (xvfb-run)."""
+the main process then, on a store of 100 000 messages in 3 accounts and 300 folders beside the demo
+store and an empty store, with the light renderer and with the web view. With the light renderer no
+library of the web engine may be mapped into the process: the run fails if one is. Run under an X
+server (xvfb-run)."""
 import argparse
 import os
 import signal
@@ -33,15 +35,27 @@ def descendants(pid):
 
 # Libraries whose mapping the start-up report names: the web engine, LLVM (software GL), the GL driver.
 MAPPED = (("web engine", "libQt6WebEngineCore"), ("LLVM", "libLLVM"), ("GL driver", "/dri/"))
+# The web engine's libraries and the program's module for it: none is mapped with the light renderer.
+WEB_ENGINE_LIBRARIES = ("libQt6WebEngineCore", "libQt6WebEngineWidgets", "libQt6WebChannel",
+                        "libQt6WebEngineQuick", "libtovanmail-webengine")
 
 
-def mapped_libraries(pid):
+def mapped_files(pid):
     try:
         with open(f"/proc/{pid}/maps") as f:
-            maps = f.read()
+            return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
     except OSError:
+        return None
+
+
+def mapped_libraries(files):
+    if files is None:
         return "?"
-    return ", ".join(name for name, part in MAPPED if part in maps) or "none of them"
+    return ", ".join(name for name, part in MAPPED if any(part in f for f in files)) or "none of them"
+
+
+def web_engine_files(files):
+    return sorted(f for f in files or () if any(lib in os.path.basename(f) for lib in WEB_ENGINE_LIBRARIES))
 
 
 def run_once(prog, home, web, settle, gl_before=False):
@@ -66,7 +80,8 @@ def run_once(prog, home, web, settle, gl_before=False):
     time.sleep(settle)
     main = pss_kb(p.pid)
     helpers = sum(pss_kb(k) for k in descendants(p.pid))
-    libs = mapped_libraries(p.pid)
+    files = mapped_files(p.pid)
+    libs = (mapped_libraries(files), web_engine_files(files))
     p.send_signal(signal.SIGTERM)
     try:
         p.wait(20)
@@ -99,27 +114,38 @@ def main():
         big = make_home(root, "big", a.cli, ["--accounts", "3", "--messages", str(a.messages),
                                              "--folders", str(a.folders)])
         print(f"store of {a.messages} messages made in {time.monotonic() - t:.1f} s")
+        demo = make_home(root, "demo", a.cli, [])
         empty = make_home(root, "empty", a.cli, None)
+        homes = (("empty", empty), ("demo", demo), ("big", big))
         results = {}
+        leaked = []
         for web in ("before", False, True):
-            for name, home in (("empty", empty), ("big", big)):
+            for name, home in homes:
                 runs = [run_once(a.prog, home, web is True, a.settle, web == "before") for _ in range(a.rounds)]
                 if any(r[0] is None for r in runs):
                     print(f"{name}: the window never reported its first paint", file=sys.stderr)
                     return 1
+                if web is not True:
+                    leaked += [(name, f) for r in runs for f in r[3][1]]
                 results[(web, name)] = (statistics.median(r[0] for r in runs),
                                         statistics.median(r[1] for r in runs),
-                                        statistics.median(r[2] for r in runs), runs[-1][3])
+                                        statistics.median(r[2] for r in runs), runs[-1][3][0])
         for web in ("before", False, True):
             kind = "light, GL before" if web == "before" else "web view" if web else "light renderer"
-            e, b = results[(web, "empty")], results[(web, "big")]
-            print(f"{kind:16} empty store: {e[0] * 1000:6.0f} ms, main {e[1]:5.0f} MB, web helpers {e[2]:5.0f} MB;"
-                  f" mapped: {e[3]}")
-            print(f"{kind:16} 100k store:  {b[0] * 1000:6.0f} ms, main {b[1]:5.0f} MB, web helpers {b[2]:5.0f} MB"
-                  f"   (x{b[0] / e[0]:.2f} time, x{b[1] / e[1]:.2f} memory of the empty store)")
+            e = results[(web, "empty")]
+            for name, label in (("empty", "empty store:"), ("demo", "demo store: "), ("big", "100k store: ")):
+                r = results[(web, name)]
+                print(f"{kind:16} {label} {r[0] * 1000:6.0f} ms, main {r[1]:5.0f} MB, web helpers {r[2]:5.0f} MB"
+                      + (f";  mapped: {r[3]}" if name == "empty" else
+                         f"   (x{r[0] / e[0]:.2f} time, x{r[1] / e[1]:.2f} memory of the empty store)"))
         light, before = results[(False, "big")], results[("before", "big")]
         print(f"light renderer against the GL driver loaded as before (100k store): x{light[0] / before[0]:.2f} time,"
               f" x{light[1] / before[1]:.2f} memory")
+        if leaked:
+            for name, f in sorted(set(leaked)):
+                print(f"light renderer, {name} store: web engine library mapped: {f}", file=sys.stderr)
+            return 1
+        print("light renderer: no library of the web engine mapped (checked in /proc/PID/maps of every run)")
     return 0
 
 

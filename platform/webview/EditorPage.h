@@ -10,10 +10,9 @@
 
 class TWVBrowser;
 
-// "tovan-edit://page/<32 hex digits>.html". Registered by the loader before the application
-// object exists.
+// "tovan-edit://page/<32 hex digits>.html". Registered by the web engine module before the
+// application object exists.
 constexpr const char* EditorPageScheme = "tovan-edit";
-void RegisterEditorScheme();
 // 128 bits from the system's random source as 32 hexadecimal digits: names and nonces no one guesses.
 QString RandomHex128();
 

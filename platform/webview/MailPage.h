@@ -8,24 +8,23 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
-class QWebEngineProfile;
+#include "platform/webview/WebEngineModule.h"
+
 class TWVBrowser;
-class TWVMailSchemes;
-class TWVMailFilter;
 
-// "tovan-view://mail/…" for pages, "cid:…" for the parts they show. Registered by the loader
-// before the application object exists.
+// "tovan-view://mail/…" for pages, "cid:…" for the parts they show. Registered by the web engine
+// module before the application object exists.
 constexpr const char* MailPageScheme = "tovan-view";
 constexpr const char* MailPartScheme = "cid";
-void RegisterMailSchemes();
 
 struct TWVPart {
   QByteArray MimeType;
   QByteArray Data;
 };
 
-class TWVMailPage : public QObject {
+class TWVMailPage : public QObject, private TWVMailSource {
   Q_OBJECT
 public:
   // Gives Browser this page's profile; call before Browser->CreateBrowser.
@@ -47,14 +46,13 @@ public:
   std::function<void(int Total)> OnBlocked;
 
 private:
-  friend class TWVMailSchemes;
-  friend class TWVMailFilter;
-  void Blocked();
+  bool FindPage(const QString& Path, QByteArray& Html) override;
+  bool ServePart(const QString& Id, QByteArray& MimeType, QByteArray& Data) override;
+  bool RemoteAllowed() const override { return FAllowRemote.load(); }
+  void Blocked() override;
 
   QPointer<TWVBrowser> FBrowser;
-  QWebEngineProfile* FProfile = nullptr;
-  TWVMailSchemes* FSchemes = nullptr;
-  TWVMailFilter* FFilter = nullptr;
+  std::unique_ptr<TWVMailProfile> FProfile;  // null without the web view
   QByteArray FHtml;
   QString FPath;
   QString FFonts;

@@ -1,5 +1,6 @@
-// platform/webview/WebView.h — the embedded web view on Qt WebEngine: one process-wide loader,
-// and per host a window parent and a browser with the events the hosts use.
+// platform/webview/WebView.h — the embedded web view: one process-wide loader that loads the web
+// engine module only when the web view is wanted, and per host a window parent and a browser with
+// the events the hosts use.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -7,12 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QWebEngineProfile;
-#include <QWebEngineView>
-class QWebChannel;
-class TWVPage;
+#include "platform/webview/WebEngineModule.h"
 
 // Set to "1" (or "off") to make the web view unavailable, so hosts take their light-renderer path.
 constexpr const char* NoWebViewEnv = "TOVANMAIL_NO_WEBVIEW";
@@ -21,10 +20,11 @@ class TWVLoader : public QObject {
   Q_OBJECT
 public:
   QString UserDataFolder;  // profile data: cookies, cache, local storage
+  QString ModuleFile;      // the web engine module to load; empty: found beside the program
 
-  // Runs before the application object exists: checks the runtime and sets what Qt WebEngine reads
-  // at its start (sharing of GL contexts, Chromium flags; --no-sandbox only when running as root).
-  // False when the web view cannot be used; InitializationError then says so.
+  // Runs before the application object exists: loads the web engine module and lets it set what
+  // the engine reads at its start (sharing of GL contexts, Chromium flags; --no-sandbox only when
+  // running as root). False when the web view cannot be used; InitializationError then says so.
   bool StartWebView2();
   // Runs right after the application object exists: makes the profile; browsers may then be created.
   void CreateProfile();
@@ -32,13 +32,17 @@ public:
   bool InitializationError() const { return FInitializationError; }
   bool Initialized() const { return FInitialized; }
   const QString& ErrorMessage() const { return FErrorMessage; }
-  QWebEngineProfile* Profile() const { return FProfile; }
+  QObject* Profile() const { return FProfile; }
+  TWVEngine* Engine() const { return FEngine; }
 
 private:
+  bool Fail(const QString& Message);
+
   bool FInitializationError = false;
   bool FInitialized = false;
   QString FErrorMessage;
-  QWebEngineProfile* FProfile = nullptr;
+  TWVEngine* FEngine = nullptr;
+  QObject* FProfile = nullptr;
 };
 
 extern TWVLoader* GlobalWebView2Loader;
@@ -64,7 +68,7 @@ struct TWVWebMessageReceivedArgs {
   QString WebMessageAsString;
 };
 
-class TWVBrowser : public QObject {
+class TWVBrowser : public QObject, private TWVPageEvents {
   Q_OBJECT
 public:
   explicit TWVBrowser(QObject* Owner = nullptr);
@@ -74,7 +78,7 @@ public:
   // 0 = the page's main world). Set before CreateBrowser.
   void SetScriptWorld(quint32 WorldId) { FWorld = WorldId; }
   // The profile the page uses instead of the loader's. Set before CreateBrowser.
-  void SetProfile(QWebEngineProfile* Profile) { FProfile = Profile; }
+  void SetProfile(QObject* Profile) { FProfile = Profile; }
   // Frame navigations also reach OnNavigationStarting (MainFrame false) instead of going ahead.
   void SetFramesAsk(bool Ask) { FFramesAsk = Ask; }
   // The page's console messages (a blocked request is one) are dropped instead of printed.
@@ -94,7 +98,15 @@ public:
   bool Created() const { return FView != nullptr; }
   void Navigate(const QString& URL);
   void ExecuteScript(const QString& Script, int ExecutionID = 0);
-  QWebEngineView* View() const { return FView; }
+  QWidget* View() const { return FView; }
+  QString Url() const;        // of the page shown
+  double ZoomFactor() const;  // 1 without a page
+  // The page's own scripts, and its access to remote addresses.
+  void SetPageScripts(bool On);
+  void SetPageRemoteUrls(bool On);
+  // The page printed; Done gets the result once the engine has finished (false without a page).
+  void PrintToPdf(const QString& File, const QPageLayout& Layout, std::function<void(bool Ok)> Done);
+  void Print(QPrinter* Printer, std::function<void(bool Ok)> Done);
 
   std::function<void()> OnAfterCreated;
   std::function<void(TWVNavigationStartingArgs&)> OnNavigationStarting;
@@ -104,25 +116,23 @@ public:
   std::function<void(const QString& URL)> OnLinkHovered;  // empty when the pointer leaves the link
 
 private:
-  friend class TWVPage;
-  friend class TWVBridge;
-  bool NavigationStarting(const QString& URI, bool UserClick, bool MainFrame);
-  void NewWindowRequested(const QString& URI, bool UserInitiated);
+  bool NavigationStarting(const QString& URI, bool UserClick, bool MainFrame) override;
+  void NewWindowRequested(const QString& URI, bool UserInitiated) override;
+  void WebMessageReceived(const QString& Message) override;
+  void LoadFinished(bool Ok) override;
+  void LinkHovered(const QString& Url) override;
   struct TReadyScript {
     QString Name, Source;
     quint32 World;
   };
-  void InstallReadyScript(const TReadyScript& S);
-  void WebMessageReceived(const QString& Message);
 
   quint32 FWorld = 0;
-  QWebEngineProfile* FProfile = nullptr;
+  QObject* FProfile = nullptr;
   bool FFramesAsk = false;
   bool FQuietConsole = false;
   std::vector<TReadyScript> FReadyScripts;
-  QPointer<QWebEngineView> FView;
-  TWVPage* FPage = nullptr;
-  QWebChannel* FChannel = nullptr;
+  QPointer<QWidget> FView;
+  TWVEnginePage* FPage = nullptr;
 };
 
 // The child control that fills its host and holds the browser's view.

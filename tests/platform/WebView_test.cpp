@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "TestSupport.h"
 #include "platform/webview/WebView.h"
@@ -85,24 +84,44 @@ TEST(WebView, PageRoundTripThroughEveryOperationAndEvent) {
   ASSERT_TRUE(ProcessUntil([&] { return H.NewWindows.contains("https://popup.invalid/y"); }));
 }
 
-TEST(WebView, SwitchedOffRuntimeSendsHostsToTheirFallback) {
-  qputenv(NoWebViewEnv, "1");
-  TWVLoader Off;
-  EXPECT_FALSE(Off.StartWebView2());
-  qunsetenv(NoWebViewEnv);
-  EXPECT_TRUE(Off.InitializationError());
-  EXPECT_FALSE(Off.ErrorMessage().isEmpty());
+// Switched off, or a web engine module that is missing or no library: the loader reports why and
+// every host takes its fallback, as it does without any loader.
+TEST(WebView, UnusableRuntimeSendsHostsToTheirFallback) {
+  TTempDir Dir;
+  WriteFile(Dir.File("junk.so"), "not a library");
+  struct TCase {
+    const char* Name;
+    bool SwitchedOff;
+    std::string Module;
+    const char* Says;
+  } Cases[] = {
+      {"switched off", true, "", "switched off"},
+      {"missing module", false, Dir.File("none.so"), "module was not found"},
+      {"module no library", false, Dir.File("junk.so"), "module could not be loaded"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.SwitchedOff) qputenv(NoWebViewEnv, "1");
+    TWVLoader Off;
+    Off.ModuleFile = QString::fromStdString(C.Module);
+    EXPECT_FALSE(Off.StartWebView2());
+    qunsetenv(NoWebViewEnv);
+    EXPECT_TRUE(Off.InitializationError());
+    EXPECT_NE(Off.ErrorMessage().indexOf(C.Says), -1) << Off.ErrorMessage().toStdString();
+    Off.CreateProfile();
+    EXPECT_FALSE(Off.Initialized());
 
-  TWVLoader* Saved = GlobalWebView2Loader;
-  GlobalWebView2Loader = &Off;
-  THost H(false);
-  H.Widget.show();
-  H.Creator->Start();
-  EXPECT_TRUE(ProcessUntil([&] { return H.Unavailable; }, 5000));
-  EXPECT_FALSE(H.Browser.Created());
-  GlobalWebView2Loader = nullptr;
-  H.Unavailable = false;
-  H.Creator->Start();
-  EXPECT_TRUE(ProcessUntil([&] { return H.Unavailable; }, 5000));  // no loader at all: the same
-  GlobalWebView2Loader = Saved;
+    TWVLoader* Saved = GlobalWebView2Loader;
+    GlobalWebView2Loader = &Off;
+    THost H(false);
+    H.Widget.show();
+    H.Creator->Start();
+    EXPECT_TRUE(ProcessUntil([&] { return H.Unavailable; }, 5000));
+    EXPECT_FALSE(H.Browser.Created());
+    GlobalWebView2Loader = nullptr;
+    H.Unavailable = false;
+    H.Creator->Start();
+    EXPECT_TRUE(ProcessUntil([&] { return H.Unavailable; }, 5000));  // no loader at all: the same
+    GlobalWebView2Loader = Saved;
+  }
 }

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "platform/sys/Folders.h"
@@ -19,6 +21,20 @@ struct TProgramEnv {
 
 std::string Program() { return BinaryDir() + "/tovanmail"; }
 
+// The files mapped into process Pid whose names contain one of Parts.
+std::vector<std::string> MappedFiles(int Pid, std::initializer_list<const char*> Parts) {
+  std::vector<std::string> Found;
+  std::istringstream Maps(ReadFile("/proc/" + std::to_string(Pid) + "/maps"));
+  for (std::string Line; std::getline(Maps, Line);)
+    for (const char* P : Parts)
+      if (Line.find(P) != std::string::npos && std::find(Found.begin(), Found.end(), Line.substr(Line.find('/'))) == Found.end())
+        Found.push_back(Line.substr(Line.find('/')));
+  return Found;
+}
+
+const std::initializer_list<const char*> WebEngineLibraries = {"libQt6WebEngine", "libQt6WebChannel",
+                                                                "libtovanmail-webengine"};
+
 }  // namespace
 
 TEST(Startup, RunsCreatesAPrivateStoreAndEndsCleanlyOnTerm) {
@@ -27,6 +43,9 @@ TEST(Startup, RunsCreatesAPrivateStoreAndEndsCleanlyOnTerm) {
   ASSERT_TRUE(WaitUntil([&] { return FileExists(P.DbFile) || !App.Running(); }, 20000)) << ReadFile(P.Home.File("err"));
   ASSERT_TRUE(App.Running()) << ReadFile(P.Home.File("err"));
   usleep(300000);  // let the window come up
+  // With the web view off the web engine is not loaded at all.
+  EXPECT_FALSE(MappedFiles(App.Pid(), {"libQt6Widgets"}).empty()) << "the maps were read";
+  EXPECT_EQ(MappedFiles(App.Pid(), WebEngineLibraries), std::vector<std::string>{});
   App.Signal(SIGTERM);
   EXPECT_EQ(App.Wait(20000), 0) << ReadFile(P.Home.File("err"));
 
@@ -81,6 +100,8 @@ TEST(Startup, ShowsItsWindowOnARealDisplayWithTheWebView) {
       },
       60000);
   EXPECT_TRUE(Shown && App.Running()) << Tree << ReadFile(P.Home.File("err"));
+  EXPECT_EQ(MappedFiles(App.Pid(), {"libtovanmail-webengine", "libQt6WebEngineCore"}).size(), 2u)
+      << "the web view's module and the engine are loaded";
   App.Signal(SIGTERM);
   EXPECT_EQ(App.Wait(60000), 0) << ReadFile(P.Home.File("err"));
   EXPECT_EQ(ReadFile(P.Home.File("err")).find("qt.webenginecontext"), std::string::npos)

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   UseIsolatedHome(Home.Path());
   GlobalWebView2Loader = new TWVLoader();
   GlobalWebView2Loader->UserDataFolder = QString::fromStdString(Home.Path() + "/WebView2");
+  GlobalWebView2Loader->ModuleFile = QString::fromStdString(BinaryDir() + "/" + WebEngineModuleFile);
   GlobalWebView2Loader->StartWebView2();
   QApplication App(argc, argv);
   UseQtEventLoopForSynchronize();  // as the program does: workers' steps run from the event loop

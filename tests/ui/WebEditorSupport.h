@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariant>
-#include <QWebEngineView>
 #include <memory>
 #include <string>
 

@@ -8,7 +8,6 @@
 #include <QTextDocument>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include "MailViewSupport.h"
 #include "TestSupport.h"
@@ -138,7 +137,7 @@ TEST(HostileMail, NothingLeavesRunsOrOpens) {
       PageValue(V, "document.querySelectorAll('.click').forEach(function (e) { e.click(); }); 1");
       ProcessFor(400);
       EXPECT_TRUE(PageValue(V, "document.documentElement.getAttribute('data-pwned')").isNull()) << "a page script ran";
-      EXPECT_TRUE(V.WebBrowser()->View()->url().scheme() == "tovan-view") << V.WebBrowser()->View()->url().toString().toStdString();
+      EXPECT_TRUE(QUrl(V.WebBrowser()->Url()).scheme() == "tovan-view") << V.WebBrowser()->Url().toStdString();
       if (std::string(C.Name) == "local files") {
         EXPECT_EQ(PageValue(V, "document.getElementById('secret').naturalWidth").toInt(), 0);
         EXPECT_EQ(PageValue(V, "document.getElementById('secret2').naturalWidth").toInt(), 0);

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QWebEngineView>
 #include <filesystem>
 
 #include "MailViewSupport.h"
@@ -415,7 +414,7 @@ TEST(MailView, ARealClickOnALinkOpensItOutside) {
   QTest::mouseClick(Target, Qt::LeftButton, {}, QPoint(int(R[0].toDouble()) + 20, int(R[1].toDouble()) + 20));
   EXPECT_TRUE(ProcessUntil([&] { return !Out.Links.empty(); }, 10000));
   EXPECT_EQ(Out.Links.empty() ? "" : Out.Links[0], "https://example.org/klik");
-  EXPECT_FALSE(V.WebBrowser()->View()->url().toString().contains("example.org"));
+  EXPECT_FALSE(V.WebBrowser()->Url().contains("example.org"));
 }
 
 TEST(MailView, TwoViewersKeepTheirOwnParts) {

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QTest>
-#include <QWebEngineView>
 #include <filesystem>
 
 #include "MailViewSupport.h"

@@ -254,7 +254,7 @@ TEST_F(TLive, HostileQuoteAttachesNothingReadsNothingLoadsNothingRunsNothing) {
       "<script>window.pwned=1</script><p onclick=\"window.pwned=1\">einde</p></div>";
   Open("<div><br></div>" + Quote);
   QSignalSpy Files(L->Ed, &TWebEditor::FileDropped);
-  const QString PageUrl = L->Ed->Browser()->View()->url().toString();
+  const QString PageUrl = L->Ed->Browser()->Url();
   // A click on each remaining link in the page opens nothing.
   for (const char* Id : {"js", "fl"})
     EditorValue(*L->Ed, QString("var a=document.getElementById('%1'); if (a) a.click(); 0").arg(Id));
@@ -262,7 +262,7 @@ TEST_F(TLive, HostileQuoteAttachesNothingReadsNothingLoadsNothingRunsNothing) {
   EXPECT_EQ(Files.count(), 0);
   EXPECT_FALSE(Secret.Opened());
   EXPECT_EQ(Server.Hits(), 0);
-  EXPECT_EQ(L->Ed->Browser()->View()->url().toString(), PageUrl);
+  EXPECT_EQ(L->Ed->Browser()->Url(), PageUrl);
   EXPECT_FALSE(EditorValue(*L->Ed, "window.pwned === 1").toBool());
   EXPECT_EQ(EditorValue(*L->Ed, "ed.querySelectorAll('iframe,object,embed,script,svg,form,input,button,base,meta,"
                                  "link').length").toInt(), 0);

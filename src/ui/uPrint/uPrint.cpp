@@ -15,11 +15,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWidget>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/webview/MailPage.h"
 #include "platform/webview/WebView.h"
@@ -126,34 +125,27 @@ public:
   }
 
   bool ToPdf(const QString& File, const QPageLayout& Layout, std::string& Error) {
-    bool Done = false, Ok = false;
-    QWebEnginePage* P = FBrowser.View()->page();
-    auto C = QObject::connect(P, &QWebEnginePage::pdfPrintingFinished, [&](const QString&, bool R) {
-      Done = true;
-      Ok = R;
-    });
-    P->printToPdf(File, Layout);
-    WaitFor([&] { return Done; }, PrintTimeoutMs);
-    QObject::disconnect(C);
+    const bool Ok = WaitForPrint([&](std::function<void(bool)> Done) { FBrowser.PrintToPdf(File, Layout, Done); });
     if (!Ok) Error = TR("Het PDF-bestand kon niet geschreven worden: ") + File.toStdString();
     return Ok;
   }
 
   bool ToPrinter(QPrinter& Printer, std::string& Error) {
-    bool Done = false, Ok = false;
-    QWebEngineView* V = FBrowser.View();
-    auto C = QObject::connect(V, &QWebEngineView::printFinished, [&](bool R) {
-      Done = true;
-      Ok = R;
-    });
-    V->print(&Printer);
-    WaitFor([&] { return Done; }, PrintTimeoutMs);
-    QObject::disconnect(C);
+    const bool Ok = WaitForPrint([&](std::function<void(bool)> Done) { FBrowser.Print(&Printer, Done); });
     if (!Ok) Error = TR("De printer heeft de pagina niet aangenomen.");
     return Ok;
   }
 
 private:
+  // Start's print, waited for; false when it failed or did not end in time. A late end finds
+  // nothing to set.
+  static bool WaitForPrint(const std::function<void(std::function<void(bool)>)>& Start) {
+    auto Result = std::make_shared<std::optional<bool>>();
+    Start([Result](bool Ok) { *Result = Ok; });
+    WaitFor([&] { return Result->has_value(); }, PrintTimeoutMs);
+    return Result->value_or(false);
+  }
+
   TMsgFull FMsg;
   QWidget FHost;  // the browser's parent; never shown
   TWVBrowser FBrowser;

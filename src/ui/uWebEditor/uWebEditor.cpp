@@ -19,8 +19,6 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "platform/webview/EditorPage.h"
 #include "platform/webview/WebView.h"
@@ -146,7 +144,7 @@ void TWebEditor::WvAfterCreated() {
   if (UsesMemo()) return;
   FCreated = true;
   FParentWv->UpdateSize();
-  if (QWebEngineView* V = FWv->View()) {
+  if (QWidget* V = FWv->View()) {
     V->setAcceptDrops(true);
     WatchDrops(V);
     const bool Focused = hasFocus();
@@ -476,7 +474,7 @@ void TWebEditor::DropFiles(const QList<QUrl>& Urls, const QPoint& Pos) {
   double Zoom = 1;
   if (FWv && FWv->View()) {
     P = FWv->View()->mapFrom(this, Pos);
-    Zoom = FWv->View()->zoomFactor();
+    Zoom = FWv->ZoomFactor();
   }
   RunScript("tovanInsertAt(" + std::to_string(int(P.x() / Zoom)) + "," + std::to_string(int(P.y() / Zoom)) + "," +
             JsStr(Images) + ")");
