@@ -325,6 +325,28 @@ TEST_F(TextIndexTest, IndexerTickStopsAtItsBudget) {
   ExpectSameAnswers(DB, Cases(), "after ticks");
 }
 
+// The ticks' own writes merge no segments: the ticks after them merge in bounded steps until nothing
+// is left, and FTS5's settings are the store's own again after every tick.
+TEST_F(TextIndexTest, IdleTicksMergeTheIndexThemselvesAndLeaveItsSettings) {
+  Generate(80);
+  DB.RebuildTextIndex();
+  DB.Exec("DELETE FROM msg_search WHERE message_id > 40");
+  DB.FIndexCursor = 0;
+  DB.FIndexTickBudget = std::chrono::milliseconds(0);  // a step a tick: the most segments
+  int Ticks = 0;
+  while (DB.BuildSearchIndex(25) > 0 && ++Ticks < 2000) {
+  }
+  EXPECT_LT(Ticks, 2000);
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  for (const char* T : {"msg_fts", "msg_terms_fts"}) {
+    const std::string Config = std::string("SELECT v FROM ") + T + "_config WHERE k=:p0";
+    EXPECT_EQ(DB.Scalar(Config, {"automerge"}, 4), 4) << T;
+    EXPECT_EQ(DB.Scalar(Config, {"crisismerge"}, 16), 16) << T;
+    EXPECT_LT(DB.Scalar(std::string("SELECT count(DISTINCT segid) FROM ") + T + "_idx", {}, 0), 16) << T;
+  }
+  ExpectSameAnswers(DB, Cases(), "after merging ticks");
+}
+
 namespace {
 
 // The committed cursor of the word index, as another connection reads it.

@@ -421,6 +421,16 @@ private:
   static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
   int32_t BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline, bool AtLeastOne);
+  // An idle tick's writes to the word index merge none of its segments (FTS5's automatic and crisis
+  // merges can rewrite megabytes inside one insert); EndDeferredMerges puts the store's settings
+  // back in the same transaction and leaves the merging to MergeTextIndex at the next tick.
+  void DeferTextMerges();
+  void EndDeferredMerges();
+  // Bounded merge steps of the word index's segments until Until (one at least); true while there
+  // is more to merge.
+  bool MergeTextIndex(std::chrono::steady_clock::time_point Until);
+  // BuildSearchIndex's work after the merging.
+  int32_t IndexTick(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline);
   void ForEachTextRow(const std::string& Condition, const TArgs& Args,
                       const std::function<void(int64_t, std::vector<std::string>&)>& Fn);
   // The index's expression for one search word, Exact when its rows need no check with LIKE;
@@ -458,6 +468,7 @@ private:
   int FScopeDepth = 0;
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
+  bool FMergeDebt = true;    // the word index may have segments to merge (found out at the first tick)
   struct TTermHash {
     using is_transparent = void;
     size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }

@@ -383,8 +383,18 @@ void TMailDB::MoveSearchRowCursor(int64_t To) {
 int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   if (MaxCount <= 0) return 0;  // a negative LIMIT would mean no limit
   // One call is one tick of the interface thread's idle timer: it stops taking messages once
-  // FIndexTickBudget has passed (after the first), whatever MaxCount allows.
-  const auto Deadline = std::chrono::steady_clock::now() + FIndexTickBudget;
+  // FIndexTickBudget has passed (after the first), whatever MaxCount allows. What the ticks before
+  // wrote to the word index is merged first, in up to half of it; a tick that cannot finish that
+  // does nothing else.
+  const auto Start = std::chrono::steady_clock::now(), Deadline = Start + FIndexTickBudget;
+  if (!FMergeDebt) return IndexTick(MaxCount, Deadline);
+  const bool More = MergeTextIndex(Start + FIndexTickBudget / 2);
+  const int32_t Done = More ? 1 : IndexTick(MaxCount, Deadline);
+  Commit();  // the merge's writes, when the tick wrote nothing else
+  return Done;
+}
+
+int32_t TMailDB::IndexTick(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline) {
   // Messages get their search row when stored, so the ids above the persisted cursor are all that
   // is looked at, SearchRowWindow of them a tick: a finished store costs one look-up.
   const int64_t From = SearchRowCursor(), Newest = Scalar("SELECT max(id) FROM messages", {}, 0);
@@ -412,6 +422,7 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
   constexpr size_t Step = 1;
   size_t Done = 0;
   TWriteScope Scope(*this);
+  DeferTextMerges();
   while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
     const size_t End = std::min(IDs.size(), Done + Step);
     std::string Batch = "m.id IN (";
@@ -427,6 +438,7 @@ int32_t TMailDB::BuildSearchIndex(int32_t MaxCount) {
     Done = End;
   }
   MoveSearchRowCursor(IDs[Done - 1]);
+  EndDeferredMerges();
   Scope.Release();
   Commit();
   BuildTextIndexUntil(MaxCount * TextIndexBatchFactor, Deadline, false);

@@ -251,6 +251,55 @@ void TMailDB::FlushStagedText() {
   Exec("INSERT INTO msg_terms_fts(rowid, term) SELECT id, term FROM msg_terms WHERE id>:p0", {Before});
 }
 
+namespace {
+
+// The word index's two FTS5 tables.
+const char* const TextIndexTables[] = {"msg_fts", "msg_terms_fts"};
+constexpr int MergeStepPages = 8;  // of the index's pages written by one bounded merge step
+// FTS5's own settings, which the store never changes; during a tick the segments a level may
+// gather before a merge is forced go up to TickCrisisMerge.
+constexpr int DefaultAutomerge = 4, DefaultCrisisMerge = 16, TickCrisisMerge = 64;
+
+}  // namespace
+
+void TMailDB::DeferTextMerges() {
+  for (const char* T : TextIndexTables) {
+    const std::string Cmd = std::string("INSERT INTO ") + T + "(" + T + ", rank) VALUES(:p0, :p1)";
+    Exec(Cmd, {"automerge", 0});
+    Exec(Cmd, {"crisismerge", TickCrisisMerge});
+  }
+}
+
+void TMailDB::EndDeferredMerges() {
+  for (const char* T : TextIndexTables) {
+    const std::string Cmd = std::string("INSERT INTO ") + T + "(" + T + ", rank) VALUES(:p0, :p1)";
+    Exec(Cmd, {"automerge", DefaultAutomerge});
+    Exec(Cmd, {"crisismerge", DefaultCrisisMerge});
+  }
+  FMergeDebt = true;
+}
+
+bool TMailDB::MergeTextIndex(std::chrono::steady_clock::time_point Until) {
+  // A positive step merges only a level that has gathered segments (or goes on with a merge begun);
+  // a step that changes no more than its own command row found nothing to merge.
+  bool More = false;
+  for (const char* T : TextIndexTables) {
+    const std::string Cmd = std::string("INSERT INTO ") + T + "(" + T + ", rank) VALUES('merge', :p0)";
+    for (;;) {
+      const int64_t Before = sqlite3_total_changes64(FConn);
+      Exec(Cmd, {MergeStepPages});
+      if (sqlite3_total_changes64(FConn) - Before < 2) break;
+      if (std::chrono::steady_clock::now() >= Until) {
+        More = true;
+        break;
+      }
+    }
+    if (More) break;
+  }
+  FMergeDebt = More;
+  return More;
+}
+
 void TMailDB::IndexText(const std::string& Condition, const TArgs& Args) {
   StageText("(" + Condition + ") AND NOT " + std::string(TextIndexed), Args, false);
   FlushStagedText();
@@ -414,7 +463,10 @@ int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock
       Last = Q->AsInt(1);
     }
     if (N == 0) break;
-    if (!Scope) Scope.emplace(*this);
+    if (!Scope) {
+      Scope.emplace(*this);
+      if (Timed) DeferTextMerges();
+    }
     StageText("m.id>:p0 AND m.id<=:p1 AND NOT " + std::string(TextIndexed), {From, Last}, false);
     FlushStagedText();
     Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {CursorKey, Last});
@@ -422,6 +474,7 @@ int32_t TMailDB::BuildTextIndexUntil(int32_t MaxCount, std::chrono::steady_clock
     Done += N;
   }
   if (!Scope) return 0;
+  if (Timed) EndDeferredMerges();
   Scope->Release();
   FTextCursor = Cursor;
   Commit();
