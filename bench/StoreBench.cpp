@@ -614,6 +614,12 @@ int main(int argc, char** argv) {
       if (N == 0) break;
       Times.push_back(MsSince(T));
       Messages += N;
+      // The program's ticks come a quarter of a second apart, time enough for the log to be copied
+      // into the database and started again; back to back it would only grow.
+      if (Times.size() % 250 == 0) {
+        DB.Commit();
+        DB.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      }
     }
     std::sort(Times.begin(), Times.end());
     double Sum = 0;

@@ -1,5 +1,4 @@
 // platform/webengine/EditorProfile.cpp — the profile, scheme and request filter of the program's own pages.
-#include <QBuffer>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -35,10 +34,7 @@ public:
     QByteArray Html;
     const QString Path = OwnPath(Job->requestUrl());
     if (Path.isEmpty() || !FSource->FindPage(Path, Html)) return Job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    auto* B = new QBuffer(Job);
-    B->setData(Html);
-    B->open(QIODevice::ReadOnly);
-    Job->reply("text/html;charset=utf-8", B);
+    ReplyFromMemory(Job, "text/html;charset=utf-8", Html);
   }
 
 private:
@@ -74,20 +70,7 @@ QObject* NewEditorProfile(TWVEditorSource* Source, QObject* Owner) {
   Profile->installUrlSchemeHandler(EditorPageScheme, new TEditorSchemes(Source, Profile));
   Profile->setUrlRequestInterceptor(new TEditorFilter(Source, Profile));
   QWebEngineSettings* St = Profile->settings();
+  ShutPageSettings(St);
   St->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-  St->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  St->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-  St->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  St->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  St->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-  St->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  St->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-  St->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-  St->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  St->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-  St->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-  St->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-  St->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-  St->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
   return Profile;
 }

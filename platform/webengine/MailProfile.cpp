@@ -1,7 +1,6 @@
 // platform/webengine/MailProfile.cpp — the mail pages' profile: nothing on disk, scripts and file
 // access off, the page and its inline parts served from memory through the program's schemes, and
 // every request for remote content filtered.
-#include <QBuffer>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -33,13 +32,6 @@ void RegisterMailSchemes() {
 
 namespace {
 
-void Reply(QWebEngineUrlRequestJob* Job, const QByteArray& Type, const QByteArray& Data) {
-  auto* B = new QBuffer(Job);
-  B->setData(Data);
-  B->open(QIODevice::ReadOnly);
-  Job->reply(Type, B);
-}
-
 class TMailSchemes : public QWebEngineUrlSchemeHandler {
 public:
   TMailSchemes(TWVMailSource* Source, QObject* Owner) : QWebEngineUrlSchemeHandler(Owner), FSource(Source) {}
@@ -49,11 +41,11 @@ public:
     QByteArray Type, Data;
     if (U.scheme() == MailPageScheme) {
       if (!FSource->FindPage(U.path(), Data)) return Job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-      return Reply(Job, "text/html;charset=utf-8", Data);
+      return ReplyFromMemory(Job, "text/html;charset=utf-8", Data);
     }
     const QString Id = QUrl::fromPercentEncoding(U.path(QUrl::FullyEncoded).toUtf8());
     if (!FSource->ServePart(Id, Type, Data)) return Job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    Reply(Job, Type.isEmpty() ? QByteArray("application/octet-stream") : Type, Data);
+    ReplyFromMemory(Job, Type.isEmpty() ? QByteArray("application/octet-stream") : Type, Data);
   }
 
 private:
@@ -98,23 +90,10 @@ public:
     FProfile->installUrlSchemeHandler(MailPartScheme, Schemes);
     FProfile->setUrlRequestInterceptor(new TMailFilter(Source, this));
     QWebEngineSettings* S = FProfile->settings();
+    ShutPageSettings(S);
     S->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    S->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    S->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    S->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    S->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    S->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    S->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    S->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    S->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    S->setAttribute(QWebEngineSettings::WebGLEnabled, false);
     S->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    S->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     S->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-    S->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
   }
 

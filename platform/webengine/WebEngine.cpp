@@ -4,12 +4,34 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+
+void ReplyFromMemory(QWebEngineUrlRequestJob* Job, const QByteArray& Type, const QByteArray& Data) {
+  auto* B = new QBuffer(Job);
+  B->setData(Data);
+  B->open(QIODevice::ReadOnly);
+  Job->reply(Type, B);
+}
+
+void ShutPageSettings(QWebEngineSettings* S) {
+  for (const auto A : {QWebEngineSettings::JavascriptCanOpenWindows, QWebEngineSettings::JavascriptCanAccessClipboard,
+                       QWebEngineSettings::LocalContentCanAccessFileUrls,
+                       QWebEngineSettings::LocalContentCanAccessRemoteUrls, QWebEngineSettings::LocalStorageEnabled,
+                       QWebEngineSettings::PluginsEnabled, QWebEngineSettings::PdfViewerEnabled,
+                       QWebEngineSettings::AutoLoadIconsForPage, QWebEngineSettings::NavigateOnDropEnabled,
+                       QWebEngineSettings::HyperlinkAuditingEnabled, QWebEngineSettings::DnsPrefetchEnabled,
+                       QWebEngineSettings::WebGLEnabled, QWebEngineSettings::AllowRunningInsecureContent,
+                       QWebEngineSettings::ScreenCaptureEnabled})
+    S->setAttribute(A, false);
+}
 
 namespace {
 

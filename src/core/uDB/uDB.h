@@ -468,7 +468,7 @@ private:
   int FScopeDepth = 0;
   bool FCommitPending = false;
   int64_t FTextCursor = -1;  // -1: not read yet
-  bool FMergeDebt = true;    // the word index may have segments to merge (found out at the first tick)
+  bool FMergeDebt = false;   // the ticks wrote segments to the word index that are still to merge
   struct TTermHash {
     using is_transparent = void;
     size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
