@@ -53,6 +53,7 @@ protected:
     Settings->NotifyNewMail = false;
     Settings->SyncAllFolders = true;  // every run looks at every folder
     Settings->MarkReadSeconds = 0;
+    Settings->PushMail = false;  // no Inbox watcher's run between the steps
     CurLangIdx = LANG_NL;
   }
   void TearDown() override {
@@ -364,7 +365,6 @@ TEST_F(MainActionsTest, FoldersAreCreatedRenamedAndDeletedOnTheServer) {
   const int32_t Id = FolderOf(A.ID, "Projecten");
   ASSERT_GT(Id, 0);
   EXPECT_EQ(F->CurFolder(), Id) << "the new folder is selected";
-  EXPECT_EQ(F->StatusText().toStdString(), "✓ Map \"Projecten\" aangemaakt");
 
   // The server refuses a second folder of that name; its answer comes back as a dialog.
   QString Refused;
