@@ -415,6 +415,9 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  // Stages message ID's row out of the word index and back in with its search row rewritten to Text
+  // (written here); the row's other values are made once for both.
+  void RestageWithSearchText(int32_t ID, const std::string& Text);
   // Stages the new message ID's index row that PrepareInsert made.
   void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
   void InsertStagedRows();

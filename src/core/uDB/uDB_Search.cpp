@@ -418,24 +418,15 @@ int32_t TMailDB::IndexTick(int32_t MaxCount, std::chrono::steady_clock::time_poi
     return ReclaimAttachmentCopies(std::max(1, MaxCount / 5));
   }
   // One message at a time until the deadline: its search row is written while the word index
-  // takes it out and back in (the ids are numbers of our own).
-  constexpr size_t Step = 1;
+  // takes it out and back in.
   size_t Done = 0;
   TWriteScope Scope(*this);
   DeferTextMerges();
   while (Done < IDs.size() && (Done == 0 || std::chrono::steady_clock::now() < Deadline)) {
-    const size_t End = std::min(IDs.size(), Done + Step);
-    std::string Batch = "m.id IN (";
-    for (size_t I = Done; I < End; ++I) Batch += (I > Done ? "," : "") + std::to_string(IDs[I]);
-    Batch += ')';
-    StageText(Batch + " AND " + TextIndexed, {}, true);
-    for (size_t I = Done; I < End; ++I) {
-      TMsgFull M;
-      WriteSearchRow(IDs[I], GetMessage(IDs[I], M, true) ? MakeSearchText(M) : std::string());
-    }
-    StageText(Batch, {}, false);
+    TMsgFull M;
+    RestageWithSearchText(IDs[Done], GetMessage(IDs[Done], M, true) ? MakeSearchText(M) : std::string());
     FlushStagedText();
-    Done = End;
+    ++Done;
   }
   MoveSearchRowCursor(IDs[Done - 1]);
   EndDeferredMerges();

@@ -50,6 +50,7 @@ const char* const SourceSelect =
     "SELECT m.id, m.subject, m.from_name, m.from_addr, m.to_list, m.cc_list, m.bcc_list, m.reply_to, m.snippet, "
     "m.body_text, m.body_html, s.txt FROM messages m LEFT JOIN msg_search s ON s.message_id=m.id WHERE ";
 constexpr int SourceFields = 11;  // the text columns of SourceSelect after the id
+constexpr int SearchTextColumn = 10;  // s.txt's
 
 const char* const CursorKey = "text_index_cursor";
 
@@ -232,6 +233,30 @@ void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool De
     for (auto& C : Cols) Values.emplace_back(std::move(C));
     Exec(SQL, Values);
   });
+}
+
+void TMailDB::RestageWithSearchText(int32_t ID, const std::string& Text) {
+  IndexStagedRows();
+  static const std::string SQL = StageInsertSQL();
+  auto Stage = [&](bool Delete, std::vector<std::string> Cols) {
+    if (!Delete)
+      ForEachRowTerm(Cols, [&](std::string_view T) {
+        if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+      });
+    TArgs Values{Delete ? TParam("delete") : TParam(), ID};
+    for (auto& C : Cols) Values.emplace_back(std::move(C));
+    Exec(SQL, Values);
+  };
+  std::optional<std::vector<std::string>> Row;
+  ForEachTextRow("m.id=:p0 AND " + std::string(TextIndexed), {ID}, [&](int64_t, std::vector<std::string>& Cols) {
+    Row = Cols;
+    Stage(true, std::move(Cols));
+  });
+  WriteSearchRow(ID, Text);
+  if (!Row) return StageText("m.id=:p0", {ID}, false);
+  // Only the search row's column changes; the rest, the raw message's above all, is the same.
+  (*Row)[SearchTextColumn] = IndexForm(Folded(" " + Text));  // as WriteSearchRow stores it
+  Stage(false, std::move(*Row));
 }
 
 // Everything staged goes into the index in one statement each: FTS5 writes what a statement added
