@@ -347,6 +347,24 @@ TEST_F(TextIndexTest, IdleTicksMergeTheIndexThemselvesAndLeaveItsSettings) {
   ExpectSameAnswers(DB, Cases(), "after merging ticks");
 }
 
+// A merge step still running at the end of its time is undone, and with it nothing else: not the
+// word index's answers, not a write of the store's made before the tick.
+TEST_F(TextIndexTest, AMergeStepCutShortUndoesOnlyItself) {
+  Generate(40);
+  DB.RebuildTextIndex();
+  DB.FIndexTickBudget = std::chrono::milliseconds(0);
+  DB.FMergeCheckOps = 1;  // every step runs past its time
+  for (int I = 0; I < 3; ++I) EXPECT_GT(DB.BuildSearchIndex(25), 0);  // the backlog goes on: merges come
+  DB.Exec("INSERT OR REPLACE INTO settings(key, value) VALUES('pending', 'yes')");  // not committed yet
+  while (DB.BuildSearchIndex(25) > 0) {
+  }
+  DB.Commit();
+  TMailDB Other(DB.FileName());
+  EXPECT_EQ(Other.GetSetting("pending", "no"), "yes");
+  EXPECT_EQ(DB.TextBacklogCount(), 0);
+  ExpectSameAnswers(DB, Cases(), "after merges cut short");
+}
+
 namespace {
 
 // The committed cursor of the word index, as another connection reads it.

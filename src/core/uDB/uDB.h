@@ -361,6 +361,7 @@ public:
   // Every message up to this id has its search row (stored as search_row_cursor; -1: not read yet).
   int32_t FIndexCursor = -1;
   std::chrono::milliseconds FIndexTickBudget{6};  // how long one BuildSearchIndex call may go on
+  int FMergeCheckOps = 1000;  // virtual machine steps between looks at the clock during a merge step
   bool FUseTextIndex = true;  // false: every search scans, as the index's answers are checked against
   // New messages' index rows written with one statement (and one commit's at the latest): more are
   // cheaper a message, fewer keep each step of the interface thread short.

@@ -306,20 +306,33 @@ void TMailDB::EndDeferredMerges() {
 
 bool TMailDB::MergeTextIndex(std::chrono::steady_clock::time_point Until) {
   // A positive step merges only a level that has gathered segments (or goes on with a merge begun);
-  // a step that changes no more than its own command row found nothing to merge.
-  bool More = false;
+  // a step that changes no more than its own command row found nothing to merge. A step can only
+  // stop between terms, so one that goes on with the merge of large segments (begun by FTS5 in
+  // other writes) may rewrite a common term's whole list: a step still running at Until is undone,
+  // and such merges are left to those writes, as before. An interrupted statement rolls back its
+  // whole transaction, so each step runs in one of its own.
+  using TClock = std::chrono::steady_clock;
+  const auto Late = [](void* At) { return TClock::now() >= *static_cast<const TClock::time_point*>(At) ? 1 : 0; };
+  bool More = false, Cut = FScopeDepth > 0;  // inside an operation nothing may roll it back
   for (const char* T : TextIndexTables) {
     const std::string Cmd = std::string("INSERT INTO ") + T + "(" + T + ", rank) VALUES('merge', :p0)";
-    for (;;) {
+    while (!More && !Cut) {
+      Commit();
       const int64_t Before = sqlite3_total_changes64(FConn);
-      Exec(Cmd, {MergeStepPages});
-      if (sqlite3_total_changes64(FConn) - Before < 2) break;
-      if (std::chrono::steady_clock::now() >= Until) {
-        More = true;
-        break;
+      sqlite3_progress_handler(FConn, FMergeCheckOps, Late, &Until);
+      try {
+        Exec(Cmd, {MergeStepPages});
+      } catch (const EDatabaseError& E) {
+        if ((E.Code() & 0xff) != SQLITE_INTERRUPT) {
+          sqlite3_progress_handler(FConn, 0, nullptr, nullptr);
+          throw;
+        }
+        Cut = true;
       }
+      sqlite3_progress_handler(FConn, 0, nullptr, nullptr);
+      if (Cut || sqlite3_total_changes64(FConn) - Before < 2) break;
+      More = TClock::now() >= Until;
     }
-    if (More) break;
   }
   FMergeDebt = More;
   return More;
