@@ -430,8 +430,8 @@ private:
   // back in the same transaction and leaves the merging to MergeTextIndex at the next tick.
   void DeferTextMerges();
   void EndDeferredMerges();
-  // Bounded merge steps of the word index's segments until Until (one at least); true while there
-  // is more to merge.
+  // Merge steps of the word index's segments until Until, each committed on its own; one still
+  // running at Until is undone. True while there is more to merge.
   bool MergeTextIndex(std::chrono::steady_clock::time_point Until);
   // BuildSearchIndex's work after the merging.
   int32_t IndexTick(int32_t MaxCount, std::chrono::steady_clock::time_point Deadline);
