@@ -54,7 +54,6 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   RestoreWindowState();
 
   FMailtoTimer->start();
-  if (!StartupMailto.empty()) QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
 }
 
 TMainForm::~TMainForm() {
@@ -81,6 +80,8 @@ void TMainForm::showEvent(QShowEvent* E) {
   ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
   FListCtl->StartIndexing();
   QTimer::singleShot(0, this, [] { RegisterAgainWhenMoved(); });  // after the window appeared
+  QTimer::singleShot(0, this, [this] { FirstRun(); });
+  QTimer::singleShot(0, this, [this] { StartupMailtoEv(); });
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
   if (FProbePending) centralWidget()->installEventFilter(this);
@@ -90,32 +91,14 @@ bool TMainForm::eventFilter(QObject* O, QEvent* E) {
   if (O == FSplit1 && E->type() == QEvent::Resize) FitPanes();
   if (O == FSearch && E->type() == QEvent::Resize) FitScopeButton();
   if (E->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(E)->key();
-    // Enter in the list opens the message in its own window; Escape in the search box clears it.
-    if (O == FList && (Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
-      if (QAction* A = Command(mcOpenWindow); A->isEnabled()) A->trigger();
-      return true;
-    }
-    if (O == FSearch->Edit() && Key == Qt::Key_Escape) {
-      ClearSearch();
-      return true;
-    }
+    if (O == FList && WindowKey(static_cast<QKeyEvent*>(E), kfList)) return true;
+    if (O == FSearch->Edit() && WindowKey(static_cast<QKeyEvent*>(E), kfSearch)) return true;
   }
   if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
     FProbePending = false;
     QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
   }
   return QMainWindow::eventFilter(O, E);
-}
-
-void TMainForm::closeEvent(QCloseEvent* E) {
-  SaveWindowState();
-  FMailtoTimer->stop();
-  FCheckTimer->stop();
-  SetTaskbarUnread(0);
-  FBadgeCount = 0;
-  FTray->hide();
-  QMainWindow::closeEvent(E);
 }
 
 // ---- commands still to come ----------------------------------------------------------------

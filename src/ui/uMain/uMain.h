@@ -16,6 +16,7 @@
 #include "uTheme.h"
 #include "uTypes.h"
 
+class QKeyEvent;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
@@ -47,6 +48,21 @@ QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens);
 // their least widths, each in proportion to it; below the sum of the least widths, in proportion to those.
 struct TPaneWidths { int Side, List, View; };
 TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int ListMin, int ViewMin);
+
+// Where the keyboard is when a key comes to the window, and what the window makes of it.
+enum TKeyFocus { kfList, kfTree, kfSearch, kfViewer };
+enum TKeyAction {
+  kaPass, kaHelp, kaPrint, kaNew, kaSync, kaReplyAll, kaReply, kaForward, kaFocusSearch, kaMarkRead,
+  kaMarkUnread, kaSelectAll, kaToggleFlag, kaDelete, kaDeleteForever, kaOpenWindow, kaClearSearch
+};
+// The window's keys: Ctrl counts when held with other modifiers too (Shift picks the variant); in the
+// search box Ctrl+P, Ctrl+U, Ctrl+A, Insert and Delete stay the box's own.
+TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus);
+// Where the manual is looked for, the first existing file winning: the interface language's manual,
+// then the plain one, each next to the program, in its docs folder and in /usr/share/doc/tovanmail,
+// last the plain one in the per-user folder.
+std::vector<std::string> HelpCandidates(const std::string& ProgramDir, const std::string& LangUpper,
+                                        const std::string& ConfigDir);
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -111,9 +127,13 @@ public:
   int ServerWorkRunning() const { return FServerWork; }
   bool UploadRunning() const { return FUpload != nullptr; }
   bool SyncRunning() const;  // a synchronisation worker is under way
+  TSyncControl* SyncControl() const { return FSyncCtl; }
+  // How long closing waits for a running synchronisation before it leaves it behind, detached.
+  static constexpr int SyncStopWaitMs = 6000;
 
 protected:
   void closeEvent(QCloseEvent* E) override;
+  void changeEvent(QEvent* E) override;
   void showEvent(QShowEvent* E) override;
   bool eventFilter(QObject* O, QEvent* E) override;
 
@@ -153,6 +173,12 @@ private:
   void TreeDropMessages(int Node, int32_t SourceFolder, const std::vector<int32_t>& Ids);
 
   void MailtoTimer();  // polls the hand-off queue of later starts
+  // Life of the window (uMain_Lifecycle.cpp).
+  void FirstRun();
+  void StartupMailtoEv();
+  bool WindowKey(QKeyEvent* K, TKeyFocus Focus);  // true when the window took the key
+  bool CloseComposers();
+  void EmptyTrashOnExit();
   void BringMainForward();
 
   // Commands of the dialogs this window opens.

@@ -1,9 +1,16 @@
-// uMain_Lifecycle.cpp — the window as a whole: links and show requests handed over by later starts,
-// the dialogs for accounts, the address book, the settings and the Outlook import, new messages and
-// mailto: links in the composer; help, still to come.
+// uMain_Lifecycle.cpp — the window as a whole: the work after its first show, links and show
+// requests handed over by later starts, the dialogs for accounts, the address book, the settings and
+// the Outlook import, new messages and mailto: links in the composer, the manual, the keys the
+// command table leaves to the window, the tray, and the orderly close.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 #include "uAccountsForm.h"
@@ -12,6 +19,11 @@
 #include "uImportOutlookForm.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uMain_List.h"
+#include "uMain_Sync.h"
+#include "platform/sys/Folders.h"
+#include "uLang.h"
+#include "uSettings.h"
 #include "uSettingsForm.h"
 #include "uTaskbar.h"
 
@@ -23,7 +35,7 @@ void TMainForm::MailtoTimer() {
   FMailtoTimer->stop();  // opening the links may run a nested event loop
   if (WantShow || Links.empty()) BringMainForward();
   for (const auto& L : Links) OpenMailtoLink(L);
-  FMailtoTimer->start();
+  if (!FClosingDown) FMailtoTimer->start();
 }
 
 // Composers opened from here are centred on this window and report their store changes to it; the
@@ -100,7 +112,202 @@ void TMainForm::ActSettings() {
   OnSettingsApplied = nullptr;
   if (DataRestartRequested) close();
 }
-void TMainForm::ActHelp() { NotAvailable("Handleiding"); }
 void TMainForm::ActImportOutlook() {
   if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+}
+
+// ---- after the first show ------------------------------------------------------------------------
+
+// With an account: the address book is filled from the stored mail once, then the check on start-up.
+// Without one: the welcome, then the accounts dialog on a new account.
+void TMainForm::FirstRun() {
+  if (FClosingDown) return;
+  RefreshAccounts();
+  if (FAccounts.empty()) {
+    QMessageBox::information(this, QStr(TR("Welkom bij Tovan Mail")),
+                             QStr(TR("Welkom! Voeg eerst een e-mailaccount toe. Je kunt later zoveel accounts toevoegen als je wilt.")));
+    if (!FClosingDown) ActAddAccount();
+    return;
+  }
+  try {
+    if (MailDB->GetSetting("contacts.imported", "0") == "0") {
+      MailDB->ImportContactsFromMail();
+      MailDB->SetSetting("contacts.imported", "1");
+    }
+  } catch (const std::exception& E) {
+    SetStatus(TR("Adresboek: ") + E.what());
+  }
+  if (Settings->CheckOnStartup) ActSync();
+}
+
+// The link this process was started with opens once there is an account to write from.
+void TMainForm::StartupMailtoEv() {
+  if (FClosingDown || StartupMailto.empty()) return;
+  RefreshAccounts();
+  if (FAccounts.empty()) return;
+  const std::string Link = StartupMailto;
+  StartupMailto.clear();
+  OpenMailtoLink(Link);
+}
+
+// ---- the tray ----------------------------------------------------------------------------------
+
+void TMainForm::changeEvent(QEvent* E) {
+  QMainWindow::changeEvent(E);
+  if (E->type() != QEvent::WindowStateChange || !isMinimized() || !Settings || !Settings->MinimizeToTray) return;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;  // a hidden window without a tray could not come back
+  FTray->setVisible(true);
+  QTimer::singleShot(0, this, [this] {
+    if (isMinimized()) hide();
+  });
+}
+
+// ---- the manual ----------------------------------------------------------------------------------
+
+std::vector<std::string> HelpCandidates(const std::string& ProgramDir, const std::string& LangUpper,
+                                        const std::string& ConfigDir) {
+  const std::string Prog = IncludeTrailingPathDelimiter(ProgramDir);
+  const std::vector<std::string> Folders = {Prog, Prog + "docs/", "/usr/share/doc/tovanmail/"};
+  std::vector<std::string> R;
+  for (const std::string& Name : {"TovanMail_Handleiding_" + LangUpper + ".pdf", std::string("TovanMail_Handleiding.pdf")})
+    for (const std::string& F : Folders) R.push_back(F + Name);
+  R.push_back(IncludeTrailingPathDelimiter(ConfigDir) + "TovanMail_Handleiding.pdf");
+  return R;
+}
+
+void TMainForm::ActHelp() {
+  const std::string ProgramDir = QApplication::applicationDirPath().toStdString();
+  std::string Lang = LangCode();
+  for (char& C : Lang) C = char(std::toupper((unsigned char)C));
+  for (const std::string& Path : HelpCandidates(ProgramDir, Lang, ConfigDir())) {
+    if (!FileExists(Path)) continue;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QStr(Path))))
+      QMessageBox::warning(this, QStr(TR("Handleiding")),
+                           QStr(TR("De handleiding kon niet geopend worden.") + "\n" +
+                                TR("Is er een PDF-lezer geïnstalleerd (bv. Microsoft Edge of Adobe Reader)?") + "\n\n" + Path));
+    return;
+  }
+  QMessageBox::information(this, QStr(TR("Handleiding")),
+                           QStr(TR("Het bestand ") + "TovanMail_Handleiding.pdf" + TR(" werd niet gevonden.") + "\n" +
+                                TR("Zet het in dezelfde map als TovanMail.exe:") + "\n" + ProgramDir));
+}
+
+// ---- keys ------------------------------------------------------------------------------------------
+
+TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
+  const bool Ctrl = Mods & Qt::ControlModifier, Shift = Mods & Qt::ShiftModifier;
+  const bool InEdit = Focus == kfSearch;
+  if (Ctrl) {
+    switch (Key) {
+      case Qt::Key_P: return InEdit ? kaPass : kaPrint;
+      case Qt::Key_N: return kaNew;
+      case Qt::Key_R: return Shift ? kaReplyAll : kaReply;
+      case Qt::Key_F: return kaForward;
+      case Qt::Key_E: return kaFocusSearch;
+      case Qt::Key_Q: return kaMarkRead;
+      case Qt::Key_U: return InEdit ? kaPass : kaMarkUnread;
+      case Qt::Key_A: return InEdit ? kaPass : kaSelectAll;
+      default: break;
+    }
+  }
+  switch (Key) {
+    case Qt::Key_F1: return kaHelp;
+    case Qt::Key_F5: return kaSync;
+    case Qt::Key_Insert: return InEdit ? kaPass : kaToggleFlag;
+    case Qt::Key_Delete: return InEdit ? kaPass : (Shift ? kaDeleteForever : kaDelete);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Focus == kfList ? kaOpenWindow : kaPass;
+    case Qt::Key_Escape: return Focus == kfSearch ? kaClearSearch : kaPass;
+    default: return kaPass;
+  }
+}
+
+// The keys the command table's shortcuts do not reach: Enter in the list, Escape in the search box,
+// and the command keys held with further modifiers.
+bool TMainForm::WindowKey(QKeyEvent* K, TKeyFocus Focus) {
+  const TKeyAction A = FormKey(K->key(), K->modifiers(), Focus);
+  auto Run = [this](TMainCommand Id) {
+    if (QAction* C = Command(Id); C->isEnabled()) C->trigger();
+    return true;
+  };
+  switch (A) {
+    case kaPass: return false;
+    case kaOpenWindow: return Run(mcOpenWindow);
+    case kaClearSearch: ClearSearch(); return true;
+    default: break;
+  }
+  // A key the command table owns exactly is left to its shortcut.
+  const QKeySequence Seq(K->keyCombination());
+  for (QAction* C : actions())
+    if (C->shortcuts().contains(Seq)) return false;
+  static const std::pair<TKeyAction, TMainCommand> ByAction[] = {
+      {kaHelp, mcHelp},         {kaPrint, mcPrint},           {kaNew, mcNew},           {kaSync, mcSync},
+      {kaReplyAll, mcReplyAll}, {kaReply, mcReply},           {kaForward, mcForward},   {kaFocusSearch, mcFocusSearch},
+      {kaMarkRead, mcMarkRead}, {kaMarkUnread, mcMarkUnread}, {kaSelectAll, mcSelectAll}, {kaToggleFlag, mcToggleFlag},
+      {kaDelete, mcDelete},     {kaDeleteForever, mcDeleteForever}};
+  for (const auto& [Act, Id] : ByAction)
+    if (Act == A) return Run(Id);
+  return false;
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+namespace {
+// Runs hand-overs and events while Busy holds, at most LimitMs.
+void WaitWhile(const std::function<bool()>& Busy, qint64 LimitMs) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (Busy() && Waited.elapsed() < LimitMs) {
+    CheckSynchronize(20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+qint64 SendWaitMs() { return qint64((Settings ? Settings->TimeoutSec : 30) + 5) * 1000; }
+}  // namespace
+
+// Each open composer is asked as its own close asks (a send under way first ends); false when one
+// stays open, which keeps the program running.
+bool TMainForm::CloseComposers() {
+  for (QWidget* W : QApplication::topLevelWidgets()) {
+    QPointer<TComposeForm> C = qobject_cast<TComposeForm*>(W);
+    if (!C || !C->isVisible()) continue;
+    WaitWhile([&C] { return C && C->Sending(); }, SendWaitMs());
+    if (C && C->isVisible() && !C->close()) return false;
+  }
+  return true;
+}
+
+void TMainForm::EmptyTrashOnExit() {
+  if (!Settings || !Settings->EmptyTrashOnExit || !MailDB) return;
+  try {
+    for (const TAccount& A : FAccounts)
+      if (const int32_t Trash = MailDB->FolderByKind(A.ID, fkTrash); Trash > 0) MailDB->EmptyFolder(Trash);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "tovanmail: the trash could not be emptied: %s\n", E.what());
+  }
+}
+
+// The composers first (one that stays open keeps everything running), then the layout, the trash, the
+// timers and the badge, and the workers: each is asked to end and waited for a bounded time, and
+// nothing they report later reaches this window.
+void TMainForm::closeEvent(QCloseEvent* E) {
+  if (!FClosingDown && !CloseComposers()) {
+    E->ignore();
+    return;
+  }
+  if (!FClosingDown) {
+    SaveWindowState();
+    EmptyTrashOnExit();
+  }
+  FClosingDown = true;
+  FMailtoTimer->stop();
+  FCheckTimer->stop();
+  FListCtl->FIndexTimer->stop();
+  SetTaskbarUnread(0);
+  FBadgeCount = 0;
+  FTray->hide();
+  hide();  // gone for the user at once; the workers' last hand-overs still run below
+  FSyncCtl->StopAndWait(SyncStopWaitMs);
+  FinishServerWork();
+  QMainWindow::closeEvent(E);
 }

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +20,8 @@
 #include "uTheme.h"
 
 namespace {
+
+std::atomic<int> LiveSyncWorkers{0};
 
 constexpr TDateTime FolderThrottleDays = 2.0 / (24 * 60);  // a folder opened again within 2 minutes
 
@@ -62,12 +67,27 @@ TSyncWorkerFactory ThreadSyncWorker() {
       if (E.OnFolderDone) E.OnFolderDone();
     };
     T->OnDone = [E](void* Sender) {
+      *E.Terminate = nullptr;  // the worker frees itself from here on
       if (E.OnDone) E.OnDone(TThreadResult(*static_cast<TSyncThread*>(Sender)));
     };
+    T->OnTerminate = [] { --LiveSyncWorkers; };
+    *E.Terminate = [T] { T->Terminate(); };
+    ++LiveSyncWorkers;
     if (T->Start()) return true;  // frees itself after OnDone
+    --LiveSyncWorkers;
+    *E.Terminate = nullptr;
     delete T;
     return false;
   };
+}
+
+int SyncWorkersAlive() { return LiveSyncWorkers; }
+
+bool WaitForSyncWorkers(int LimitMs) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (LiveSyncWorkers > 0 && Waited.elapsed() < LimitMs) CheckSynchronize(20);
+  return LiveSyncWorkers == 0;
 }
 
 TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
@@ -75,6 +95,35 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
   ShowBalloon = [this](const QString& Title, const QString& Text) { DefaultBalloon(Title, Text); };
   FCheckTimer = new QTimer(this);
   connect(FCheckTimer, &QTimer::timeout, this, &TSyncControl::CheckTimer);
+}
+
+TSyncControl::~TSyncControl() {
+  Stop();
+  if (FLink) FLink->Running = nullptr;
+}
+
+void TSyncControl::Stop() {
+  FStopped = true;
+  FCheckTimer->stop();
+  FPendingFolder = FDelayFolder = 0;
+  if (!FLink) return;
+  FLink->Ctl = nullptr;
+  if (FLink->Terminate && *FLink->Terminate) (*FLink->Terminate)();
+  if (!FRunning) FLink.reset();
+}
+
+bool TSyncControl::StopAndWait(int LimitMs) {
+  Stop();
+  QElapsedTimer Waited;
+  Waited.start();
+  while (FRunning && Waited.elapsed() < LimitMs) {
+    CheckSynchronize(20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  const bool Ended = !FRunning;
+  if (FLink) FLink->Running = nullptr;  // a worker that outlives this controller clears nothing
+  FLink.reset();
+  return Ended;
 }
 
 void TSyncControl::ActSync() { StartSync(Settings->SyncAllFolders ? smAll : smQuick, 0, std::string()); }
@@ -105,7 +154,7 @@ void TSyncControl::SetSyncButton(bool Busy) {
 }
 
 void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path) {
-  if (FRunning) return;
+  if (FRunning || FStopped) return;
   static const TAccountArray None;
   const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
   if (Accounts.empty()) {
@@ -122,11 +171,24 @@ void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::strin
   R.SyncFlags = Settings->SyncFlags;
   R.TimeoutSec = Settings->TimeoutSec;
   TSyncEvents E;
-  E.OnStatus = [this](const std::string& Text, int32_t Progress) { SyncStatus(Text, Progress); };
-  E.OnFolderDone = [this] { SyncFolderDone(); };
-  E.OnDone = [this](const ISyncResult& Res) { SyncDone(Res); };
+  auto L = std::make_shared<TLink>();
+  L->Ctl = this;
+  L->Running = &FRunning;
+  L->Terminate = E.Terminate;
+  E.OnStatus = [L](const std::string& Text, int32_t Progress) {
+    if (L->Ctl) L->Ctl->SyncStatus(Text, Progress);
+  };
+  E.OnFolderDone = [L] {
+    if (L->Ctl) L->Ctl->SyncFolderDone();
+  };
+  E.OnDone = [L](const ISyncResult& Res) {
+    if (L->Ctl) return L->Ctl->SyncDone(Res);
+    if (L->Running) *L->Running = false;  // stopped: its end is all that still counts
+  };
   FRunning = true;
+  FLink = L;
   if (Factory(R, E)) return;
+  FLink.reset();
   FRunning = false;
   if (Mode != smFolder) SetSyncButton(false);
   SyncStatus("⚠ " + TR("Ophalen kon niet starten: het systeem gaf geen nieuwe thread. Sluit andere programma's en probeer het opnieuw."), -1);
@@ -180,6 +242,7 @@ void TSyncControl::SyncFolderDone() {
 
 void TSyncControl::SyncDone(const ISyncResult& R) {
   FRunning = false;
+  FLink.reset();
   SetSyncButton(false);
   if (FPendingFolder > 0) {
     FDelayFolder = FPendingFolder;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,18 @@ struct TSyncEvents {
   TStatusEvent OnStatus;
   std::function<void()> OnFolderDone;
   std::function<void(const ISyncResult& R)> OnDone;  // the last event of a worker
+  // The factory puts here how the worker is asked to end; called only before OnDone has run.
+  std::shared_ptr<std::function<void()>> Terminate = std::make_shared<std::function<void()>>();
 };
 
 // Starts a worker for R reporting through E; false when none could be started.
 using TSyncWorkerFactory = std::function<bool(const TSyncRequest& R, const TSyncEvents& E)>;
 // The real one: a TSyncThread on its own thread, freeing itself after its done event.
 TSyncWorkerFactory ThreadSyncWorker();
+// Workers ThreadSyncWorker started that have not yet ended (their last hand-over not yet run).
+int SyncWorkersAlive();
+// Runs the workers' hand-overs until none is alive or LimitMs passed; true when none is left.
+bool WaitForSyncWorkers(int LimitMs);
 
 // What the window provides. Every entry may be empty.
 struct TSyncHost {
@@ -70,6 +77,7 @@ class TSyncControl : public QObject {
   Q_OBJECT
 public:
   TSyncControl(const TSyncHost& Host, QObject* Parent = nullptr);
+  ~TSyncControl() override;
 
   TSyncWorkerFactory Factory;              // ThreadSyncWorker unless a test replaces it
   std::function<TDateTime()> Now;          // the wall clock
@@ -83,6 +91,11 @@ public:
   QTimer* FCheckTimer = nullptr;  // owned here
 
   bool Running() const { return FRunning; }
+  // Closing: a running worker is asked to end and nothing it reports reaches this controller or
+  // its window any more, except that its end clears Running; no new run starts.
+  void Stop();
+  // Stop, then runs hand-overs until the worker ended or LimitMs passed; true when it ended.
+  bool StopAndWait(int LimitMs);
   void ActSync();
   void SyncMenuClick(int ATag);  // 1 quick, 2 all folders, 3 this folder
   void StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path);
@@ -110,6 +123,14 @@ private:
 
   TSyncHost FHost;
   bool FRunning = false;
+  bool FStopped = false;
+  // What the running worker's events reach: this controller until Stop or its end.
+  struct TLink {
+    TSyncControl* Ctl = nullptr;
+    bool* Running = nullptr;  // still cleared by the worker's end after Stop
+    std::shared_ptr<std::function<void()>> Terminate;
+  };
+  std::shared_ptr<TLink> FLink;
 };
 
 // "hh:nn" of a date-time.
