@@ -34,6 +34,7 @@ TEST(FormKey, KeysByModifiersAndFocus) {
       {Qt::Key_P, C, kfList, kaPrint},
       {Qt::Key_P, C, kfViewer, kaPrint},
       {Qt::Key_P, C, kfSearch, kaPass},
+      {Qt::Key_P, C, kfEdit, kaPass},
       {Qt::Key_N, C, kfTree, kaNew},
       {Qt::Key_F5, N, kfViewer, kaSync},
       {Qt::Key_R, C | S, kfList, kaReplyAll},
@@ -45,6 +46,8 @@ TEST(FormKey, KeysByModifiersAndFocus) {
       {Qt::Key_Q, C, kfSearch, kaMarkRead},
       {Qt::Key_U, C, kfList, kaMarkUnread},
       {Qt::Key_U, C, kfSearch, kaPass},  // the box's own: no message turns unread
+      {Qt::Key_U, C | A, kfEdit, kaPass},
+      {Qt::Key_U, C | A, kfTree, kaMarkUnread},
       {Qt::Key_A, C, kfList, kaSelectAll},
       {Qt::Key_A, C, kfSearch, kaPass},
       {Qt::Key_Insert, N, kfList, kaToggleFlag},
@@ -57,6 +60,12 @@ TEST(FormKey, KeysByModifiersAndFocus) {
       {Qt::Key_Return, N, kfTree, kaPass},
       {Qt::Key_Escape, N, kfSearch, kaClearSearch},
       {Qt::Key_Escape, N, kfList, kaPass},
+      {Qt::Key_Escape, N, kfEdit, kaPass},  // only the search box is cleared
+      {Qt::Key_Delete, S, kfEdit, kaPass},
+      {Qt::Key_Return, N, kfSearch, kaPass},  // the deep search's key
+      {Qt::Key_N, C | S, kfEdit, kaNew},
+      {Qt::Key_E, C, kfSearch, kaFocusSearch},
+      {Qt::Key_A, N, kfList, kaPass},  // a letter alone is no command
       {Qt::Key_V, C | S, kfList, kaPass},  // the move menu's key belongs to the command table alone
   };
   for (const TCase& K : Cases)
@@ -109,9 +118,11 @@ protected:
 
   void SetUp() override {
     CurLangIdx = LANG_NL;
+    TMainForm::FirstRunWork = true;
     Settings->CheckOnStartup = false;
     Settings->MinimizeToTray = false;
   }
+  void TearDown() override { TMainForm::FirstRunWork = false; }
   TAccount Imap(int Port) {
     TAccount A;
     A.Name = "Werk";

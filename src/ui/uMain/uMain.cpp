@@ -21,7 +21,6 @@
 #include "uMailView.h"
 #include "uMailto.h"
 #include "uSettings.h"
-#include "uSettingsForm.h"
 #include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
@@ -52,8 +51,6 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
       SelectFolder(MailDB->FolderByKind(FAccounts.front().ID, fkInbox));
   }
   RestoreWindowState();
-
-  FMailtoTimer->start();
 }
 
 TMainForm::~TMainForm() {
@@ -79,8 +76,9 @@ void TMainForm::showEvent(QShowEvent* E) {
   FShownOnce = true;
   ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
   FListCtl->StartIndexing();
-  QTimer::singleShot(0, this, [] { RegisterAgainWhenMoved(); });  // after the window appeared
+  // After the window appeared: a dialog of the first run shows over it.
   QTimer::singleShot(0, this, [this] { FirstRun(); });
+  QTimer::singleShot(0, this, [this] { ReapplyBadge(); });
   QTimer::singleShot(0, this, [this] { StartupMailtoEv(); });
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
@@ -90,29 +88,14 @@ void TMainForm::showEvent(QShowEvent* E) {
 bool TMainForm::eventFilter(QObject* O, QEvent* E) {
   if (O == FSplit1 && E->type() == QEvent::Resize) FitPanes();
   if (O == FSearch && E->type() == QEvent::Resize) FitScopeButton();
-  if (E->type() == QEvent::KeyPress) {
-    if (O == FList && WindowKey(static_cast<QKeyEvent*>(E), kfList)) return true;
-    if (O == FSearch->Edit() && WindowKey(static_cast<QKeyEvent*>(E), kfSearch)) return true;
-  }
+  if ((E->type() == QEvent::ShortcutOverride || E->type() == QEvent::KeyPress) &&
+      PreviewKey(O, static_cast<QKeyEvent*>(E)))
+    return true;
   if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
     FProbePending = false;
     QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
   }
   return QMainWindow::eventFilter(O, E);
-}
-
-// ---- commands still to come ----------------------------------------------------------------
-
-std::string TMainForm::NotAvailableText(const std::string& Shown) {
-  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
-}
-
-void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
-
-// A menu entry names itself, as the user read it.
-void TMainForm::NotAvailableItem(QObject* Item) {
-  auto* A = qobject_cast<QAction*>(Item);
-  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
 }
 
 // ---- geometry -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -20,6 +21,7 @@
 #include "uMailView.h"
 #include "uMailto.h"
 #include "uMain.h"
+#include "uMain_FolderTree.h"
 #include "uMain_List.h"
 #include "uMain_Sync.h"
 #include "platform/sys/Folders.h"
@@ -27,6 +29,7 @@
 #include "uSettings.h"
 #include "uSettingsForm.h"
 #include "uTaskbar.h"
+#include "uTheme_Commands.h"
 
 void TMainForm::MailtoTimer() {
   if (!HasQueuedMailto() || QApplication::activeModalWidget()) return;  // a dialog first gets its answer
@@ -64,10 +67,11 @@ void TMainForm::HookComposers() {
   };
 }
 
-// The account new mail is written from: the one whose folder is open, else the first.
-static int32_t CurrentAccountId(int32_t FolderId) {
+// The account new mail is written from: the one whose folder is open, else the first, else none.
+int32_t TMainForm::NewMailAccountId() const {
   TFolderInfo F;
-  return FolderId > 0 && MailDB->GetFolder(FolderId, F) ? F.AccountID : 0;
+  if (FCurFolder > 0 && MailDB && MailDB->GetFolder(FCurFolder, F)) return F.AccountID;
+  return FAccounts.empty() ? 0 : FAccounts.front().ID;
 }
 
 // A mailto: link opens a filled composer; anything else is only shown in the status line.
@@ -80,7 +84,7 @@ void TMainForm::OpenMailtoLink(const std::string& URL) {
   std::string To, Cc, Bcc, Subject, Body;
   ParseMailto(URL, To, Cc, Bcc, Subject, Body);
   HookComposers();
-  OpenComposeMailto(CurrentAccountId(FCurFolder), To, Cc, Bcc, Subject, Body);
+  OpenComposeMailto(NewMailAccountId(), To, Cc, Bcc, Subject, Body);
 }
 
 void TMainForm::BringMainForward() {
@@ -89,10 +93,13 @@ void TMainForm::BringMainForward() {
   show();
   raise();
   activateWindow();
-  // The taskbar entry may have been made anew while the window was hidden.
-  QTimer::singleShot(0, this, [this] {
-    if (FBadgeCount > 0) SetTaskbarUnread(FBadgeCount);
-  });
+  QTimer::singleShot(0, this, [this] { ReapplyBadge(); });
+}
+
+// The taskbar entry may have been made anew since the count was set: after the first show, after
+// coming back from the tray.
+void TMainForm::ReapplyBadge() {
+  if (!FClosingDown && FBadgeCount > 0) SetTaskbarUnread(FBadgeCount);
 }
 
 void TMainForm::ActAccounts() {
@@ -113,7 +120,7 @@ void TMainForm::ActAddressBook() { ShowAddressBook(); }
 
 void TMainForm::ActNew() {
   HookComposers();
-  OpenCompose(cmNew, 0, CurrentAccountId(FCurFolder), "");
+  OpenCompose(cmNew, 0, NewMailAccountId(), "");
 }
 // Every apply shows at once in this window and its viewers; a requested restart (a new data folder,
 // a new language) closes the window, and the start-up code starts the program again.
@@ -123,8 +130,23 @@ void TMainForm::ActSettings() {
   OnSettingsApplied = nullptr;
   if (DataRestartRequested) close();
 }
+// The imported folders go under "more folders" of the target account: it and that group open.
 void TMainForm::ActImportOutlook() {
-  if (int32_t Acc = 0; ShowOutlookImport(this, Acc)) RefreshTree(), ExpandAccount(Acc);
+  RefreshAccounts();
+  if (FAccounts.empty()) {
+    QMessageBox::information(this, QStr(TR("Geen account")),
+                             QStr(TR("Voeg eerst een account toe; de geïmporteerde mappen komen daaronder.")));
+    return;
+  }
+  int32_t Acc = 0;
+  if (!ShowOutlookImport(this, Acc) || FClosingDown) return;
+  if (Acc > 0) {
+    Settings->TreeState = SetTreeState(Settings->TreeState, "M" + std::to_string(Acc), true);
+    Settings->TreeState = SetTreeState(Settings->TreeState, "A" + std::to_string(Acc), false);
+  }
+  RefreshTree();
+  UpdateCounts();
+  SetStatus(TR("✓ Import uit Outlook voltooid – zie \"Meer mappen\" bij het account"));
 }
 
 // ---- after the first show ------------------------------------------------------------------------
@@ -132,7 +154,7 @@ void TMainForm::ActImportOutlook() {
 // With an account: the address book is filled from the stored mail once, then the check on start-up.
 // Without one: the welcome, then the accounts dialog on a new account.
 void TMainForm::FirstRun() {
-  if (FClosingDown) return;
+  if (FClosingDown || !FirstRunWork) return;
   RefreshAccounts();
   if (FAccounts.empty()) {
     QMessageBox::information(this, QStr(TR("Welkom bij Tovan Mail")),
@@ -146,19 +168,23 @@ void TMainForm::FirstRun() {
       MailDB->SetSetting("contacts.imported", "1");
     }
   } catch (const std::exception& E) {
-    SetStatus(TR("Adresboek: ") + E.what());
+    SetStatus("⚠ " + TR("Het adresboek kon niet uit de opgeslagen mail gevuld worden; bij de volgende start probeert Tovan Mail het opnieuw: ") + E.what());
   }
   if (Settings->CheckOnStartup) ActSync();
 }
 
-// The link this process was started with opens once there is an account to write from.
+// The program registers again as mail client when it was moved; the link it was started with opens
+// once there is an account to write from; then the links of later starts are taken in.
 void TMainForm::StartupMailtoEv() {
-  if (FClosingDown || StartupMailto.empty()) return;
+  if (FClosingDown) return;
+  RegisterAgainWhenMoved();
   RefreshAccounts();
-  if (FAccounts.empty()) return;
-  const std::string Link = StartupMailto;
-  StartupMailto.clear();
-  OpenMailtoLink(Link);
+  if (!StartupMailto.empty() && !FAccounts.empty()) {
+    const std::string Link = StartupMailto;
+    StartupMailto.clear();
+    OpenMailtoLink(Link);
+  }
+  if (!FClosingDown) FMailtoTimer->start();
 }
 
 // ---- the tray ----------------------------------------------------------------------------------
@@ -207,7 +233,7 @@ void TMainForm::ActHelp() {
 
 TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
   const bool Ctrl = Mods & Qt::ControlModifier, Shift = Mods & Qt::ShiftModifier;
-  const bool InEdit = Focus == kfSearch;
+  const bool InEdit = Focus == kfSearch || Focus == kfEdit;
   if (Ctrl) {
     switch (Key) {
       case Qt::Key_P: return InEdit ? kaPass : kaPrint;
@@ -233,32 +259,47 @@ TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
   }
 }
 
-// The keys the command table's shortcuts do not reach: Enter in the list, Escape in the search box,
-// and the command keys held with further modifiers.
-bool TMainForm::WindowKey(QKeyEvent* K, TKeyFocus Focus) {
-  const TKeyAction A = FormKey(K->key(), K->modifiers(), Focus);
-  auto Run = [this](TMainCommand Id) {
-    if (QAction* C = Command(Id); C->isEnabled()) C->trigger();
-    return true;
-  };
-  switch (A) {
-    case kaPass: return false;
-    case kaOpenWindow: return Run(mcOpenWindow);
-    case kaClearSearch: ClearSearch(); return true;
-    default: break;
-  }
-  // A key the command table owns exactly is left to its shortcut.
-  const QKeySequence Seq(K->keyCombination());
-  for (QAction* C : actions())
-    if (C->shortcuts().contains(Seq)) return false;
+namespace {
+// The command a key action runs; false for the actions the window does itself.
+bool KeyCommand(TKeyAction A, TMainCommand& Id) {
   static const std::pair<TKeyAction, TMainCommand> ByAction[] = {
-      {kaHelp, mcHelp},         {kaPrint, mcPrint},           {kaNew, mcNew},           {kaSync, mcSync},
-      {kaReplyAll, mcReplyAll}, {kaReply, mcReply},           {kaForward, mcForward},   {kaFocusSearch, mcFocusSearch},
+      {kaHelp, mcHelp},         {kaPrint, mcPrint},           {kaNew, mcNew},             {kaSync, mcSync},
+      {kaReplyAll, mcReplyAll}, {kaReply, mcReply},           {kaForward, mcForward},     {kaFocusSearch, mcFocusSearch},
       {kaMarkRead, mcMarkRead}, {kaMarkUnread, mcMarkUnread}, {kaSelectAll, mcSelectAll}, {kaToggleFlag, mcToggleFlag},
-      {kaDelete, mcDelete},     {kaDeleteForever, mcDeleteForever}};
-  for (const auto& [Act, Id] : ByAction)
-    if (Act == A) return Run(Id);
+      {kaDelete, mcDelete},     {kaDeleteForever, mcDeleteForever}, {kaOpenWindow, mcOpenWindow}};
+  for (const auto& [Act, Cmd] : ByAction)
+    if (Act == A) return Id = Cmd, true;
   return false;
+}
+}  // namespace
+
+TKeyFocus TMainForm::KeyFocus(const QWidget* W) const {
+  const auto In = [W](const QWidget* Pane) { return Pane && (W == Pane || Pane->isAncestorOf(W)); };
+  if (In(FList)) return kfList;
+  if (In(FTree)) return kfTree;
+  if (W == FSearch->Edit()) return kfSearch;
+  if (IsTextEdit(W)) return kfEdit;
+  return kfViewer;
+}
+
+// Every key pressed in this window meets FormKey before the focused control and the command
+// shortcuts: the shortcut override is taken so no shortcut fires, and the key press runs the action.
+bool TMainForm::PreviewKey(QObject* O, QKeyEvent* K) {
+  auto* W = qobject_cast<QWidget*>(O);
+  QWidget* Focus = QApplication::focusWidget();
+  // Once per key: where it first arrives, at the focus (a key the focus ignores goes on to its parents).
+  if (!W || W->window() != this || (Focus ? W != Focus : W != this)) return false;
+  if (QApplication::activeModalWidget()) return false;
+  const TKeyAction A = FormKey(K->key(), K->modifiers(), KeyFocus(W));
+  if (A == kaPass) return false;
+  K->accept();
+  if (K->type() == QEvent::ShortcutOverride) return true;
+  if (A == kaClearSearch) {
+    ClearSearch();
+  } else if (TMainCommand Id; KeyCommand(A, Id)) {
+    if (QAction* C = Command(Id); C && C->isEnabled()) C->trigger();
+  }
+  return true;
 }
 
 // ---- closing -----------------------------------------------------------------------------------
@@ -298,27 +339,28 @@ void TMainForm::EmptyTrashOnExit() {
   }
 }
 
-// The composers first (one that stays open keeps everything running), then the layout, the trash, the
-// timers and the badge, and the workers: each is asked to end and waited for a bounded time, and
+// The composers first (one that stays open keeps everything running), then the layout, the trash,
+// the timers and the badge, and the workers: each is asked to end and waited for a bounded time, and
 // nothing they report later reaches this window.
 void TMainForm::closeEvent(QCloseEvent* E) {
-  if (!FClosingDown && !CloseComposers()) {
-    E->ignore();
-    return;
-  }
   if (!FClosingDown) {
+    if (!CloseComposers()) {
+      E->ignore();
+      return;
+    }
     SaveWindowState();
     EmptyTrashOnExit();
   }
   FClosingDown = true;
   FMailtoTimer->stop();
   FCheckTimer->stop();
-  FListCtl->FIndexTimer->stop();
+  FListCtl->StopWork();
   SetTaskbarUnread(0);
   FBadgeCount = 0;
-  FTray->hide();
   hide();  // gone for the user at once; the workers' last hand-overs still run below
-  FSyncCtl->StopAndWait(SyncStopWaitMs);
+  FSyncCtl->Stop();  // winds down while the upload and the server work end
   FinishServerWork();
+  FSyncCtl->StopAndWait(SyncStopWaitMs);
+  FTray->hide();
   QMainWindow::closeEvent(E);
 }
