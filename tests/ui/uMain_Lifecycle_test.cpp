@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -240,27 +242,43 @@ TEST_F(Lifecycle, CloseDuringAFolderSyncWithASilentServerEndsInBoundedTime) {
   EXPECT_TRUE(WaitForSyncWorkers(20000));
 }
 
+// The window as the user sees it with the welcome over it, for TOVAN_SHOTS_DIR.
+void SaveWelcomeShot(QWidget* Main, QWidget* Box, const std::string& Name) {
+  const char* Dir = getenv("TOVAN_SHOTS_DIR");
+  if (!Dir) return;
+  QPixmap Picture = Main->grab();
+  QPainter P(&Picture);
+  const QPixmap Front = Box->grab();
+  P.drawPixmap((Picture.width() - Front.width()) / 2, (Picture.height() - Front.height()) / 3, Front);
+  P.end();
+  Picture.save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
+}
+
 TEST_F(Lifecycle, FirstStartWithoutAccountsWelcomesThenOpensTheAccountsDialogAndKeepsTheLink) {
-  const QString Shots = qEnvironmentVariable("TOVAN_SHOTS_DIR");
-  for (int32_t Lang : {LANG_NL, LANG_EN}) {
+  const std::pair<int32_t, const char*> Looks[] = {
+      {LANG_NL, "Licht"}, {LANG_EN, "Licht"}, {LANG_NL, "Nachtblauw"}, {LANG_EN, "Nachtblauw"}};
+  for (const auto& [Lang, Theme] : Looks) {
     CurLangIdx = Lang;
+    UseTheme(Theme);
     StartupMailto = "mailto:anna@x.nl";
     QString Title, Text, Second;
+    TMainForm* Main = nullptr;
+    const std::string Shot = std::string("welcome-") + LangCodes[Lang] + "-" + Theme;
     auto Answers = OnModals({[&](QWidget* W) {
                                auto* Box = qobject_cast<QMessageBox*>(W);
                                ASSERT_NE(Box, nullptr);
                                Title = Box->windowTitle();
                                Text = Box->text();
-                               if (!Shots.isEmpty())
-                                 W->grab().save(Shots + "/welcome-" + QString::fromLatin1(LangCodes[Lang]) + ".png");
+                               SaveWelcomeShot(Main, Box, Shot);
                                Box->button(QMessageBox::Ok)->click();
                              },
                              [&](QWidget* W) {
                                Second = W->metaObject()->className();
                                static_cast<QDialog*>(W)->reject();
                              }});
-    auto* Main = new TMainForm();
+    Main = new TMainForm();
     MainForm = Main;
+    Main->resize(1100, 700);
     Main->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Answers.Pending(); }, 10000));
     QTest::qWait(50);
@@ -269,6 +287,7 @@ TEST_F(Lifecycle, FirstStartWithoutAccountsWelcomesThenOpensTheAccountsDialogAnd
               TR("Welkom! Voeg eerst een e-mailaccount toe. Je kunt later zoveel accounts toevoegen als je wilt."));
     EXPECT_TRUE(Second.contains("Account")) << Second.toStdString();
     EXPECT_EQ(OpenComposer(), nullptr) << "without an account the link opens nothing";
+    EXPECT_EQ(StartupMailto, "mailto:anna@x.nl");
     delete Main;
     MainForm = nullptr;
   }
