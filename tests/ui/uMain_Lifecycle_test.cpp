@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include "uMailto.h"
 #include "uMain.h"
 #include "uMain_Sync.h"
+#include "uTaskbar.h"
 
 namespace {
 
@@ -152,12 +154,18 @@ TEST_F(Lifecycle, CloseAsksTheComposerFirstThenStopsTheSyncAndSavesAndEmptiesThe
   M.Summary.FolderID = Trash;
   M.Summary.UID = "1";
   Store.DB->InsertMessage(M, "Subject: weg\r\n\r\nx\r\n");
+  M.Summary.FolderID = Store.DB->EnsureFolder(A.ID, "INBOX", "INBOX", fkInbox, "/");
+  M.Summary.UID = "2";
+  Store.DB->InsertMessage(M, "Subject: nieuw\r\n\r\nx\r\n");  // unread: the badge shows 1
   Settings->EmptyTrashOnExit = true;
 
   auto* Main = new TMainForm();
   MainForm = Main;
   Main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
+  auto* Tray = Main->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(Tray, nullptr);
+  EXPECT_EQ(Tray->toolTip(), TrayToolTip(1));
   TFakeWorker Worker;
   Main->SyncControl()->Factory = Worker.Factory();
   Main->SyncControl()->ActSync();
@@ -176,7 +184,7 @@ TEST_F(Lifecycle, CloseAsksTheComposerFirstThenStopsTheSyncAndSavesAndEmptiesThe
   EXPECT_TRUE(C && C->isVisible());
   EXPECT_FALSE(Worker.Terminated);
   EXPECT_TRUE(Main->SyncRunning());
-  EXPECT_EQ(Store.Count("messages"), 1) << "nothing of the close ran yet";
+  EXPECT_EQ(Store.Count("messages"), 2) << "nothing of the close ran yet";
 
   {
     auto Yes = AnswerNextBox(QMessageBox::Yes);
@@ -187,7 +195,8 @@ TEST_F(Lifecycle, CloseAsksTheComposerFirstThenStopsTheSyncAndSavesAndEmptiesThe
   EXPECT_TRUE(Worker.Terminated);
   EXPECT_FALSE(Main->SyncRunning());
   EXPECT_EQ(Store.DB->Scalar("SELECT COUNT(*) FROM messages WHERE folder_id=" + std::to_string(Trash), {}, -1), 0);
-  EXPECT_EQ(Store.Count("messages"), 1) << "the trash emptied, the composer's draft kept";
+  EXPECT_EQ(Store.Count("messages"), 2) << "the trash emptied, the inbox and the composer's draft kept";
+  EXPECT_EQ(Tray->toolTip(), TrayToolTip(0)) << "the badge cleared";
   EXPECT_NE(Store.DB->GetSetting("main.geometry", ""), "");
   const QString Status = Main->StatusText();
   Worker.Events.OnStatus("late", 50);  // a report after the close reaches nothing
@@ -295,6 +304,21 @@ TEST_F(Lifecycle, FirstStartWithoutAccountsWelcomesThenOpensTheAccountsDialogAnd
   CurLangIdx = LANG_NL;
 }
 
+TEST_F(Lifecycle, TheOutlookImportWithoutAnAccountAsksForOneFirst) {
+  TMainForm Main;
+  MainForm = &Main;
+  TMainForm::FirstRunWork = false;  // no welcome over the empty store here
+  QString Text, Title;
+  {
+    auto Ok = AnswerNextBox(QMessageBox::Ok, &Text, &Title);
+    Main.Command(mcImportOutlook)->trigger();
+    EXPECT_FALSE(Ok.Pending()) << "a box, not the import dialog";
+  }
+  EXPECT_EQ(Title.toStdString(), TR("Geen account"));
+  EXPECT_EQ(Text.toStdString(), TR("Voeg eerst een account toe; de geïmporteerde mappen komen daaronder."));
+  MainForm = nullptr;
+}
+
 TEST_F(Lifecycle, FirstStartWithAnAccountImportsTheContactsOnceAndOpensTheStartupLink) {
   Imap(1);
   TMsgFull M;
@@ -305,9 +329,12 @@ TEST_F(Lifecycle, FirstStartWithAnAccountImportsTheContactsOnceAndOpensTheStartu
   M.Summary.FromName = "Piet";
   Store.DB->InsertMessage(M, "From: Piet <piet@x.nl>\r\nSubject: hoi\r\n\r\nx\r\n");
   StartupMailto = "mailto:anna@x.nl";
+  Settings->CheckOnStartup = true;
   {
     TMainForm Main;
     MainForm = &Main;
+    TFakeWorker Worker;
+    Main.SyncControl()->Factory = Worker.Factory();
     Main.show();
     TComposeForm* F = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (F = OpenComposer()) != nullptr; }, 5000));
@@ -315,8 +342,11 @@ TEST_F(Lifecycle, FirstStartWithAnAccountImportsTheContactsOnceAndOpensTheStartu
     EXPECT_TRUE(StartupMailto.empty());
     delete F;
     EXPECT_EQ(Store.DB->GetSetting("contacts.imported", "0"), "1");
+    EXPECT_TRUE(Worker.Started) << "the check on start-up";
+    EXPECT_TRUE(Main.close());
     MainForm = nullptr;
   }
+  Settings->CheckOnStartup = false;
   const int64_t Contacts = Store.Count("contacts");
   EXPECT_GT(Contacts, 0);
   Store.DB->Exec("DELETE FROM contacts");

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -305,15 +304,6 @@ bool TMainForm::PreviewKey(QObject* O, QKeyEvent* K) {
 // ---- closing -----------------------------------------------------------------------------------
 
 namespace {
-// Runs hand-overs and events while Busy holds, at most LimitMs.
-void WaitWhile(const std::function<bool()>& Busy, qint64 LimitMs) {
-  QElapsedTimer Waited;
-  Waited.start();
-  while (Busy() && Waited.elapsed() < LimitMs) {
-    CheckSynchronize(20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
 qint64 SendWaitMs() { return qint64((Settings ? Settings->TimeoutSec : 30) + 5) * 1000; }
 }  // namespace
 
@@ -323,7 +313,7 @@ bool TMainForm::CloseComposers() {
   for (QWidget* W : QApplication::topLevelWidgets()) {
     QPointer<TComposeForm> C = qobject_cast<TComposeForm*>(W);
     if (!C || !C->isVisible()) continue;
-    WaitWhile([&C] { return C && C->Sending(); }, SendWaitMs());
+    RunHandOversWhile([&C] { return C && C->Sending(); }, SendWaitMs());
     if (C && C->isVisible() && !C->close()) return false;
   }
   return true;

@@ -84,11 +84,19 @@ TSyncWorkerFactory ThreadSyncWorker() {
 
 int SyncWorkersAlive() { return LiveSyncWorkers; }
 
-bool WaitForSyncWorkers(int LimitMs) {
+bool RunHandOversWhile(const std::function<bool()>& Busy, int64_t LimitMs) {
   QElapsedTimer Waited;
   Waited.start();
-  while (LiveSyncWorkers > 0 && Waited.elapsed() < LimitMs) CheckSynchronize(20);
-  return LiveSyncWorkers == 0;
+  while (Busy()) {
+    if (Waited.elapsed() >= LimitMs) return false;
+    CheckSynchronize(20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+bool WaitForSyncWorkers(int LimitMs) {
+  return RunHandOversWhile([] { return LiveSyncWorkers > 0; }, LimitMs);
 }
 
 TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
@@ -214,14 +222,12 @@ void TSyncControl::Stop() {
 
 bool TSyncControl::StopAndWait(int LimitMs) {
   Stop();
-  QElapsedTimer Waited;
-  Waited.start();
-  while ((FRunning || !FStopping.empty()) && Waited.elapsed() < LimitMs) {
-    CheckSynchronize(20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ReapWatchers();
-  }
-  const bool Ended = !FRunning && FStopping.empty();
+  const bool Ended = RunHandOversWhile(
+      [this] {
+        ReapWatchers();
+        return FRunning || !FStopping.empty();
+      },
+      LimitMs);
   if (FLink) FLink->Running = nullptr;  // a worker that outlives this controller clears nothing
   FLink.reset();
   return Ended;

@@ -54,6 +54,9 @@ struct TSyncEvents {
 using TSyncWorkerFactory = std::function<bool(const TSyncRequest& R, const TSyncEvents& E)>;
 // The real one: a TSyncThread on its own thread, freeing itself after its done event.
 TSyncWorkerFactory ThreadSyncWorker();
+// Runs the workers' hand-overs and the window's events while Busy holds, at most LimitMs; true when
+// Busy ended. For closing, where the workers' last events must still be delivered.
+bool RunHandOversWhile(const std::function<bool()>& Busy, int64_t LimitMs);
 // Workers ThreadSyncWorker started that have not yet ended (their last hand-over not yet run).
 int SyncWorkersAlive();
 // Runs the workers' hand-overs until none is alive or LimitMs passed; true when none is left.
