@@ -91,7 +91,7 @@ TEST(HelpManual, LanguageFirstThenPlainNextToTheProgramThenSharedDocsThenUserFol
 // A stand-in worker: it runs until asked to end, then reports its end a moment later.
 struct TFakeWorker {
   TSyncEvents Events;
-  bool Started = false, Terminated = false;
+  bool Started = false, Terminated = false, Ended = false;
   struct TNone : ISyncResult {
     std::vector<std::string> Empty;
     std::string NoText;
@@ -107,7 +107,10 @@ struct TFakeWorker {
       Started = true;
       *E.Terminate = [this] {
         Terminated = true;
-        QTimer::singleShot(50, [this] { Events.OnDone(TNone()); });
+        QTimer::singleShot(50, [this] {
+          Ended = true;
+          Events.OnDone(TNone());
+        });
       };
       return true;
     };
@@ -205,6 +208,22 @@ TEST_F(Lifecycle, CloseAsksTheComposerFirstThenStopsTheSyncAndSavesAndEmptiesThe
   MainForm = nullptr;
 }
 
+// A termination signal quits without a close: the window freed still stops and waits for its worker.
+TEST_F(Lifecycle, AWindowFreedWithoutACloseStillStopsItsSync) {
+  Imap(1);
+  TFakeWorker Worker;
+  {
+    TMainForm Main;
+    MainForm = &Main;
+    Main.SyncControl()->Factory = Worker.Factory();
+    Main.SyncControl()->ActSync();
+    ASSERT_TRUE(Main.SyncRunning());
+    MainForm = nullptr;
+  }
+  EXPECT_TRUE(Worker.Terminated);
+  EXPECT_TRUE(Worker.Ended) << "waited for before the window went";
+}
+
 // A server that takes the connection and never says a word: the listening socket is never accepted.
 class TSilentServer {
 public:
@@ -258,7 +277,10 @@ void SaveWelcomeShot(QWidget* Main, QWidget* Box, const std::string& Name) {
   QPixmap Picture = Main->grab();
   QPainter P(&Picture);
   const QPixmap Front = Box->grab();
-  P.drawPixmap((Picture.width() - Front.width()) / 2, (Picture.height() - Front.height()) / 3, Front);
+  const QRect Where(QPoint((Picture.width() - Front.width()) / 2, (Picture.height() - Front.height()) / 3), Front.size());
+  P.drawPixmap(Where.topLeft(), Front);
+  P.setPen(QColor(128, 128, 128));  // the frame the desktop would draw
+  P.drawRect(Where.adjusted(-1, -1, 0, 0));
   P.end();
   Picture.save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
 }
@@ -302,6 +324,21 @@ TEST_F(Lifecycle, FirstStartWithoutAccountsWelcomesThenOpensTheAccountsDialogAnd
   }
   StartupMailto.clear();
   CurLangIdx = LANG_NL;
+}
+
+// Hidden in the tray only where there is one: without it the window could not come back.
+TEST_F(Lifecycle, MinimisedWithoutATrayTheWindowStaysOnTheTaskbar) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+  Imap(1);
+  Settings->MinimizeToTray = true;
+  TMainForm Main;
+  MainForm = &Main;
+  Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+  Main.showMinimized();
+  QTest::qWait(50);
+  EXPECT_TRUE(Main.isVisible());
+  MainForm = nullptr;
 }
 
 TEST_F(Lifecycle, TheOutlookImportWithoutAnAccountAsksForOneFirst) {

@@ -54,7 +54,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMainForm::~TMainForm() {
-  FinishServerWork();
+  ShutDown();
   SetTaskbarTray(nullptr, QIcon());
   if (MainForm == this) MainForm = nullptr;
 }

@@ -188,6 +188,7 @@ private:
   TKeyFocus KeyFocus(const QWidget* W) const;
   bool PreviewKey(QObject* O, QKeyEvent* K);  // true when the window took the key
   bool CloseComposers();
+  void ShutDown();
   void EmptyTrashOnExit();
   void BringMainForward();
 
@@ -328,6 +329,7 @@ private:
   TUploadJobs FUploadJobs;  // what the running upload took
   QString FShownSearch;     // the search whose results the list shows
   bool FClosingDown = false;  // the window is going: workers' results show no dialog
+  bool FShutDown = false;     // ShutDown ran
 };
 
 extern TMainForm* MainForm;

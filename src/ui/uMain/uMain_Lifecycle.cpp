@@ -329,9 +329,8 @@ void TMainForm::EmptyTrashOnExit() {
   }
 }
 
-// The composers first (one that stays open keeps everything running), then the layout, the trash,
-// the timers and the badge, and the workers: each is asked to end and waited for a bounded time, and
-// nothing they report later reaches this window.
+// The composers first (one that stays open keeps everything running), then the layout and the
+// trash, then the rest of the shutdown.
 void TMainForm::closeEvent(QCloseEvent* E) {
   if (!FClosingDown) {
     if (!CloseComposers()) {
@@ -341,16 +340,25 @@ void TMainForm::closeEvent(QCloseEvent* E) {
     SaveWindowState();
     EmptyTrashOnExit();
   }
+  hide();  // gone for the user at once; the workers' last hand-overs still run below
+  ShutDown();
+  QMainWindow::closeEvent(E);
+}
+
+// The timers, the badge and the workers: each worker is asked to end and waited for a bounded time,
+// and nothing it reports later reaches this window. Once, from the close or, after a quit without
+// one (a termination signal), from the destructor.
+void TMainForm::ShutDown() {
+  if (FShutDown) return;
+  FShutDown = true;
   FClosingDown = true;
   FMailtoTimer->stop();
   FCheckTimer->stop();
   FListCtl->StopWork();
   SetTaskbarUnread(0);
   FBadgeCount = 0;
-  hide();  // gone for the user at once; the workers' last hand-overs still run below
   FSyncCtl->Stop();  // winds down while the upload and the server work end
   FinishServerWork();
   FSyncCtl->StopAndWait(SyncStopWaitMs);
   FTray->hide();
-  QMainWindow::closeEvent(E);
 }
