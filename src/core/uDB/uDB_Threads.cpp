@@ -5,7 +5,7 @@
 
 namespace {
 
-// The containers of one account in thread_nodes; a rename also renames the messages. Conversation
+// The containers of one account in thread_nodes, for the threading of one message; a rename also renames the messages. Conversation
 // ids are unique within an account (a message moved to another account keeps its row id).
 class TStoreThreadNodes : public TThreadNodes {
 public:
@@ -13,17 +13,25 @@ public:
       : FDB(DB), FAccount(AccountID), FLastEmpty(LastEmpty) {}
 
   bool Find(const std::string& Key, TThreadNode& N) override {
+    if (auto It = FSeen.find(Key); It != FSeen.end()) {
+      N = It->second;
+      return true;
+    }
     auto Q = FDB.Open("SELECT parent, thread_id FROM thread_nodes WHERE account_id=:p0 AND msgid=:p1", {FAccount, Key});
     if (Q->Eof()) return false;
     N.Parent = Q->AsText(0);
     N.Thread = Q->AsInt(1);
+    FSeen.emplace(Key, N);
     return true;
   }
   void Put(const std::string& Key, const TThreadNode& N) override {
     FDB.Exec("INSERT OR REPLACE INTO thread_nodes(account_id, msgid, parent, thread_id) VALUES(:p0, :p1, :p2, :p3)",
              {FAccount, Key, N.Parent, N.Thread});
+    FSeen[Key] = N;
   }
   void Rename(int64_t From, int64_t To) override {
+    for (auto& [Key, N] : FSeen)
+      if (N.Thread == From) N.Thread = To;
     FDB.Exec("UPDATE thread_nodes SET thread_id=:p1 WHERE account_id=:p2 AND thread_id=:p0", {From, To, FAccount});
     if (From > 0)
       FDB.Exec("UPDATE messages SET thread_id=:p1 WHERE thread_id=:p0 AND account_id=:p2", {From, To, FAccount});
@@ -37,6 +45,7 @@ private:
   TMailDB& FDB;
   int32_t FAccount;
   int64_t& FLastEmpty;
+  std::unordered_map<std::string, TThreadNode> FSeen;  // the containers this message has read or written
 };
 
 }  // namespace
@@ -51,8 +60,8 @@ const char* const TMailDB::ThreadSchema[] = {
 int64_t TMailDB::ThreadStored(int32_t ID, int32_t AccountID, const std::string& MessageID,
                               const std::string& InReplyTo, const std::string& References) {
   TStoreThreadNodes Nodes(*this, AccountID, FLastEmptyThread);
-  // Its own row first: a rename while it is threaded reaches it too.
-  Exec("UPDATE messages SET thread_id=:p1 WHERE id=:p0", {ID, ID});
+  // Renames while it is threaded pass its row by (it may still hold a conversation id of another
+  // account, after a move); it takes its container's final id below.
   const int64_t Thread = ThreadMessage(Nodes, ID, ThreadKey(MessageID, ID), ThreadParents(References, InReplyTo));
   Exec("UPDATE messages SET thread_id=:p1 WHERE id=:p0", {ID, Thread});
   return Thread;
