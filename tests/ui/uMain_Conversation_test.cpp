@@ -131,7 +131,8 @@ TEST(Conversation, OldestFirstWithTheNewestUnreadOpen) {
     ASSERT_NE(V, nullptr);
     EXPECT_EQ(V->Msg().Summary.ID, Ids[size_t(Case.Open)]);
     EXPECT_EQ(V->Header()->SenderName()->text(), QString("Afzender %1").arg(Case.Open + 1));
-    EXPECT_FALSE(W.C().Row(Case.Open)->SnippetLabel()->isVisible()) << "an open message shows its body instead";
+    EXPECT_TRUE(W.C().Row(Case.Open)->SnippetLabel()->text().isEmpty()) << "an open message shows its body instead";
+    if (Case.Open > 0) EXPECT_FALSE(W.C().Row(0)->SnippetLabel()->text().isEmpty());
     EXPECT_FALSE(W.F.View()->HasMessage()) << "the single-message pane gave way";
     EXPECT_EQ(W.C().geometry(), W.F.View()->rect()) << "the column covers the reading pane";
   }

@@ -113,8 +113,7 @@ TConversationRow::TConversationRow(TConversationView& Owner, const TMsgSummary& 
   FFlag->setText(QStringLiteral("⚑"));
   FDate = HeadLabel(L, FHead);
   FDate->setObjectName("ConversationDate");
-  ShowTexts();
-  ApplyColors();
+  ApplyColors();  // and the texts
 }
 
 void TConversationRow::ShowTexts() {
@@ -122,8 +121,8 @@ void TConversationRow::ShowTexts() {
   FSender->setText(Sender.isEmpty() ? T("(geen afzender)") : Sender);
   FSnippetText = OneLine(FMsg.Snippet);
   if (FSnippetText.isEmpty()) FSnippetText = OneLine(FMsg.Subject);
-  static_cast<TElideLabel*>(FSnippet)->SetFull(FSnippetText);
-  FSnippet->setVisible(!IsOpen());
+  // An open message shows its body below; the empty line keeps the date at the right.
+  static_cast<TElideLabel*>(FSnippet)->SetFull(IsOpen() ? QString() : FSnippetText);
   FDate->setText(QStr(FriendlyDate(FMsg.Date, false)));
   FDate->setToolTip(QStr(FriendlyDate(FMsg.Date, true)));
   FDot->setVisible(!FMsg.IsRead);
