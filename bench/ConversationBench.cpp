@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/webview/WebView.h"
 #include "uConversationView.h"
 #include "uMailView.h"
 #include "uSettings.h"
 
 namespace {
-
-long RssKb() {
-  std::ifstream F("/proc/self/status");
-  std::string Line;
-  while (std::getline(F, Line))
-    if (Line.rfind("VmRSS:", 0) == 0) return std::atol(Line.c_str() + 6);
-  return 0;
-}
-
-bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 30000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Pred()) {
-    if (T.elapsed() > TimeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 TMsgFull Message(int N) {
   TMsgFull M;

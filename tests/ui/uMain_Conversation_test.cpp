@@ -282,6 +282,23 @@ TEST(Conversation, EachMessagesCommandsReachThatMessage) {
   EXPECT_EQ(St.Summary(Ids[0]).FolderID, St.Inbox);
   EXPECT_EQ(St.Summary(Ids[1]).FolderID, St.Sent);
   EXPECT_TRUE(W.F.ConversationShown());
+
+  // The commands' keys on a focused row act on its message, not on the window's list.
+  W.F.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W.F));
+  W.C().FocusRow(0);
+  ASSERT_TRUE(W.C().Row(0)->hasFocus());
+  QTest::keyClick(W.C().Row(0), Qt::Key_Insert);
+  EXPECT_TRUE(St.Summary(Ids[0]).IsFlagged);
+  QTest::keyClick(W.C().Row(0), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(St.Summary(Ids[0]).IsRead) << "Ctrl+Q leaves a read message read";
+  QTest::keyClick(W.C().Row(0), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_FALSE(St.Summary(Ids[0]).IsRead);
+  QTest::keyClick(W.C().Row(0), Qt::Key_Delete);
+  EXPECT_EQ(St.Summary(Ids[0]).FolderID, St.Trash);
+  EXPECT_EQ(W.C().Count(), 2);
+  EXPECT_EQ(St.Summary(Ids[3]).FolderID, St.Inbox) << "the list's messages stay";
+  EXPECT_EQ(QApplication::focusWidget(), W.C().Row(0)) << "the focus goes on to the next message";
 }
 
 TEST(Conversation, HostileHeaderTextStaysOnePlainLine) {

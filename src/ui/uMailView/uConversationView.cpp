@@ -73,6 +73,23 @@ private:
   QString FFull;
 };
 
+// The message commands' keys, taken by a focused row for its own message instead of the window's
+// list; vaRead stands for Ctrl+Q (read) and Ctrl+U (unread) alike, Read tells which.
+bool RowCommandKey(const QKeyEvent* E, TViewAction& A, bool& Read) {
+  const Qt::KeyboardModifiers Mods = E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const int K = E->key();
+  const bool Ctrl = Mods == Qt::ControlModifier;
+  if (K == Qt::Key_Delete && (Mods == Qt::NoModifier || Mods == Qt::ShiftModifier)) A = vaDelete;
+  else if (K == Qt::Key_Insert && Mods == Qt::NoModifier) A = vaFlag;
+  else if (K == Qt::Key_R && Ctrl) A = vaReply;
+  else if (K == Qt::Key_R && Mods == (Qt::ControlModifier | Qt::ShiftModifier)) A = vaReplyAll;
+  else if (K == Qt::Key_F && Ctrl) A = vaForward;
+  else if ((K == Qt::Key_Q || K == Qt::Key_U) && Ctrl) A = vaRead;
+  else return false;
+  Read = K == Qt::Key_Q;
+  return true;
+}
+
 TLabel* HeadLabel(QHBoxLayout* L, QWidget* Parent) {
   auto* Lbl = new TLabel(Parent);
   SetRole(Lbl, crKeep);
@@ -195,8 +212,25 @@ void TConversationRow::mousePressEvent(QMouseEvent* E) {
   QFrame::mousePressEvent(E);
 }
 
+bool TConversationRow::event(QEvent* E) {
+  TViewAction A;
+  bool Read;
+  if (E->type() == QEvent::ShortcutOverride && RowCommandKey(static_cast<QKeyEvent*>(E), A, Read)) {
+    E->accept();  // the key comes to this row as a key press
+    return true;
+  }
+  return QFrame::event(E);
+}
+
 void TConversationRow::keyPressEvent(QKeyEvent* E) {
   const int I = FOwner.IndexOf(FMsg.ID);
+  TViewAction A;
+  bool Read;
+  if (RowCommandKey(E, A, Read)) {
+    // Ctrl+Q on a read message and Ctrl+U on an unread one change nothing.
+    if (A != vaRead || Read != FMsg.IsRead) FOwner.RunCommand(I, A);
+    return;
+  }
   switch (E->key()) {
     case Qt::Key_Up: FOwner.FocusRow(I - 1); return;
     case Qt::Key_Down: FOwner.FocusRow(I + 1); return;
@@ -263,7 +297,7 @@ void TConversationView::resizeEvent(QResizeEvent* E) {
 
 void TConversationView::Clear() {
   while (!FOpenOrder.empty()) Fold(IndexOf(FOpenOrder.back()->Summary().ID));
-  for (TConversationRow* R : FRows) delete R;
+  for (TConversationRow* R : FRows) Drop(R);
   FRows.clear();
   UpdateColumnName();
 }
@@ -402,6 +436,11 @@ void TConversationView::FitOpenHeight(TConversationRow* R) {
   }
 }
 
+void TConversationView::RunCommand(int I, TViewAction A) {
+  const TConversationRow* R = Row(I);
+  if (R && OnAction) OnAction(R->Summary().ID, A, std::string(), R->View());
+}
+
 QMenu* TConversationView::RowMenu(int I, QWidget* Parent) {
   const TConversationRow* R = Row(I);
   if (!R) return nullptr;
@@ -410,9 +449,7 @@ QMenu* TConversationView::RowMenu(int I, QWidget* Parent) {
   const int32_t Id = R->Summary().ID;
   auto Add = [&](const char* Text, TViewAction A) {
     QAction* Item = M->addAction(T(Text));
-    connect(Item, &QAction::triggered, this, [this, Id, A] {
-      if (OnAction) OnAction(Id, A, std::string(), ViewAt(IndexOf(Id)));
-    });
+    connect(Item, &QAction::triggered, this, [this, Id, A] { RunCommand(IndexOf(Id), A); });
   };
   Add("Beantwoorden", vaReply);
   Add("Allen beantwoorden", vaReplyAll);
@@ -441,9 +478,19 @@ void TConversationView::RemoveMessage(int32_t Id) {
   const int I = IndexOf(Id);
   if (I < 0) return;
   Fold(I);
-  delete FRows[size_t(I)];
+  TConversationRow* R = FRows[size_t(I)];
+  const bool Focused = R->hasFocus();
+  Drop(R);
   FRows.erase(FRows.begin() + I);
+  if (Focused) FocusRow(I);
   UpdateColumnName();
+}
+
+// Out of the column now, deleted later: the row may be the one handling the key that removed it.
+void TConversationView::Drop(TConversationRow* R) {
+  FBox->removeWidget(R);
+  R->hide();
+  R->deleteLater();
 }
 
 void TConversationView::UpdateColumnName() {

@@ -36,6 +36,7 @@ public:
   void ApplyColors();
 
 protected:
+  bool event(QEvent* E) override;  // the message commands' keys act on this row's message
   void paintEvent(QPaintEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
@@ -88,6 +89,7 @@ public:
   void Fold(int I);
   void Toggle(int I);
   void FocusRow(int I);
+  void RunCommand(int I, TViewAction A);  // through OnAction
   // The commands of message I (reply, reply to all, forward, read, flag, delete); the caller owns it.
   QMenu* RowMenu(int I, QWidget* Parent);
   void ShowRowMenu(int I, const QPoint& Global);
@@ -104,6 +106,7 @@ protected:
 
 private:
   TMailView* TakeView(int ForRow);
+  void Drop(TConversationRow* R);
   void FitOpenHeight(TConversationRow* R);
   int OpenHeightLimit() const;
   void UpdateColumnName();

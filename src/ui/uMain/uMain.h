@@ -238,6 +238,7 @@ private:
   void ConversationAction(int32_t Id, TViewAction Action, const std::string& Arg, TMailView* View);
   void SetMessageRead(int32_t Id, bool Value);
   void SetMessageFlag(int32_t Id, bool Value);
+  void SetUnlistedMark(int32_t Id, bool Flag, bool Value);
   void DeleteConversationMessage(int32_t Id, bool Permanent);
   void ShowFlagsOf(const TMsgSummary& M);  // the conversation follows a changed message
 

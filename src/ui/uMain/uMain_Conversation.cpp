@@ -99,39 +99,37 @@ void TMainForm::ConversationAction(int32_t Id, TViewAction Action, const std::st
 // folder of the conversation) through the same store and server steps.
 void TMainForm::SetMessageRead(int32_t Id, bool Value) {
   const int Row = FListCtl->Model().RowOf(Id);
-  if (Row >= 0) {
+  if (Row >= 0)
     FListCtl->DoSetRead({Row}, Value);
-    return;
-  }
-  const TMsgSummaryArray Msgs = MessagesOf({Id});
-  if (Msgs.empty()) return;
-  try {
-    MailDB->SetRead(Id, Value);
-    ServerOps(Msgs, Value ? opSetSeen : opClearSeen, 0);
-  } catch (const EDatabaseError& E) {
-    SetStatus("⚠ " + TR("De leesstatus kon niet worden opgeslagen: ") + E.what());
-    return;
-  }
-  FConv->UpdateFlags(Id, Value, Msgs.front().IsFlagged, Msgs.front().LabelIdx);
-  UpdateCounts();
+  else
+    SetUnlistedMark(Id, false, Value);
 }
 
 void TMainForm::SetMessageFlag(int32_t Id, bool Value) {
   const int Row = FListCtl->Model().RowOf(Id);
-  if (Row >= 0) {
+  if (Row >= 0)
     DoSetFlag({Row}, Value);
-    return;
-  }
-  const TMsgSummaryArray Msgs = MessagesOf({Id});
+  else
+    SetUnlistedMark(Id, true, Value);
+}
+
+// Read (Flag false) or flagged of a message without a row in the list.
+void TMainForm::SetUnlistedMark(int32_t Id, bool Flag, bool Value) {
+  TMsgSummaryArray Msgs = MessagesOf({Id});
   if (Msgs.empty()) return;
   try {
-    MailDB->SetFlagged(Id, Value);
-    ServerOps(Msgs, Value ? opSetFlag : opClearFlag, 0);
+    if (Flag)
+      MailDB->SetFlagged(Id, Value);
+    else
+      MailDB->SetRead(Id, Value);
+    ServerOps(Msgs, Flag ? (Value ? opSetFlag : opClearFlag) : (Value ? opSetSeen : opClearSeen), 0);
   } catch (const EDatabaseError& E) {
-    SetStatus("⚠ " + TR("De vlag kon niet worden opgeslagen: ") + E.what());
+    SetStatus("⚠ " + TR(Flag ? "De vlag kon niet worden opgeslagen: " : "De leesstatus kon niet worden opgeslagen: ") +
+              E.what());
     return;
   }
-  FConv->UpdateFlags(Id, Msgs.front().IsRead, Value, Msgs.front().LabelIdx);
+  (Flag ? Msgs.front().IsFlagged : Msgs.front().IsRead) = Value;
+  ShowFlagsOf(Msgs.front());
   UpdateCounts();
 }
 
