@@ -387,6 +387,13 @@ TEST(Conversation, ALongConversationMakesAFewReadingPanesOnly) {
   EXPECT_EQ(int(W.C().findChildren<TMailView*>().size()), TConversationView::MaxOpen);
   EXPECT_EQ(W.C().PanesMade(), TConversationView::MaxOpen);
   EXPECT_EQ(Loads, 13);
+  // Once the pane shows a single message again, one reading pane waits for the next conversation.
+  auto* List = W.F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return W.C().findChildren<TMailView*>().size() == 1; }, 5000));
+  EXPECT_FALSE(W.F.ConversationShown());
+  W.F.ShowConversation(Ids);
+  EXPECT_EQ(W.C().PanesMade(), TConversationView::MaxOpen) << "the waiting one serves";
 }
 
 // With TOVAN_SHOTS_DIR set: the window with a conversation, light and dark, in Dutch and English.

@@ -299,6 +299,13 @@ void TConversationView::Clear() {
   while (!FOpenOrder.empty()) Fold(IndexOf(FOpenOrder.back()->Summary().ID));
   for (TConversationRow* R : FRows) Drop(R);
   FRows.clear();
+  // One reading pane waits for the next conversation; the others give their renderers back. Later:
+  // a pane's own command may have led here.
+  while (FSpare.size() > 1) {
+    FSpare.back()->deleteLater();
+    FSpare.pop_back();
+    --FLive;
+  }
   UpdateColumnName();
 }
 
@@ -346,7 +353,7 @@ bool TConversationView::IsOpen(int I) const { return ViewAt(I) != nullptr; }
 // A reading pane for a message about to open: a spare one, else a new one while fewer than MaxOpen
 // exist, else the one of the message opened longest ago, which folds.
 TMailView* TConversationView::TakeView(int ForRow) {
-  if (FSpare.empty() && FPanesMade >= MaxOpen) {
+  if (FSpare.empty() && FLive >= MaxOpen) {
     for (TConversationRow* R : FOpenOrder)
       if (IndexOf(R->Summary().ID) != ForRow) {
         Fold(IndexOf(R->Summary().ID));
@@ -359,6 +366,7 @@ TMailView* TConversationView::TakeView(int ForRow) {
     return V;
   }
   ++FPanesMade;
+  ++FLive;
   auto* V = new TMailView(FColumn);
   V->setObjectName("ConversationMessage");
   return V;
@@ -390,9 +398,7 @@ void TConversationView::Fold(int I) {
   if (!R || !R->IsOpen()) return;
   TMailView* V = R->View();
   R->SetView(nullptr);
-  V->OnAction = nullptr;
-  V->OnBodyLoaded = nullptr;
-  V->Clear();  // the message's page and images go
+  V->Clear();  // the message's page and images go; Open sets the pane's events anew
   V->setParent(FColumn);
   V->hide();
   FSpare.push_back(V);

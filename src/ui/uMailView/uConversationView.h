@@ -117,4 +117,5 @@ private:
   std::vector<TMailView*> FSpare;      // reading panes not showing a message
   std::vector<TConversationRow*> FOpenOrder;  // open rows, the one opened longest ago first
   int FPanesMade = 0;
+  int FLive = 0;  // reading panes alive: open and spare
 };
