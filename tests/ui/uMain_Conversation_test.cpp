@@ -31,7 +31,7 @@ struct TLangGuard {
 class TConvStore {
 public:
   TUiStore S;
-  int32_t Acc = 0, Inbox = 0, Sent = 0, Trash = 0;
+  int32_t Acc = 0, Inbox = 0, Sent = 0, Trash = 0, Drafts = 0;
   TConvStore() {
     TAccount A;
     A.Name = "Werk";
@@ -40,6 +40,7 @@ public:
     S.DB->SaveAccount(A);
     Acc = A.ID;
     Inbox = S.DB->EnsureFolder(Acc, "INBOX", "INBOX", fkInbox, "/");
+    Drafts = S.DB->EnsureFolder(Acc, "Drafts", "Drafts", fkDrafts, "/");
     Sent = S.DB->EnsureFolder(Acc, "Sent", "Sent", fkSent, "/");
     Trash = S.DB->EnsureFolder(Acc, "Trash", "Trash", fkTrash, "/");
   }
@@ -230,13 +231,34 @@ TEST(Conversation, EachMessagesCommandsReachThatMessage) {
   St.Add(2, true, St.Sent, "Ik");  // my reply: in another folder, not in the list
   St.Add(3, true);
   St.Add(4, false);
-  const std::vector<int32_t> Ids = St.Conversation();
-  ASSERT_EQ(Ids.size(), 4u);
+  St.Add(5, true, St.Drafts, "Ik");  // my answer, not sent yet
+  std::vector<int32_t> Ids = St.Conversation();
+  ASSERT_EQ(Ids.size(), 5u);
   Settings = Settings ? Settings : new TAppSettings();
   Settings->ConfirmDelete = false;
   TConvWindow W(Ids);
   W.F.HookComposers();
   ASSERT_EQ(W.OpenRows(), std::vector<int>{3});
+
+  // The draft's pane offers to edit it; that command opens it in the composer.
+  W.C().Open(4, false);
+  ASSERT_TRUE(W.C().ViewAt(4)->DraftMode());
+  EXPECT_FALSE(W.C().ViewAt(3)->DraftMode());
+  W.C().ViewAt(4)->ActionOf(vaEditDraft)->trigger();
+  TComposeForm* Draft = nullptr;
+  for (QWidget* Top : QApplication::topLevelWidgets())
+    if (auto* C = qobject_cast<TComposeForm*>(Top)) Draft = C;
+  ASSERT_NE(Draft, nullptr);
+  EXPECT_EQ(Draft->Mode(), cmDraft);
+  EXPECT_EQ(Draft->DraftID(), Ids[4]);
+  Draft->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete Draft;
+  W.C().Fold(4);
+  W.C().Open(2, false);
+  EXPECT_FALSE(W.C().ViewAt(2)->DraftMode()) << "the pane it leaves serves the next message as it is";
+  W.C().Fold(2);
+  W.C().RemoveMessage(Ids[4]);
+  Ids.pop_back();
 
   // The open message's own buttons: flag and read act on it alone.
   TMailView* V = W.C().ViewAt(3);
@@ -425,7 +447,9 @@ TEST(Conversation, Shots) {
         return true;
       }, 30000));
       ProcessFor(600);
-      W.C().FocusRow(0);
+      W.F.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&W.F));
+      W.C().FocusRow(1);  // the focus ring on a folded message
       ProcessFor(100);
       const QString Name = QString("%1/conversation-%2-%3.png").arg(Dir, ThemeName, Lang == LANG_NL ? "nl" : "en");
       EXPECT_TRUE(W.F.grab().save(Name)) << Name.toStdString();

@@ -389,6 +389,7 @@ void TConversationView::Open(int I, bool ByUser) {
   R->SetView(V);
   V->setFixedHeight(OpenHeightLimit());
   V->ShowMessage(M, AccountColor ? AccountColor(M.Summary.AccountID) : clNone);
+  V->SetDraftMode(IsDraft && IsDraft(M.Summary));
   FOpenOrder.push_back(R);
   if (ByUser && OnUserOpened) OnUserOpened(Id);
 }

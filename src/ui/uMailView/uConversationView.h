@@ -75,6 +75,7 @@ public:
   // ---- what the owner provides ----
   std::function<bool(int32_t Id, TMsgFull& M)> LoadMessage;  // the whole message, when it opens
   std::function<TColor(int32_t AccountId)> AccountColor;
+  std::function<bool(const TMsgSummary& M)> IsDraft;  // its pane offers "edit the draft"
   // A command on message Id; View is its reading pane, nullptr for a folded message.
   std::function<void(int32_t Id, TViewAction Action, const std::string& Arg, TMailView* View)> OnAction;
   std::function<void(int32_t Id)> OnUserOpened;  // the user opened message Id

@@ -26,6 +26,10 @@ void TMainForm::BuildConversation() {
     TAccount A;
     return AccountById(AccountId, A) ? A.Color : clNone;
   };
+  FConv->IsDraft = [](const TMsgSummary& M) {
+    TFolderInfo F;
+    return MailDB->GetFolder(M.FolderID, F) && F.Kind == fkDrafts;
+  };
   FConv->OnAction = [this](int32_t Id, TViewAction A, const std::string& Arg, TMailView* V) {
     ConversationAction(Id, A, Arg, V);
   };
