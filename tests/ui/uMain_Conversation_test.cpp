@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <QTextBrowser>
+#include <QWebEngineView>
 
 #include "MailViewSupport.h"
 #include "UiTestSupport.h"
@@ -416,6 +418,25 @@ TEST(Conversation, ALongConversationMakesAFewReadingPanesOnly) {
   EXPECT_FALSE(W.F.ConversationShown());
   W.F.ShowConversation(Ids);
   EXPECT_EQ(W.C().PanesMade(), TConversationView::MaxOpen) << "the waiting one serves";
+}
+
+TEST(Conversation, TheCommandsKeysInAnOpenMessagesBodyActOnThatMessage) {
+  TConvStore St;
+  St.Add(1, true);
+  St.Add(2, true);
+  const std::vector<int32_t> Ids = St.Conversation();
+  TConvWindow W(Ids);
+  W.F.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W.F));
+  TMailView* V = W.C().ViewAt(1);
+  ASSERT_TRUE(ProcessUntil([&] { return V->BodyReady(); }, 30000));
+  QWidget* Body = V->UsesLightRenderer() ? static_cast<QWidget*>(V->LightBrowser()) : V->WebBrowser()->View()->focusProxy();
+  ASSERT_NE(Body, nullptr);
+  Body->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Body; }, 5000));
+  QTest::keyClick(Body, Qt::Key_Insert);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return St.Summary(Ids[1]).IsFlagged; }, 5000));
+  EXPECT_FALSE(St.Summary(Ids[0]).IsFlagged);
 }
 
 // With TOVAN_SHOTS_DIR set: the window with a conversation, light and dark, in Dutch and English.

@@ -36,7 +36,7 @@ public:
   void ApplyColors();
 
 protected:
-  bool event(QEvent* E) override;  // the message commands' keys act on this row's message
+  bool event(QEvent* E) override;  // the message commands' keys, here or in its open message, act on it
   void paintEvent(QPaintEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
