@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
       Conv->ShowConversation(Msgs);
       WaitFor([&] { return Conv->ViewAt(N - 1) && Conv->ViewAt(N - 1)->BodyReady(); });
       Ms.push_back(double(T.nsecsElapsed()) / 1e6);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as back in the event loop
     }
     const double Ours = Median(Ms);
     std::printf("conversation of %4d: %7.1f ms to the open page (%.2fx the peer), %d widgets, %d reading panes, RSS %ld KB\n",
