@@ -123,7 +123,17 @@ function send(k) {
   if (tovanObserver) tovanForget(tovanObserver.takeRecords());
   var h = '';
   for (var n = ed.firstChild; n; n = n.nextSibling) h += tovanLinkedHtml(n);
-  post({t: k || 'c', h: h, x: ed.innerText});
+  post({t: k || 'c', h: h, x: tovanAllText()});
+}
+
+// The text of the whole editor. innerText leaves out the parts of a quote whose rendering is
+// skipped out of sight (content-visibility), so they are shown for the moment it is read.
+function tovanAllText() {
+  if (!ed.querySelector('.tovanq')) return ed.innerText;
+  ed.classList.add('tovanall');
+  var x = ed.innerText;
+  ed.classList.remove('tovanall');
+  return x;
 }
 
 function changed() {

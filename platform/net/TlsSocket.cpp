@@ -367,6 +367,15 @@ bool TTlsSocket::FillBuffer() {
   }
 }
 
+bool TTlsSocket::WaitReadable(int TimeoutMs) {
+  if (FBufPos < FBuf.size() || FPeer || FFd < 0) return true;
+  if (FSsl && SSL_pending(FSsl) > 0) return true;
+  pollfd P{FFd, POLLIN, 0};
+  int Rc;
+  do Rc = ::poll(&P, 1, std::max(TimeoutMs, 0)); while (Rc < 0 && errno == EINTR);
+  return Rc != 0;
+}
+
 bool TTlsSocket::ReadLine(std::string& Line, size_t MaxLen) {
   Line.clear();
   size_t ScannedRel = 0;  // pending bytes already searched for LF (FillBuffer may move them)

@@ -85,6 +85,10 @@ public:
   bool ReadLine(std::string& Line, size_t MaxLen);
   // Exactly Count bytes appended to Out; false when the connection ends or stalls before.
   bool ReadBytes(size_t Count, std::string& Out);
+  // Waits up to TimeoutMs for something to read, reading nothing: false only when nothing came
+  // in that time (the connection stays). A closed connection counts as readable, so the next
+  // read reports it; a stand-in peer always does.
+  bool WaitReadable(int TimeoutMs);
 
   int LastError() const { return FLastError; }
   const std::string& LastErrorText() const { return FLastErrorText; }

@@ -148,6 +148,38 @@ TEST(MailNetText, ListAnswersKeepDelimiterFlagsAndNameApart) {
   EXPECT_EQ(FolderDisp("whatever", fkInbox), "Postvak IN");
 }
 
+TEST(MailNetText, ResynchronisationAnswersNameModSeqVanishedAndChangedFlags) {
+  struct { const char* Set; bool Ok; uint64_t Count; std::vector<uint32_t> In, Out; } Sets[] = {
+      {"3:7,9", true, 6, {3, 5, 7, 9}, {2, 8, 10}},
+      {"9,7:3,4", true, 6, {3, 9}, {8}},  // reversed and overlapping ranges are joined
+      {"1:4294967295", true, 4294967295ull, {1, 4294967295u}, {}},
+      {"", false, 0, {}, {1}}, {"3:*", false, 0, {}, {3}}, {"0:2", false, 0, {}, {1}}, {"1,,2", false, 0, {}, {1}}};
+  for (const auto& C : Sets) {
+    TUidRanges R;
+    EXPECT_EQ(ParseUidRanges(C.Set, R), C.Ok) << C.Set;
+    EXPECT_EQ(UidRangesCount(R), C.Count) << C.Set;
+    for (uint32_t U : C.In) EXPECT_TRUE(InUidRanges(R, U)) << C.Set << " " << U;
+    for (uint32_t U : C.Out) EXPECT_FALSE(InUidRanges(R, U)) << C.Set << " " << U;
+  }
+  const std::vector<std::string> Select = {
+      "* 4 EXISTS", "* OK [UIDVALIDITY 77] UIDs valid", "* OK [HIGHESTMODSEQ 9000000001] Highest",
+      "* VANISHED (EARLIER) 2:3,8", "* 1 FETCH (UID 1 FLAGS (\\Seen) MODSEQ (9000000001))",
+      "* VANISHED 11", "T1 OK [READ-WRITE] Select completed"};
+  EXPECT_EQ(ParseHighestModSeq(Select), 9000000001);
+  EXPECT_EQ(ParseHighestModSeq({"* OK [NOMODSEQ] No permanent mod-sequences", "T1 OK"}), -1);
+  EXPECT_EQ(ParseHighestModSeq({"* OK [UIDNEXT 5] Predicted", "T1 OK"}), -1);
+  TUidRanges Gone;
+  ASSERT_TRUE(ParseVanishedAnswer(Select, Gone));
+  EXPECT_EQ(Gone, (TUidRanges{{2, 3}, {8, 8}, {11, 11}}));
+  EXPECT_FALSE(ParseVanishedAnswer({"* VANISHED (EARLIER) 2:x", "* VANISHED 4", "T1 OK"}, Gone));
+  EXPECT_TRUE(Gone.empty()) << "one unreadable line: nothing may be taken as gone";
+  EXPECT_EQ(ParseFlagsAnswer(Select), (std::vector<std::string>{"1=\\Seen"})) << "only FETCH lines carry flags";
+  // With QRESYNC enabled an expunge meanwhile comes as VANISHED; the folder's count follows it.
+  const TSearchAnswer A = ParseSearchAnswer({"* SEARCH 1 4 5", "* VANISHED 2:3", "T2 OK"}, 5, 100);
+  EXPECT_EQ(A.Count, 3);
+  EXPECT_TRUE(A.Complete);
+}
+
 TEST(MailNetText, SyncLogStartsAfreshPastTwoMebibytes) {
   TTempDir Home;
   UseIsolatedHome(Home.Path());

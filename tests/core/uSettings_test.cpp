@@ -72,17 +72,18 @@ TEST_F(SettingsStore, EmptyStoreLoadsTheDefaults) {
   EXPECT_EQ(Dump(*DB, S), Dump(*DB, Fresh));
 }
 
-TEST_F(SettingsStore, SaveWritesEverySixtySixKeysInTheirStoredForms) {
+TEST_F(SettingsStore, SaveWritesEverySixtySevenKeysInTheirStoredForms) {
   TAppSettings S;
   S.Save(*DB);
-  EXPECT_EQ(Rows(), 66);
+  EXPECT_EQ(Rows(), 67);
   struct {
     const char* Key;
     const char* Value;
   } Cases[] = {{"theme", "Nachtblauw"}, {"c.background", "#282C3E"}, {"c.accent", "#FF9100"},
                {"ui.fontsize", "10"},   {"ui.preview", "0"},         {"ui.density", "1"},
                {"ui.avatars", "1"},     {"read.darkhtml2", "0"},     {"comp.back", "#FAFAFC"},
-               {"tr.key", ""},          {"tr.readlang", "6"},        {"gen.listw", "420"}};
+               {"tr.key", ""},          {"tr.readlang", "6"},        {"gen.listw", "420"},
+               {"sync.push", "1"}};
   for (const auto& C : Cases) EXPECT_EQ(DB->GetSetting(C.Key, "absent"), C.Value) << C.Key;
 }
 
@@ -122,6 +123,7 @@ TEST_F(SettingsStore, SaveThenLoadGivesEveryFieldBack) {
   S.ReadTransLang = 0;
   S.CheckOnStartup = S.SyncFlags = S.NotifyNewMail = false;
   S.SyncAllFolders = S.MinimizeToTray = S.EmptyTrashOnExit = true;
+  S.PushMail = false;
   S.StartMaximized = false;
   S.CheckIntervalMin = 1;
   S.MaxFirstSync = 0;

@@ -7,12 +7,14 @@
 
 #include "TransportSupport.h"
 #include "UiTestSupport.h"
+#include "WebEditorSupport.h"
 #include "uBranding.h"
 #include "uCompose.h"
 #include "uLang.h"
 #include "uMime.h"
 #include "uSettings.h"
 #include "uTheme.h"
+#include "uWebEditor.h"
 
 namespace {
 
@@ -63,6 +65,31 @@ protected:
     }, Ms);
   }
 
+  // The body: the HTML editor where the web view runs, else the plain memo.
+  static bool WaitPage(TComposeForm* F) { return !F->Editor() || ProcessUntil([&] { return F->Editor()->PageLoaded(); }, 30000); }
+  // Text written at the top of the body, above a quote the editor's page holds.
+  static void SetBody(TComposeForm* F, const std::string& Text) {
+    if (!F->Editor()) return F->Body()->setPlainText(QString::fromStdString(Text));
+    ASSERT_TRUE(WaitPage(F));
+    PutCaret(*F->Editor(), false);
+    F->Editor()->InsertText(Text);
+  }
+  static void AppendBody(TComposeForm* F, const std::string& Text) {
+    if (!F->Editor()) return F->Body()->appendPlainText(QString::fromStdString(Text));
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->Flush();
+    F->Editor()->SetContent(F->Editor()->Html() + "<div>" + HtmlEscape(Text) + "</div>");
+  }
+  static QString BodyText(TComposeForm* F) {
+    if (!F->Editor()) return F->Body()->toPlainText();
+    F->Editor()->Flush();
+    return QString::fromStdString(F->Editor()->Text());
+  }
+  // Where typed keys go: the editor's page, or the memo.
+  static QWidget* Keys(TComposeForm* F) {
+    return F->Editor() ? F->Editor()->Browser()->View()->focusProxy() : static_cast<QWidget*>(F->Body());
+  }
+
   static void Press(QWidget* W, Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
     QTest::keyClick(W, K, M);
   }
@@ -95,15 +122,27 @@ TEST_F(ComposeSend, AMessageArrivesWithFooterImageAndAttachmentAndTheBccInNoHead
   F->ShowCcBcc();
   F->EdBcc()->Edit()->setText("cmp3@tovan.test");
   F->EdSubject()->Edit()->setText("Offerte met logo");
-  F->Body()->setPlainText("Hierbij de offerte.");
+  const QByteArray Picture = PngData(12, 9, Qt::blue);
+  if (F->Editor()) {
+    // Typed into the page, with a picture in the text.
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->FocusEditor();
+    ASSERT_TRUE(ProcessUntil([&] { return Keys(F) && Keys(F)->hasFocus(); }, 5000));
+    ASSERT_TRUE(ProcessUntil([&] { return EditorValue(*F->Editor(), "document.activeElement === ed").toBool(); }, 5000));
+    PutCaret(*F->Editor(), false);
+    TypeInto(Keys(F), "Hierbij de offerte.");
+    F->Editor()->InsertHtml("<div><img src=\"" + BytesToDataUri(Picture, "image/png") + "\"></div>");
+  } else {
+    F->Body()->setPlainText("Hierbij de offerte.");
+  }
   F->AddFiles({File});
   ASSERT_TRUE(F->SendButton()->isVisible());
 
   // Ctrl+Enter twice in a row, a click on Send and a close while the send runs: one message goes out.
-  F->Body()->setFocus();
-  Press(F->Body(), Qt::Key_Return, Qt::ControlModifier);
+  Keys(F)->setFocus();
+  Press(Keys(F), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(F->Sending()) << "Ctrl+Enter in the text sends";
-  Press(F->Body(), Qt::Key_Return, Qt::ControlModifier);
+  Press(Keys(F), Qt::Key_Return, Qt::ControlModifier);
   F->DoSend();
   ASSERT_TRUE(F);
   EXPECT_TRUE(F->Sending());
@@ -126,13 +165,26 @@ TEST_F(ComposeSend, AMessageArrivesWithFooterImageAndAttachmentAndTheBccInNoHead
   EXPECT_EQ(M.Summary.Subject, "Offerte met logo");
   EXPECT_NE(M.BodyText.find("Hierbij de offerte."), std::string::npos);
   EXPECT_NE(M.BodyText.find(BRAND_LINE[0]), std::string::npos) << "the text ends with the footer: " << M.BodyText;
-  EXPECT_NE(M.BodyHtml.find("cid:sigimg@tovanmail"), std::string::npos);
   EXPECT_NE(M.BodyHtml.find(std::string("cid:") + BRAND_CID), std::string::npos);
   std::map<std::string, std::string> Parts;
   for (const auto& Att : M.Attachments) Parts[Att.ContentID.empty() ? Att.FileName : Att.ContentID] = Att.Data;
   EXPECT_EQ(Parts["offerte.pdf"], Pdf);
-  EXPECT_EQ(Parts["sigimg@tovanmail"], A.SigImage);
   EXPECT_EQ(Parts[BRAND_CID], BrandImage());
+  if (!TWebEditor::Available()) {
+    EXPECT_NE(M.BodyHtml.find("cid:sigimg@tovanmail"), std::string::npos);
+    EXPECT_EQ(Parts["sigimg@tovanmail"], A.SigImage);
+  } else {
+    // The editor's pictures, the signature image among them, travel as inline parts its HTML names.
+    auto InlineOf = [&](const std::string& Data) {
+      for (const auto& Att : M.Attachments)
+        if (Att.Data == Data && !Att.ContentID.empty()) return M.BodyHtml.find("cid:" + Att.ContentID) != std::string::npos;
+      return false;
+    };
+    EXPECT_TRUE(InlineOf(Picture.toStdString())) << M.BodyHtml;
+    EXPECT_TRUE(InlineOf(A.SigImage)) << M.BodyHtml;
+    EXPECT_EQ(M.BodyHtml.find("data:"), std::string::npos) << "no picture stays a data: address";
+    EXPECT_LT(M.BodyHtml.find("Hierbij de offerte."), M.BodyHtml.find("cid:")) << M.BodyHtml;
+  }
 
   // The sent copy: in the store's Sent folder and in the server's.
   const int32_t Sent = DB->FolderByKind(A.ID, fkSent);
@@ -159,7 +211,7 @@ TEST_F(ComposeSend, AReplyFlagsTheSourceAnsweredOnItsOwnServerEvenFromAnotherSen
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Vraag over de planning");
   EXPECT_EQ(F->InReplyTo(), "<vraag@tovan.test>");
   F->SetAccount(Other);  // sent from the other account
-  F->Body()->setPlainText("Prima, tot dan.");
+  SetBody(F, "Prima, tot dan.");
   F->DoSend();
   ASSERT_TRUE(WaitClosed(F));
 
@@ -168,7 +220,10 @@ TEST_F(ComposeSend, AReplyFlagsTheSourceAnsweredOnItsOwnServerEvenFromAnotherSen
   TMsgFull M;
   ParseRawMail(Got[0], M);
   EXPECT_EQ(M.InReplyTo, "<vraag@tovan.test>");
-  EXPECT_NE(M.BodyText.find("> Body of Vraag over de planning"), std::string::npos) << M.BodyText;
+  // The memo quotes line by line; the editor's quote is its page's blockquote.
+  EXPECT_NE(M.BodyText.find(TWebEditor::Available() ? "Body of Vraag over de planning" : "> Body of Vraag over de planning"),
+            std::string::npos) << M.BodyText;
+  EXPECT_LT(M.BodyText.find("Prima, tot dan."), M.BodyText.find("Body of Vraag")) << "the reply above the quote";
   EXPECT_EQ(Count("id=:p0 AND is_answered=1", {Src}), 1);
   ASSERT_TRUE(WaitUntil([&] {
     const auto Files = MaildirFiles("cmp5");
@@ -194,7 +249,7 @@ TEST_F(ComposeSend, ADraftSavedReopenedAndSentLeavesDraftsLocallyAndOnTheServer)
   QPointer<TComposeForm> F = Open(cmNew, 0, A.ID);
   F->EdTo()->Edit()->setText("cmp7@tovan.test");
   F->EdSubject()->Edit()->setText("Eigen concept");
-  F->Body()->setPlainText("Eerste versie");
+  SetBody(F, "Eerste versie");
   ASSERT_TRUE(F->SaveDraft());
   const int32_t Local = F->DraftID();
   ASSERT_GT(Local, 0);
@@ -205,7 +260,7 @@ TEST_F(ComposeSend, ADraftSavedReopenedAndSentLeavesDraftsLocallyAndOnTheServer)
     QPointer<TComposeForm> D = Open(cmDraft, Id, 0);
     ASSERT_TRUE(D);
     EXPECT_EQ(D->EdTo()->Text(), "cmp7@tovan.test");
-    D->Body()->appendPlainText("Klaar.");
+    AppendBody(D, "Klaar.");
     D->DoSend();
     ASSERT_TRUE(WaitClosed(D)) << D->StatusText().toStdString();
     EXPECT_EQ(Count("id=:p0", {Id}), 0) << "the draft is gone from the store";
@@ -221,7 +276,7 @@ TEST_F(ComposeSend, AFailedSendKeepsTheWindowAndSaysWhy) {
   QPointer<TComposeForm> F = Open(cmNew, 0, A.ID);
   F->EdTo()->Edit()->setText("cmp2@tovan.test");
   F->EdSubject()->Edit()->setText("Komt niet aan");
-  F->Body()->setPlainText("Mijn tekst");
+  SetBody(F, "Mijn tekst");
   QString Text, Title;
   const auto Box = AnswerNextBox(QMessageBox::Ok, &Text, &Title);
   F->DoSend();
@@ -232,7 +287,7 @@ TEST_F(ComposeSend, AFailedSendKeepsTheWindowAndSaysWhy) {
   EXPECT_GT(Text.indexOf("Controleer"), 4) << "the reason comes first: " << Text.toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !F->Sending(); }, 2000));
   EXPECT_TRUE(F->isVisible());
-  EXPECT_EQ(F->Body()->toPlainText(), "Mijn tekst");
+  EXPECT_EQ(BodyText(F).trimmed(), "Mijn tekst");
   EXPECT_TRUE(F->SendButton()->isEnabled());
   EXPECT_EQ(F->StatusText(), "Verzenden mislukt.");
 }

@@ -56,6 +56,19 @@ wait_for_ports() {
   done
 }
 
+# The IMAP extensions the client uses where a server offers them: Dovecot 2.3 offers IDLE,
+# CONDSTORE and QRESYNC as built in. TOVAN_IMAP_EXTENSIONS=off lists the capabilities without
+# them, so the client's paths for servers that lack them are tested against the same server;
+# TOVAN_IMAP_EXTENSIONS=condstore offers IDLE and CONDSTORE without QRESYNC.
+imap_capability_line() {
+  local base="IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE SORT THREAD=REFERENCES MULTIAPPEND UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 ESEARCH SEARCHRES WITHIN LIST-STATUS BINARY MOVE LITERAL+ SPECIAL-USE"
+  case "${TOVAN_IMAP_EXTENSIONS:-on}" in
+    off) echo "imap_capability = $base" ;;
+    condstore) echo "imap_capability = $base IDLE CONDSTORE" ;;
+    *) echo "# imap_capability: Dovecot's own list (IDLE, CONDSTORE, QRESYNC included)" ;;
+  esac
+}
+
 # write_dovecot_config DIR UID GID IMAP IMAPS POP3 POP3S USER...
 # With OAUTH_INTROSPECTION_URL set, XOAUTH2 and OAUTHBEARER logins are checked there (Dovecot's
 # oauth2 passdb); passwords keep their own passdb either way.
@@ -90,6 +103,7 @@ login_trusted_networks = 127.0.0.1/32
 first_valid_uid = $uid
 first_valid_gid = $gid
 mail_location = maildir:~/Maildir
+$(imap_capability_line)
 pop3_uidl_format = %08Xu%08Xv
 passdb {
   driver = passwd-file

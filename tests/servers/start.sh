@@ -12,6 +12,8 @@
 # address USER@tovan.test. Needs root (the servers change to their own users): without it the
 # script says so and exits with 77, which the test fixture reports as skipped, and every test
 # that needs the servers skips itself; under CI (CI=true) it fails instead.
+# TOVAN_IMAP_EXTENSIONS=off (or =condstore) starts Dovecot without IDLE, CONDSTORE and QRESYNC
+# (or without QRESYNC alone) in its capabilities; the state file says which.
 set -euo pipefail
 
 state=${1:?usage: start.sh STATEFILE [USER...]}
@@ -61,6 +63,7 @@ mail_gid=$(id -g mail)
   echo "TOVAN_CA_FILE=$dir/tls/ca.pem"
   echo "TOVAN_MAIL_DOMAIN=tovan.test"
   echo "TOVAN_USERS=\"${users[*]}\""
+  echo "TOVAN_IMAP_EXTENSIONS=${TOVAN_IMAP_EXTENSIONS:-on}"
 } >"$state"
 
 mkdir -p "$dir/oauth"

@@ -47,6 +47,13 @@ inline QVariant EditorValue(TWebEditor& E, const QString& Js) {
   return Result;
 }
 
+// Puts the page's caret at the start or the end of the editor's content.
+inline void PutCaret(TWebEditor& E, bool AtEnd) {
+  EditorValue(E, QString("(function () { var r = document.createRange(); r.selectNodeContents(ed); r.collapse(%1);"
+                         " getSelection().removeAllRanges(); getSelection().addRange(r); })()")
+                     .arg(AtEnd ? "false" : "true"));
+}
+
 // Types S into the page; characters outside ASCII go as key events carrying their text.
 inline void TypeInto(QWidget* W, const QString& S) {
   for (const QChar C : S) {

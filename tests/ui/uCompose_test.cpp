@@ -6,22 +6,27 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <filesystem>
 #include <set>
 
 #include "UiTestSupport.h"
+#include "WebEditorSupport.h"
 #include "platform/sys/Base64.h"
 #include "platform/sys/Folders.h"
 #include "uCompose.h"
+#include "uEmojiPicker.h"
 #include "uLang.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uMime.h"
 #include "uTheme_Commands.h"
 #include "uTranslate.h"
+#include "uWebEditor.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
@@ -278,6 +283,34 @@ protected:
     if (F) EXPECT_TRUE(QTest::qWaitForWindowActive(F));
     return F;
   }
+  // The body is the HTML editor where the web view runs (this program's default run) and the plain
+  // memo where it is switched off (the same tests, run once more with TOVANMAIL_NO_WEBVIEW=1).
+  static bool Web(TComposeForm* F) { return F->Editor() != nullptr; }
+  static bool WaitPage(TComposeForm* F) { return !Web(F) || ProcessUntil([&] { return F->Editor()->PageLoaded(); }, 30000); }
+  // The body's text as it goes out, line feeds only.
+  static QString BodyText(TComposeForm* F) {
+    if (!Web(F)) return F->Body()->toPlainText();
+    EXPECT_TRUE(WaitPage(F));
+    F->Editor()->Flush();
+    return QString::fromStdString(F->Editor()->Text()).replace("\r\n", "\n").replace(QChar(0xa0), ' ');
+  }
+  static std::string BodyHtml(TComposeForm* F) {
+    EXPECT_TRUE(WaitPage(F));
+    F->Editor()->Flush();
+    return F->Editor()->Html();
+  }
+  static void SetBody(TComposeForm* F, const std::string& Text) {
+    if (!Web(F)) return F->Body()->setPlainText(QString::fromStdString(Text));
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->SetContent(Text.empty() ? "<div><br></div>" : TextToHtml(Text));
+    F->Editor()->Flush();
+  }
+  static bool BodyHasFocus(TComposeForm* F) {
+    return ProcessUntil([&] {
+      QWidget* W = QApplication::focusWidget();
+      return Web(F) ? W && (W == F->Editor() || F->Editor()->isAncestorOf(W)) : W == F->Body();
+    }, Web(F) ? 10000 : 0);
+  }
   static QLineEdit* Named(QWidget* F, const QString& Name) {
     for (auto* E : F->findChildren<QLineEdit*>())
       if (E->accessibleName() == Name) return E;
@@ -311,9 +344,12 @@ TEST_F(ComposeWindow, ANewMessageStartsInAanAndTabWalksToSubjectAndText) {
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Aan"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Onderwerp"));
+  ASSERT_TRUE(WaitPage(F));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), F->Body());
-  EXPECT_TRUE(F->Body()->toPlainText().endsWith("-- \nGroet, Ik")) << F->Body()->toPlainText().toStdString();
+  EXPECT_TRUE(BodyHasFocus(F)) << QApplication::focusWidget()->metaObject()->className() << " "
+                              << QApplication::focusWidget()->objectName().toStdString();
+  const QString Body = BodyText(F);
+  EXPECT_TRUE(Body.trimmed().endsWith("-- \nGroet, Ik")) << Body.toStdString();
   EXPECT_EQ(F->windowTitle(), "[geen onderwerp] - Nieuwe e-mail");
   QTest::keyClicks(Named(F, "Onderwerp"), "Plan");
   EXPECT_EQ(F->windowTitle(), "Plan - Nieuwe e-mail");
@@ -322,6 +358,67 @@ TEST_F(ComposeWindow, ANewMessageStartsInAanAndTabWalksToSubjectAndText) {
   EXPECT_TRUE(F->RowCc()->isVisible() && F->RowBcc()->isVisible());
   EXPECT_FALSE(F->CcBccButton()->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), Named(F, "Cc"));
+}
+
+TEST_F(ComposeWindow, TheFormatBarRunsTheEditorsOwnActionsAndTheSubjectKeepsItsKeys) {
+  TComposeForm* F = Open();
+  auto* Bold = F->findChild<TFlatButton*>(QStringLiteral("FFmt%1").arg(int(ecBold)));
+  auto* List = F->findChild<TFlatButton*>(QStringLiteral("FFmt%1").arg(int(ecBulletList)));
+  if (!Web(F)) {
+    // The memo has no bold; its list button writes a bullet at the caret.
+    EXPECT_EQ(Bold, nullptr);
+    F->Body()->setPlainText("");
+    for (auto* B : F->findChildren<TFlatButton*>())
+      if (B->Hint() == "Opsomming") B->click();
+    EXPECT_EQ(F->Body()->toPlainText(), QString::fromUtf8("• "));
+    return;
+  }
+  ASSERT_NE(Bold, nullptr);
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(F->Commands().Get(ccFormatFirst + ecBold), F->Editor()->FormatAction(ecBold));
+  EXPECT_TRUE(F->Commands().Conflicts().isEmpty()) << F->Commands().Conflicts().join(", ").toStdString();
+  // Ctrl+B in the subject is the box's: no bold runs.
+  QSignalSpy BoldRuns(F->Editor()->FormatAction(ecBold), &QAction::triggered);
+  F->EdSubject()->Edit()->setFocus();
+  QTest::keyClick(F->EdSubject()->Edit(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(BoldRuns.count(), 0);
+  // The button runs bold in the page, and shows it checked while the caret is in bold text.
+  ASSERT_TRUE(WaitPage(F));
+  SetBody(F, "");
+  F->Editor()->FocusEditor();
+  Bold->click();
+  EXPECT_EQ(BoldRuns.count(), 1);
+  F->Editor()->InsertText("vet");
+  EXPECT_TRUE(ProcessUntil([&] { return Bold->Down(); }, 5000)) << BodyHtml(F);
+  const std::string H = BodyHtml(F);
+  EXPECT_TRUE(H.find("<b>vet</b>") != std::string::npos || H.find("bold;\">vet") != std::string::npos) << H;
+  EXPECT_TRUE(F->Dirty());
+}
+
+TEST_F(ComposeWindow, TheEmojiButtonOpensThePickerAndThePickLandsInTheText) {
+  TComposeForm* F = Open();
+  auto* Button = F->findChild<TFlatButton*>("FBtnEmoji");
+  ASSERT_NE(Button, nullptr);
+  if (!Web(F)) {
+    // Without the web view the short menu of twenty stands in.
+    ASSERT_NE(Button->DropDownMenu(), nullptr);
+    EXPECT_EQ(Button->DropDownMenu()->actions().size(), 20);
+    return;
+  }
+  ASSERT_TRUE(WaitPage(F));
+  SetBody(F, "Fijn");
+  PutCaret(*F->Editor(), true);
+  Button->click();
+  TEmojiForm* P = TEmojiForm::Existing();
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->isVisible());
+  ASSERT_TRUE(ProcessUntil([&] { return P->PageLoaded(); }, 30000));
+  P->Browser()->RunScript("document.querySelectorAll('a.e')[0].click()", 1);
+  const QString First = QString::fromStdString(P->List()[0]);
+  EXPECT_TRUE(ProcessUntil([&] { return BodyText(F).contains(First); }, 5000)) << BodyText(F).toStdString();
+  EXPECT_TRUE(BodyText(F).startsWith("Fijn" + First)) << BodyText(F).toStdString();
+  EXPECT_FALSE(P->isVisible());
+  TEmojiForm::Release();
 }
 
 TEST_F(ComposeWindow, WithoutAnAccountNothingOpensAndAnUnknownAccountFallsBack) {
@@ -372,8 +469,8 @@ TEST_F(ComposeWindow, AMailtoWithOnlyBccShowsBothRowsAndFillsTheWindow) {
   EXPECT_TRUE(F->RowBcc()->isVisible());
   EXPECT_EQ(F->EdSubject()->Text(), "Hallo daar");
   EXPECT_EQ(F->windowTitle(), "Hallo daar - Nieuwe e-mail");
-  EXPECT_TRUE(F->Body()->toPlainText().startsWith("regel1\nregel2")) << F->Body()->toPlainText().toStdString();
-  EXPECT_EQ(QApplication::focusWidget(), F->Body()) << "with To filled the text has the focus";
+  EXPECT_TRUE(BodyText(F).startsWith("regel1\nregel2")) << BodyText(F).toStdString();
+  EXPECT_TRUE(BodyHasFocus(F)) << "with To filled the text has the focus";
   EXPECT_FALSE(F->Dirty());
   // The next new window carries nothing over.
   TComposeForm* G = OpenCompose(cmNew, 0, Acc.ID, "");
@@ -457,7 +554,7 @@ TEST_F(ComposeWindow, AFailedDraftSaveKeepsTheWindowAndItsText) {
   WriteFile(Files.File("weg.pdf"), "pdf");
   TComposeForm* F = Open();
   F->AddFiles({Files.File("weg.pdf")});
-  F->Body()->setPlainText("Belangrijke tekst");
+  SetBody(F, "Belangrijke tekst");
   std::filesystem::remove(Files.File("weg.pdf"));
   QString Text;
   {
@@ -465,7 +562,7 @@ TEST_F(ComposeWindow, AFailedDraftSaveKeepsTheWindowAndItsText) {
     EXPECT_FALSE(F->SaveDraft());
   }
   EXPECT_NE(Text.indexOf("weg.pdf"), -1) << Text.toStdString();
-  EXPECT_EQ(F->Body()->toPlainText(), "Belangrijke tekst");
+  EXPECT_EQ(BodyText(F), "Belangrijke tekst");
   EXPECT_TRUE(F->Dirty());
   EXPECT_EQ(F->DraftID(), 0);
   // Sending stops the same way, naming the file, and nothing is under way afterwards.
@@ -496,7 +593,7 @@ TEST_F(ComposeWindow, TheGuardsBeforeSendingSayWhatIsWrong) {
   for (const auto& C : Cases) {
     F->EdTo()->SetText(C.To);
     F->EdSubject()->SetText(C.Subject);
-    F->Body()->setPlainText(C.Body);
+    SetBody(F, C.Body);
     QString Title;
     {
       const auto Box = AnswerNextBox(C.Answer, nullptr, &Title);
@@ -544,10 +641,45 @@ TEST_F(ComposeWindow, ARepliedMessageFillsSubjectRecipientsThreadAndQuote) {
   EXPECT_FALSE(F->RowBcc()->isVisible());
   EXPECT_EQ(F->InReplyTo(), "<m1@x.nl>");
   EXPECT_EQ(F->Refs(), "<m0@x.nl> <m1@x.nl>");
-  EXPECT_TRUE(F->QuoteBar()->isVisible());
-  EXPECT_NE(F->QuoteView()->toPlainText().indexOf("Graag een prijs."), -1);
-  EXPECT_NE(F->QuoteText().find("\r\n> Graag een prijs."), std::string::npos);
-  EXPECT_EQ(QApplication::focusWidget(), F->Body());
+  if (Web(F)) {
+    // The quote is part of the editor's page, set apart from the text written above it.
+    EXPECT_FALSE(F->QuoteBar()->isVisible());
+    const std::string H = BodyHtml(F);
+    const size_t Sig = H.find("Groet, Ik"), Quote = H.find("class=\"tovanq\""), Header = H.find("schreef \"Anna\""),
+                 Text = H.find("Graag een prijs.");
+    ASSERT_NE(Quote, std::string::npos) << H;
+    EXPECT_TRUE(Sig < Quote && Quote < Header && Header < Text) << "the reply above the quote: " << H;
+    EXPECT_NE(BodyText(F).indexOf("Graag een prijs."), -1);
+  } else {
+    EXPECT_TRUE(F->QuoteBar()->isVisible());
+    EXPECT_NE(F->QuoteView()->toPlainText().indexOf("Graag een prijs."), -1);
+    EXPECT_NE(F->QuoteText().find("\r\n> Graag een prijs."), std::string::npos);
+  }
+  EXPECT_TRUE(BodyHasFocus(F));
+}
+
+TEST_F(ComposeWindow, AQuoteLoadsRemoteImagesOnlyWhereTheUserAllowedThem) {
+  const int32_t Src = StoreSource();
+  const bool OldBlock = Settings->BlockRemoteImages;
+  struct {
+    bool Block, AllowedForSource;
+    TComposeMode Mode;
+    bool Loads;
+  } Cases[] = {
+      {true, false, cmReply, false},
+      {true, true, cmReply, true},
+      {false, false, cmForward, true},
+      {true, true, cmNew, false},
+  };
+  for (const auto& C : Cases) {
+    Settings->BlockRemoteImages = C.Block;
+    SourceImagesAllowed = [&](int32_t Id) { return C.AllowedForSource && Id == Src; };
+    TComposeForm* F = Open(C.Mode, C.Mode == cmNew ? 0 : Src);
+    if (Web(F)) EXPECT_EQ(F->Editor()->AllowsRemoteImages(), C.Loads) << C.Block << C.AllowedForSource << C.Mode;
+    delete F;
+  }
+  SourceImagesAllowed = nullptr;
+  Settings->BlockRemoteImages = OldBlock;
 }
 
 TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
@@ -573,8 +705,15 @@ TEST_F(ComposeWindow, AForwardCarriesTheOriginalsAttachmentsAndHeaderBlock) {
   EXPECT_EQ(F->MemAtts()[0].FileName, "begroting.xlsx");
   EXPECT_EQ(F->MemAtts()[0].Data, Att[0].Data);
   EXPECT_TRUE(F->AttBar()->isVisible());
-  EXPECT_NE(F->QuoteText().find("Van: \"Anna\" <anna@x.nl>\r\n"), std::string::npos) << F->QuoteText();
-  EXPECT_NE(F->QuoteText().find("Cc: piet@y.org\r\n"), std::string::npos);
+  if (Web(F)) {
+    const QString Body = BodyText(F);
+    EXPECT_NE(Body.indexOf("Van: \"Anna\" <anna@x.nl>\n"), -1) << Body.toStdString() << BodyHtml(F);
+    EXPECT_NE(Body.indexOf("Cc: piet@y.org\n"), -1) << Body.toStdString();
+    EXPECT_NE(Body.indexOf("Zie bijlage."), -1) << Body.toStdString();
+  } else {
+    EXPECT_NE(F->QuoteText().find("Van: \"Anna\" <anna@x.nl>\r\n"), std::string::npos) << F->QuoteText();
+    EXPECT_NE(F->QuoteText().find("Cc: piet@y.org\r\n"), std::string::npos);
+  }
   EXPECT_TRUE(F->InReplyTo().empty()) << "a forward starts no thread";
 }
 
@@ -584,6 +723,11 @@ TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   TComposeForm* F = Open(cmReply, Src);
   F->AddFiles({Files.File("plan.txt")});
   F->PrioClick(0);
+  if (Web(F)) {
+    ASSERT_TRUE(WaitPage(F));
+    F->Editor()->FocusEditor();
+    F->Editor()->InsertText("Mijn antwoord");
+  }
   int Changes = 0;
   OnMailStoreChanged = [&](QObject* Sender) { Changes += Sender == F; };
   ASSERT_TRUE(F->SaveDraft());
@@ -602,7 +746,16 @@ TEST_F(ComposeWindow, ADraftKeepsItsQuoteAndASecondSaveReplacesTheFirst) {
   EXPECT_EQ(D->EdSubject()->Text(), "Re: Offerte");
   EXPECT_EQ(D->Priority(), 1);
   EXPECT_EQ(D->InReplyTo(), "<m1@x.nl>");
-  EXPECT_TRUE(D->QuoteBar()->isVisible());
+  if (Web(D)) {
+    // The draft's page comes back whole: what was written and the quote below it.
+    const std::string H = BodyHtml(D);
+    const size_t Own = H.find("Mijn antwoord"), Quote = H.find("class=\"tovanq\""), Text = H.find("Graag een prijs.");
+    ASSERT_NE(Own, std::string::npos) << H;
+    EXPECT_TRUE(Own < Quote && Quote < Text) << H;
+    EXPECT_FALSE(D->QuoteBar()->isVisible());
+  } else {
+    EXPECT_TRUE(D->QuoteBar()->isVisible());
+  }
   ASSERT_EQ(D->MemAtts().size(), 1u) << "the quote's pseudo-attachments stay out of the strip";
   EXPECT_EQ(D->MemAtts()[0].Data, "plan");
   for (auto* B : D->AttBar()->findChildren<TFlatButton*>()) EXPECT_EQ(B->Caption().indexOf("quote"), -1);
@@ -624,7 +777,7 @@ TEST_F(ComposeWindow, AMailtoLinkFromASecondStartOpensAFilledComposer) {
   }, 5000));
   EXPECT_EQ(F->EdTo()->Text(), "anna@x.nl");
   EXPECT_EQ(F->EdSubject()->Text(), "Uit de link");
-  EXPECT_TRUE(F->Body()->toPlainText().startsWith("Hoi\ndaar"));
+  EXPECT_TRUE(BodyText(F).startsWith("Hoi\ndaar")) << BodyText(F).toStdString();
   delete F;
   MainForm = nullptr;
 }
@@ -672,28 +825,38 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
   Settings->TranslateSubject = true;
   TComposeForm* F = Open();
   F->EdSubject()->SetText("Re: Fw: vraag");
-  F->Body()->setPlainText("goede morgen\nhoe gaat het");
+  SetBody(F, "goede morgen\nhoe gaat het");
   F->TranslateTo(2);
-  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE MORGEN\nHOE GAAT HET");
+  EXPECT_EQ(BodyText(F), "GOEDE MORGEN\nHOE GAAT HET");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: VRAAG");
   EXPECT_EQ(Settings->TranslateLast, 2);
   F->RestoreOriginal();
-  EXPECT_EQ(F->Body()->toPlainText(), "goede morgen\nhoe gaat het");
+  EXPECT_EQ(BodyText(F), "goede morgen\nhoe gaat het");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
 
-  // Only the selection, and the subject stays.
-  QTextCursor C = F->Body()->textCursor();
-  C.setPosition(0);
-  C.setPosition(5, QTextCursor::KeepAnchor);
-  F->Body()->setTextCursor(C);
-  F->TranslateTo(2);
-  EXPECT_EQ(F->Body()->toPlainText(), "GOEDE morgen\nhoe gaat het");
+  // Only the selection, and the subject stays: the memo translates the selected text, the editor
+  // the lines the selection touches.
+  if (Web(F)) {
+    EditorValue(*F->Editor(), "(function () { var w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT, null);"
+                              " w.nextNode(); var n = w.nextNode(); var r = document.createRange(); r.setStart(n, 0);"
+                              " r.setEnd(n, 3); var s = getSelection(); s.removeAllRanges(); s.addRange(r); })()");
+    F->TranslateTo(2);
+    EXPECT_EQ(BodyText(F), "goede morgen\nHOE GAAT HET");
+  } else {
+    QTextCursor C = F->Body()->textCursor();
+    C.setPosition(0);
+    C.setPosition(5, QTextCursor::KeepAnchor);
+    F->Body()->setTextCursor(C);
+    F->TranslateTo(2);
+    EXPECT_EQ(BodyText(F), "GOEDE morgen\nhoe gaat het");
+  }
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");
   TranslateConfigSource = OldSource;
 }
 
-// With TOVAN_SHOTS_DIR set: a new message, a reply with its quote, the suggestions and the attachment
-// strip, in Dutch and German, saved as pictures for looking at them as a user would.
+// With TOVAN_SHOTS_DIR set: a new message, formatted text with emoji, a reply with its quote, the
+// suggestions and the attachment strip, in Dutch and German, light and dark, saved as pictures for
+// looking at them as a user would.
 TEST_F(ComposeWindow, ShotsInTwoLanguages) {
   const char* Dir = getenv("TOVAN_SHOTS_DIR");
   if (!Dir) GTEST_SKIP() << "set TOVAN_SHOTS_DIR to save the pictures";
@@ -711,26 +874,51 @@ TEST_F(ComposeWindow, ShotsInTwoLanguages) {
     QTest::qWait(150);
     W->grab().save(QString::fromStdString(std::string(Dir) + "/" + Name + ".png"));
   };
-  for (int32_t L : {LANG_NL, LANG_DE}) {
-    CurLangIdx = L;
-    UseTheme(L == LANG_NL ? "Nachtblauw" : "Licht");
-    const std::string Tail = std::string("-") + LangCodes[L];
-    TComposeForm* F = Open();
-    F->EdTo()->Edit()->setFocus();
-    QTest::keyClicks(F->EdTo()->Edit(), "piet@voorbeeld.nl, ann");
-    Save(F, "compose-suggest" + Tail);
-    QTest::keyClick(F->EdTo()->Edit(), Qt::Key_Return);
-    F->EdSubject()->SetText("Offerte voor de verbouwing");
-    F->Body()->setPlainText("Beste Anna,\n\nHierbij de offerte en de plattegrond.\n\nGroet,\nIk\n\n-- \nGroet, Ik");
-    Save(F, "compose-new" + Tail);
-    F->AddFiles({Files.File("Offerte 2024 - definitief.pdf"), Files.File("plattegrond.png"), Files.File("notities.txt")});
-    Save(F, "compose-attachments" + Tail);
-    delete F;
-    F = Open(cmReply, Src);
-    F->Body()->setPlainText("Dag Anna,\n\nDe prijs volgt morgen.\n");
-    Save(F, "compose-reply" + Tail);
-    delete F;
-  }
+  const std::string Body = "<div>Beste Anna,</div><div><br></div><div>Hierbij de <b>offerte</b> en de <i>plattegrond</i>."
+                           " <span style=\"color: rgb(211, 47, 47);\">Graag voor vrijdag</span> een reactie "
+                           "\xf0\x9f\x98\x8a\xf0\x9f\x91\x8d</div><ul><li>de offerte</li><li>de plattegrond</li></ul>"
+                           "<div>Groet,</div><div>Ik</div>";
+  for (int32_t L : {LANG_NL, LANG_DE})
+    for (const char* Theme : {"Licht", "Nachtblauw"}) {
+      CurLangIdx = L;
+      UseTheme(Theme);
+      const std::string Tail = std::string("-") + LangCodes[L] + (std::string(Theme) == "Licht" ? "-light" : "-dark");
+      TComposeForm* F = Open();
+      ASSERT_TRUE(WaitPage(F));
+      Save(F, "compose-new" + Tail);
+      F->EdTo()->Edit()->setFocus();
+      QTest::keyClicks(F->EdTo()->Edit(), "piet@voorbeeld.nl, ann");
+      Save(F, "compose-suggest" + Tail);
+      QTest::keyClick(F->EdTo()->Edit(), Qt::Key_Return);
+      F->EdSubject()->SetText("Offerte voor de verbouwing");
+      if (Web(F)) {
+        F->Editor()->SetContent(Body);
+        F->Editor()->Flush();
+        F->Editor()->FocusEditor();
+        // The caret in the bold word: the bar shows bold on.
+        EditorValue(*F->Editor(), "(function () { var b = ed.querySelector('b'); var r = document.createRange();"
+                                  " r.setStart(b.firstChild, 3); r.collapse(true); getSelection().removeAllRanges();"
+                                  " getSelection().addRange(r); })()");
+        ProcessUntil([&] { return F->Editor()->CaretState().Bold; }, 3000);
+      } else {
+        SetBody(F, "Beste Anna,\n\nHierbij de offerte en de plattegrond.\n\nGroet,\nIk\n\n-- \nGroet, Ik");
+      }
+      Save(F, "compose-formatted" + Tail);
+      F->AddFiles({Files.File("Offerte 2024 - definitief.pdf"), Files.File("plattegrond.png"), Files.File("notities.txt")});
+      Save(F, "compose-attachments" + Tail);
+      delete F;
+      F = Open(cmReply, Src);
+      ASSERT_TRUE(WaitPage(F));
+      if (Web(F)) {
+        PutCaret(*F->Editor(), false);
+        F->Editor()->InsertText("Dag Anna,\n\nDe prijs volgt morgen.");
+      } else {
+        SetBody(F, "Dag Anna,\n\nDe prijs volgt morgen.\n");
+      }
+      Save(F, "compose-reply" + Tail);
+      delete F;
+    }
+  UseTheme("Licht");
   // At its smallest, with a 14 pt interface font.
   Settings->FontSize = 14;
   ThemeApplication();

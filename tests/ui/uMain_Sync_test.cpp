@@ -243,6 +243,63 @@ TEST_F(SyncTest, NoAccountsAndAFolderRunsResult) {
   EXPECT_EQ(Status.back().rfind("⚠ ", 0), 0u);
 }
 
+TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnouncedFolderRun) {
+  TSilentPeer Peer;  // the watchers wait there for a greeting and never see one
+  for (TAccount& A : Accounts) {
+    A.InHost = "127.0.0.1";
+    A.InPort = Peer.Port();
+  }
+  std::vector<TIdleThread*> Made;
+  S->NewWatcher = [&](const TAccount& A) {
+    auto* T = new TIdleThread(A, "INBOX", 60);
+    Made.push_back(T);
+    return T;
+  };
+  Settings->NotifyNewMail = true;
+  S->StartFolderSync(F1, true);
+  Finish({});
+  EXPECT_EQ(S->PushWatchers(), 0u) << "push begins with the first full run";
+  S->ActSync();
+  Finish({});
+  ASSERT_EQ(S->PushWatchers(), 2u) << "the two IMAP accounts, not the POP3 one";
+  ASSERT_EQ(Made.size(), 2u);
+
+  // An announcement on Werk's Inbox runs that folder; its new mail is announced as a full run's is.
+  Made[0]->OnChange(Accounts[0].ID, "INBOX");
+  ASSERT_EQ(Runs.size(), 3u);
+  EXPECT_EQ(Runs.back().Mode, smFolder);
+  EXPECT_EQ(Runs.back().Path, "INBOX");
+  EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
+  TFakeResult R;
+  R.N = 1;
+  R.Summary = "Anna: Offerte";
+  R.PerAccount = {std::to_string(Accounts[0].ID) + "=1"};
+  Finish(R);
+  ASSERT_EQ(Balloons.size(), 1u);
+  EXPECT_EQ(Balloons[0].second.toStdString(), "Anna: Offerte");
+  S->StartFolderSync(F1, true);
+  Finish(R);
+  EXPECT_EQ(Balloons.size(), 1u) << "a folder opened is not announced";
+  // During a run an announcement waits as the pending folder.
+  S->ActSync();
+  Made[1]->OnChange(Accounts[1].ID, "INBOX");
+  EXPECT_EQ(S->FPendingFolder, static_cast<int32_t>(DB.FolderByKind(Accounts[1].ID, fkInbox)));
+  Made[1]->OnState(false, "de server verbrak de verbinding");
+  EXPECT_EQ(Status.back(), "⚠ Thuis: directe meldingen onderbroken: de server verbrak de verbinding");
+  Finish({});
+
+  // A changed login restarts that account's watcher; the setting off ends them all.
+  Accounts[1].InPass = "new";
+  S->ActSync();
+  Finish({});
+  EXPECT_EQ(S->PushWatchers(), 2u);
+  EXPECT_EQ(Made.size(), 3u);
+  Settings->PushMail = false;
+  S->PushSettingsChanged();
+  EXPECT_EQ(S->PushWatchers(), 0u);
+  Settings->PushMail = true;
+}
+
 TEST(SyncText, NewMailLinesOnlyForMoreThanOneAccount) {
   TUiStore Store;
   TAccountArray Accounts(2);

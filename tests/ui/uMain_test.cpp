@@ -15,6 +15,7 @@
 #include "UiTestSupport.h"
 #include "uLang.h"
 #include "uMailView.h"
+#include "uCompose.h"
 #include "uMain.h"
 #include "uTheme.h"
 
@@ -349,6 +350,26 @@ TEST(MainWindow, PrintAndOutlookImportOpenTheirDialogs) {
     EXPECT_FALSE(Answer.Pending());
     EXPECT_EQ(Shown, Id == mcPrint ? "QPrintDialog" : "TOutlookImportForm");
   }
+}
+
+TEST(MainWindow, AQuoteMayShowRemoteImagesOnlyWhereTheUserAllowedThemForItsMessage) {
+  CurLangIdx = LANG_NL;
+  TreeStore T;
+  const int32_t A = T.AddAccount("Werk");
+  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 2, true);
+  TMainForm F;
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  auto* List = F.findChild<QListView*>("FList");
+  List->setCurrentIndex(List->model()->index(0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return F.View()->HasMessage(); }, 5000));
+  const int32_t Shown = F.View()->Msg().Summary.ID;
+  F.HookComposers();
+  ASSERT_TRUE(SourceImagesAllowed);
+  EXPECT_FALSE(SourceImagesAllowed(Shown));
+  F.View()->ShowImagesClick();
+  EXPECT_TRUE(SourceImagesAllowed(Shown));
+  EXPECT_FALSE(SourceImagesAllowed(Shown + 1)) << "another message was not allowed";
 }
 
 TEST(MainWindow, StartsOnTheUnifiedInboxOrTheFirstInbox) {

@@ -179,6 +179,7 @@ TEST_F(SettingsFormTest, ApplyStoresTheControlsInTheirRows) {
   Choose("FPreviewPos", 1);
   Toggle("FSwAvatars");
   Toggle("FSwNotify");
+  Toggle("FSwPush");
   Get<QSpinBox>("FInterval")->setValue(25);
   Get<QSpinBox>("FFontSize")->setValue(12);
   Get<QComboBox>("FFont")->setCurrentText("");  // an empty font box keeps the stored name
@@ -190,7 +191,7 @@ TEST_F(SettingsFormTest, ApplyStoresTheControlsInTheirRows) {
   } Rows[] = {
       {"comp.replyprefix", "AW:  "}, {"tr.provider", "1"},  {"ui.density", "2"}, {"ui.preview", "1"},
       {"ui.avatars", "0"},           {"sync.notify", "0"},  {"sync.interval", "25"},
-      {"ui.fontsize", "12"},         {"ui.font", "Segoe UI"},
+      {"ui.fontsize", "12"},         {"ui.font", "Segoe UI"}, {"sync.push", "0"},
   };
   for (const auto& R : Rows) EXPECT_EQ(Row(R.Key), R.Want) << R.Key;
   EXPECT_EQ(Settings->TranslateKey, "secret-key:fx");

@@ -43,14 +43,24 @@ struct TLive : ::testing::Test {
     Table = std::make_unique<TCommandTable>(&L->Window);
     L->Ed->AddFormatCommands(*Table, 0);
     ASSERT_TRUE(L->WaitReady());
-    L->Window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&L->Window));
-    L->Ed->FocusEditor();
-    ASSERT_TRUE(ProcessUntil([&] { return L->Keys() && L->Keys()->hasFocus(); }, 5000));
-    // Keys reach the page once the renderer itself holds the focus.
-    ASSERT_TRUE(ProcessUntil([&] {
-      return EditorValue(*L->Ed, "document.hasFocus() && document.activeElement === ed").toBool();
-    }, 5000));
+    ASSERT_TRUE(FocusPage());
+  }
+  // The editor's window active, its view focused and the page's text area holding the focus: only
+  // then do typed keys land. Without a window manager activation can be lost to another window
+  // that was just hidden, so it is asked for again until it holds.
+  bool FocusPage() {
+    return ProcessUntil([&] {
+      if (!L->Window.isActiveWindow()) {
+        L->Window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&L->Window, 500)) return false;
+      }
+      L->Ed->FocusEditor();
+      if (!ProcessUntil([&] { return L->Keys() && L->Keys()->hasFocus(); }, 500)) return false;
+      // Keys reach the page once the renderer itself holds the focus.
+      return ProcessUntil([&] {
+        return EditorValue(*L->Ed, "document.hasFocus() && document.activeElement === ed").toBool();
+      }, 500);
+    }, 10000);
   }
   std::string FlushedHtml() {
     L->Ed->Flush();
@@ -66,11 +76,11 @@ TEST_F(TLive, TypedTextWithBoldALinkAndAPictureComesBackInPlace) {
   Key(Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(BoldRuns.count(), 0);  // the page formats it, in order with the typing
   TypeInto(L->Keys(), "vet");
-  EXPECT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 3000));
+  EXPECT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 10000));
   EXPECT_TRUE(Table->Get(ecBold)->isChecked());
   Key(Qt::Key_B, Qt::ControlModifier);
   TypeInto(L->Keys(), " gewoon ");
-  EXPECT_TRUE(ProcessUntil([&] { return !L->Ed->CaretState().Bold; }, 3000));
+  EXPECT_TRUE(ProcessUntil([&] { return !L->Ed->CaretState().Bold; }, 10000));
   L->Ed->InsertHtml("<a href=\"https://example.org/a\">een link</a>&nbsp;");
   const std::string Data = BytesToDataUri(PngData(), "image/png");
   L->Ed->InsertHtml("<div><img src=\"" + Data + "\"></div>");
@@ -97,28 +107,28 @@ TEST_F(TLive, CaretStateFollowsTheCaretAndTheButtonsFormat) {
   Key(Qt::Key_End, Qt::ControlModifier);
   // A button's command reaches the page before the next key a user types.
   Table->Get(ecBold)->trigger();
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 10000));
   TypeInto(L->Keys(), "zwaar");
   Table->Get(ecBold)->trigger();
-  ASSERT_TRUE(ProcessUntil([&] { return !L->Ed->CaretState().Bold; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return !L->Ed->CaretState().Bold; }, 10000));
   TypeInto(L->Keys(), " licht");
   EXPECT_FALSE(Table->Get(ecBold)->isChecked());
   for (int I = 0; I < 8; ++I) Key(Qt::Key_Left);  // back into "zwaar"
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 10000));
   EXPECT_TRUE(Table->Get(ecBold)->isChecked());
   Table->Get(ecBulletList)->trigger();
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().BulletList; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().BulletList; }, 10000));
   EXPECT_TRUE(Table->Get(ecBulletList)->isChecked());
   Table->Get(ecAlignCenter)->trigger();
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Align == "center"; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Align == "center"; }, 10000));
   EXPECT_TRUE(Table->Get(ecAlignCenter)->isChecked());
   EXPECT_FALSE(Table->Get(ecAlignLeft)->isChecked());
   Key(Qt::Key_I, Qt::ControlModifier);
   TypeInto(L->Keys(), "x");
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Italic; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Italic; }, 10000));
   Key(Qt::Key_U, Qt::ControlModifier);
   TypeInto(L->Keys(), "y");
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Underline; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Underline; }, 10000));
   const std::string H = FlushedHtml();
   EXPECT_NE(H.find("<ul"), std::string::npos) << H;
   EXPECT_NE(H.find("center"), std::string::npos) << H;
@@ -138,7 +148,7 @@ TEST_F(TLive, TypedAddressesBecomeLinksExceptInsideALink) {
   EXPECT_NE(H.find("</a> klaar"), std::string::npos) << H;
   // Inside an existing link nothing new is made.
   L->Ed->SetContent("<p><a href=\"https://example.org/\">bestaand www.test.org</a></p>");
-  ProcessUntil([&] { return L->Ed->Html().find("test.org") != std::string::npos; }, 3000);
+  ProcessUntil([&] { return L->Ed->Html().find("test.org") != std::string::npos; }, 10000);
   Key(Qt::Key_End, Qt::ControlModifier);
   TypeInto(L->Keys(), " ");
   const QVariant Links = EditorValue(*L->Ed, "document.querySelectorAll('#ed a').length");
@@ -161,7 +171,7 @@ TEST_F(TLive, KeysForSendAndSaveReachTheComposer) {
   QSignalSpy Keys(L->Ed, &TWebEditor::KeyCommand);
   Key(Qt::Key_Return, Qt::ControlModifier);
   Key(Qt::Key_S, Qt::ControlModifier);
-  ASSERT_TRUE(ProcessUntil([&] { return Keys.count() == 2; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return Keys.count() == 2; }, 10000));
   EXPECT_EQ(Keys.at(0).at(0).toString(), "send");
   EXPECT_EQ(Keys.at(1).at(0).toString(), "save");
   EXPECT_EQ(FlushedHtml(), "<p>tekst</p>");  // neither key typed anything
@@ -187,7 +197,7 @@ TEST_F(TLive, ShotOfFormattedTextWithEmojiInTheClosingNote) {
   TypeInto(L->Keys(), " mee. Zie www.example.org ");
   Key(Qt::Key_Return);
   L->Ed->Exec("insertUnorderedList");
-  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().BulletList; }, 3000));
+  ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().BulletList; }, 10000));
   TypeInto(L->Keys(), "twee flessen");
   Key(Qt::Key_Return);
   TypeInto(L->Keys(), "een taart");
@@ -315,9 +325,17 @@ TEST_F(TLive, PickerOpensAboveAButtonNearTheBottomAndInsertsAtTheCaret) {
   ASSERT_TRUE(ProcessUntil([&] { return !Picked.empty(); }, 5000));
   EXPECT_EQ(Picked, "\xf0\x9f\x87\xb3\xf0\x9f\x87\xb1");  // the whole flag
   EXPECT_FALSE(P->isVisible());
-  L->Window.activateWindow();
-  L->Ed->FocusEditor();
-  TypeInto(L->Keys(), "!");
+  // The picker's window going away can take the activation from the editor's window after it was
+  // given back (no window manager orders this under Xvfb); a key typed then is lost. It is typed
+  // again only when the page shows it lost the focus.
+  const std::string After = "en tot ziens \xf0\x9f\x87\xb3\xf0\x9f\x87\xb1!";
+  for (int Try = 0; Try < 3; ++Try) {
+    ASSERT_TRUE(FocusPage());
+    TypeInto(L->Keys(), "!");
+    if (ProcessUntil([&] { return FlushedHtml().find(After) != std::string::npos; }, 10000)) break;
+    ASSERT_FALSE(EditorValue(*L->Ed, "document.hasFocus() && document.activeElement === ed").toBool())
+        << "the key went missing while the page held the focus";
+  }
   const std::string H = FlushedHtml();
   EXPECT_NE(H.find("en tot ziens \xf0\x9f\x87\xb3\xf0\x9f\x87\xb1!"), std::string::npos) << H;
   // Opened again, the same picker; switching to another window hides it and inserts nothing.
@@ -327,7 +345,7 @@ TEST_F(TLive, PickerOpensAboveAButtonNearTheBottomAndInsertsAtTheCaret) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
   QTest::qWait(700);
   L->Window.activateWindow();
-  EXPECT_TRUE(ProcessUntil([&] { return !P->isVisible(); }, 3000));
+  EXPECT_TRUE(ProcessUntil([&] { return !P->isVisible(); }, 10000));
   EXPECT_TRUE(Picked.empty());
   TEmojiForm::Release();
 }

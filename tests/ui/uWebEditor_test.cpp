@@ -68,6 +68,7 @@ TEST_F(TIdleEditor, MessagesFromThePageAreTakenOnlyWhenWellFormed) {
       {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"", "", 0, 0, 0},  // cut off
       {"{\"t\":\"i\",\"h\":\"<p>eerst</p>\",\"x\":\"eerst\"}", "<p>eerst</p>", 0, 0, 0},
       {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"}", "<b>a</b>", 1, 0, 0},
+      {"{\"t\":\"c\",\"h\":\"<b>a</b>\",\"x\":\"a\"}", "<b>a</b>", 1, 0, 0},  // flushed, unchanged
       {"{\"t\":\"k\",\"k\":\"format-disk\"}", "<b>a</b>", 1, 0, 0},
       {"{\"t\":\"k\",\"k\":5}", "<b>a</b>", 1, 0, 0},
       {"{\"t\":\"k\",\"k\":\"send\"}", "<b>a</b>", 1, 1, 0},
@@ -195,6 +196,22 @@ TEST(WebEditorPage, TextNodesForTranslationLeaveTheQuoteAlone) {
   L.Ed->Flush();
   EXPECT_EQ(L.Ed->Html(), "<p>Good morning</p><p>See you <b>later \"soon\" &lt;/script&gt;</b></p>"
                           "<div class=\"tovanq\"><p>Origineel</p></div>");
+}
+
+TEST(WebEditorPage, TheTextHoldsAQuoteWhollyAlsoWhereItIsOutOfSight) {
+  TUiStore Store;
+  std::string Quote = "<div class=\"tovanq\"><p>Kop van het citaat</p><blockquote>";
+  for (int I = 0; I < 400; ++I) Quote += "<p>Regel " + std::to_string(I) + "</p>";
+  Quote += "</blockquote></div>";
+  TLiveEditor L("<p>Mijn antwoord</p>" + Quote, 600, 300);
+  ASSERT_TRUE(L.WaitReady());
+  for (int Round = 0; Round < 2; ++Round) {  // as first reported, and flushed after an edit
+    if (Round) L.Ed->InsertText("!");
+    L.Ed->Flush();
+    const std::string& T = L.Ed->Text();
+    for (const char* Part : {"Mijn antwoord", "Kop van het citaat", "Regel 0", "Regel 200", "Regel 399"})
+      EXPECT_NE(T.find(Part), std::string::npos) << Part << " in round " << Round;
+  }
 }
 
 TEST(WebEditorPage, FlushGivesUpAfterTwoSecondsWhenThePageDoesNotAnswer) {

@@ -331,8 +331,11 @@ public:
 
   // Of the folder's copies of server messages: how many, how many unread, the highest UID (0: none).
   void ServerCopyStats(int32_t FolderID, int64_t& Count, int64_t& Unread, int64_t& MaxUid);
+  int64_t ServerCopyCount(int32_t FolderID);  // the Count alone, from the UID index
   // The flags stored for each UID of the folder.
   std::unordered_map<std::string, TStoredFlags> StoredFlags(int32_t FolderID);
+  // The same for the rows of Uids only, each looked up on its own: for a few changed messages.
+  std::unordered_map<std::string, TStoredFlags> StoredFlagsOf(int32_t FolderID, const std::vector<std::string>& Uids);
   // Store id and Message-ID of each copy of a server message in the folder, oldest row first.
   std::vector<std::pair<int32_t, std::string>> ServerCopyMessageIDs(int32_t FolderID);
   // What tells the folder's messages apart: their Message-IDs, and size -> store id of those

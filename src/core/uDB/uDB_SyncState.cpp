@@ -31,6 +31,10 @@ void TMailDB::ServerCopyStats(int32_t FolderID, int64_t& Count, int64_t& Unread,
   MaxUid = Q->AsInt(2);
 }
 
+int64_t TMailDB::ServerCopyCount(int32_t FolderID) {
+  return Scalar(std::string("SELECT COUNT(*) FROM messages INDEXED BY ix_msg_uid WHERE ") + ServerCopy, {FolderID}, 0);
+}
+
 std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlags(int32_t FolderID) {
   std::unordered_map<std::string, TStoredFlags> Out;
   for (auto Q = Open("SELECT uid, is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0",
@@ -38,6 +42,21 @@ std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlags(int32_t Folde
        !Q->Eof(); Q->Next()) {
     auto [It, Added] = Out.try_emplace(Q->AsText(0));
     It->second = {Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, Q->AsInt(4) != 0, !Added};
+  }
+  return Out;
+}
+
+std::unordered_map<std::string, TStoredFlags> TMailDB::StoredFlagsOf(int32_t FolderID,
+                                                                     const std::vector<std::string>& Uids) {
+  std::unordered_map<std::string, TStoredFlags> Out;
+  for (const std::string& Uid : Uids) {
+    if (Out.count(Uid)) continue;
+    for (auto Q = Open("SELECT is_read, is_flagged, is_answered, is_new FROM messages WHERE folder_id=:p0 AND uid=:p1",
+                       {FolderID, Uid});
+         !Q->Eof(); Q->Next()) {
+      auto [It, Added] = Out.try_emplace(Uid);
+      It->second = {Q->AsInt(0) != 0, Q->AsInt(1) != 0, Q->AsInt(2) != 0, Q->AsInt(3) != 0, !Added};
+    }
   }
   return Out;
 }

@@ -1,6 +1,7 @@
 // uMailNet.h — mail transport: IMAP session commands, folder synchronisation and POP3 retrieval
 // on a worker thread.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -76,6 +77,18 @@ TSearchAnswer ParseSearchAnswer(const std::vector<std::string>& Answer, int64_t 
 std::vector<std::string> ParseFlagsAnswer(const std::vector<std::string>& Answer);  // "uid=flags"
 std::vector<std::pair<uint32_t, int64_t>> ParseSizesAnswer(const std::vector<std::string>& Answer);
 
+// UID ranges as a UID set names them ("3:7,9" is {3,7},{9,9}), each low to high, sorted.
+using TUidRanges = std::vector<std::pair<uint32_t, uint32_t>>;
+// False (Out empty) when S is not a UID set.
+bool ParseUidRanges(const std::string& S, TUidRanges& Out);
+bool InUidRanges(const TUidRanges& R, uint32_t Uid);
+uint64_t UidRangesCount(const TUidRanges& R);
+// The [HIGHESTMODSEQ n] of a SELECT answer; -1 without one or with [NOMODSEQ].
+int64_t ParseHighestModSeq(const std::vector<std::string>& Answer);
+// The UIDs of every "* VANISHED" response of an answer, with or without (EARLIER); false when
+// one of them cannot be read (then nothing may be taken as gone).
+bool ParseVanishedAnswer(const std::vector<std::string>& Answer, TUidRanges& Out);
+
 class TTovanImap : public TImapClient {
 public:
   // The message's raw bytes exactly as the server holds them; \Seen is not set. False when the
@@ -103,6 +116,24 @@ public:
   static size_t SearchAnswerBound(int64_t Count);
   // "uid=flags" for every message of the selected folder.
   bool UIDFetchFlags(std::vector<std::string>& List);
+  // "uid=flags" of the messages of UidSet, or of those whose flags changed after ModSeq.
+  bool UIDFetchFlagsOf(const std::string& UidSet, std::vector<std::string>& List);
+  bool UIDFetchChangedFlags(int64_t ModSeq, std::vector<std::string>& List);
+  // The UIDs above Uid, ascending (a bounded "UID SEARCH UID n:*").
+  bool UIDSearchAbove(uint32_t Uid, std::vector<uint32_t>& List);
+
+  // ENABLE QRESYNC where the server offers it; QresyncEnabled says whether it took.
+  bool EnableQresync();
+  bool QresyncEnabled = false;
+  // SELECT for a synchronisation run: with QRESYNC and a known UIDVALIDITY and mod-sequence
+  // (ModSeq > 0) the answer also names what vanished and what changed since; else with
+  // CONDSTORE where offered, so the answer names the folder's HIGHESTMODSEQ.
+  bool SelectForSync(const std::string& Path, int64_t KnownUidValidity, int64_t KnownModSeq);
+  int64_t SelectedModSeq = -1;           // the folder's HIGHESTMODSEQ; -1 without one
+  bool SelectedWithQresync = false;      // the SELECT carried the QRESYNC parameters
+  bool SelectedVanishedValid = false;    // SelectedVanished could be read
+  TUidRanges SelectedVanished;           // UIDs gone since KnownModSeq
+  std::vector<std::string> SelectedChanges;  // "uid=flags" changed since KnownModSeq
   // UIDs is a sequence set; anything else is refused without a command.
   bool UIDStore(const std::string& UIDs, const std::string& What);
   bool UIDCopy(const std::string& UIDs, const std::string& Folder);
@@ -235,6 +266,11 @@ private:
   void SyncImapFolder(TTovanImap& Imap);
   bool QuickSkip(TTovanImap& Imap);
   bool CheckUidValidity(TTovanImap& Imap);  // false: the folder is left this time
+  // The full comparison: every UID of the folder against KnownSet; FGone and New (ascending)
+  // follow, and how many messages the server listed. False (the folder failed) when the answer
+  // cannot decide.
+  bool ListServerUids(TTovanImap& Imap, const std::unordered_set<uint32_t>& KnownSet, std::vector<uint32_t>& New,
+                      size_t& ServerCount);
   void FetchNew(TTovanImap& Imap, const std::vector<uint32_t>& NewUids, uint32_t MaxKnown);
   // One message of a fetched batch: raw bytes, and once parsed the message (uMailNet_Sync.cpp);
   // a batch of them, and the threads that parse them.
@@ -275,6 +311,8 @@ private:
   void DoEnsureFolder();
   void DoLoadKnown();
   void DoLocalStats();
+  void DoLoadSyncState();  // FStoredUidValidity and FStoredModSeq of the folder
+  void DoSaveModSeq();     // FFolderModSeq, once the folder is done
   void DoRemoveGone();
   void DoApplyFlags();
   // Flag changes made here and not yet confirmed go to the server before its flags are read.
@@ -316,6 +354,8 @@ private:
   std::unordered_map<uint32_t, std::string> FFlagsByUid;  // FFlags for look-up while storing
   int64_t FUidValidity = -1;
   std::string FStoredUidValidity;
+  int64_t FStoredModSeq = -1;  // the folder's mod-sequence at its last whole run; -1: none
+  int64_t FFolderModSeq = -1;  // this run's, kept when the folder is done
   std::vector<std::pair<std::string, uint32_t>> FRekey;  // Message-ID -> UID after a rebuild
   // Messages stored from IMAP become durable together, at the end of a folder or of the first run
   // after the window has been open for FCommitWindowTime, rather than one by one: each commit
@@ -333,6 +373,62 @@ private:
 void SyncLog(const std::string& Text);
 // The same for several lines at once, with one check of the file.
 void SyncLogLines(const std::vector<std::string>& Lines);
+
+// ---- push (uMailNet_Idle.cpp) ----
+
+// Watches one folder of an IMAP account with IDLE on a connection of its own. Every EXISTS,
+// EXPUNGE, FETCH or VANISHED marks the folder changed; once the server has been quiet for
+// SettleTime, or MaxSettle after the first, OnChange runs once on the user-interface thread, so a
+// burst of announcements makes one call. IDLE is ended and begun again after ReissueAfter, and
+// after QuietProbe without a word from the server a NOOP shows whether the connection still
+// lives (a suspended machine, a changed network). A lost or refused connection is tried again
+// after a pause that doubles from BackoffFirst to BackoffMax, and starts at BackoffFirst again
+// once an IDLE ran. A server without IDLE ends the watcher (Unsupported).
+class TIdleThread : public TWorkerThread {
+public:
+  TIdleThread(const TAccount& Acc, const std::string& Path, int32_t TimeoutSec);
+
+  std::function<void(int32_t AccountId, const std::string& Path)> OnChange;
+  // Up: IDLE runs; else Why says what failed. Once per change of state, never per attempt.
+  std::function<void(bool Up, const std::string& Why)> OnState;
+
+  struct TTimings {
+    std::chrono::milliseconds SettleTime{250}, MaxSettle{2000};
+    std::chrono::milliseconds ReissueAfter{std::chrono::minutes(25)}, QuietProbe{std::chrono::minutes(4)};
+    std::chrono::milliseconds BackoffFirst{1000}, BackoffMax{std::chrono::minutes(5)};
+  };
+  TTimings Timings;  // set before Start
+
+  int32_t AccountId() const { return FAcc.ID; }
+  const std::string& Path() const { return FPath; }
+  bool Unsupported() const { return FUnsupported; }
+  int32_t Attempts() const { return FAttempts; }  // connections tried
+  int32_t Changes() const { return FChanges; }    // OnChange calls
+  // Execute has ended: WaitFor returns at once. Once terminated the watcher hands nothing more
+  // to the user-interface thread, and ends within about a second unless a connection is being
+  // made (bounded by the time-out).
+  bool Done() const { return FDone; }
+
+protected:
+  void Execute() override;
+
+private:
+  enum TEnd { idLost, idRefused, idStopped };
+  TEnd Watch(TTovanImap& Imap);
+  void Notify();
+  void Report(bool Up, const std::string& Why);
+  bool Pause(std::chrono::milliseconds T);  // false once terminated
+
+  TAccount FAcc;
+  std::string FPath;
+  int32_t FTimeout;
+  std::atomic<bool> FUnsupported{false};
+  std::atomic<int32_t> FAttempts{0}, FChanges{0};
+  std::atomic<bool> FDone{false};
+  bool FWorked = false;
+  std::optional<bool> FReportedUp;
+  std::string FWhy;
+};
 
 // ---- sending (uMailNet_Send.cpp) ----
 

@@ -191,6 +191,14 @@ TSearchAnswer ParseSearchAnswer(const std::vector<std::string>& R, int64_t Selec
       else if (What == "expunge" && A.Count > 0) --A.Count;
       return;
     }
+    // With QRESYNC enabled messages going meanwhile are announced by UID.
+    if (A.Count >= 0 && StartsNoCase(L, "* VANISHED ") && !StartsNoCase(L, "* VANISHED (")) {
+      TUidRanges Gone;
+      A.Count = ParseUidRanges(Trim(L.substr(11)), Gone)
+                    ? std::max<int64_t>(0, A.Count - static_cast<int64_t>(UidRangesCount(Gone)))
+                    : -1;
+      return;
+    }
     if (!StartsNoCase(L, "* SEARCH")) return;
     SawSearch = true;
     if (L.size() > 8 && L[8] != ' ') Garbage = true;  // "* SEARCHx": not the answer we asked for
@@ -211,6 +219,7 @@ TSearchAnswer ParseSearchAnswer(const std::vector<std::string>& R, int64_t Selec
 std::vector<std::string> ParseFlagsAnswer(const std::vector<std::string>& R) {
   std::vector<std::string> List;
   ForEachLine(R, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
     size_t P = FindNoCase(L, "UID ");
     const uint32_t U = P == std::string::npos ? 0 : UidAt(L, P + 4);
     if (!U) return;
@@ -254,4 +263,77 @@ std::vector<TFetchedItem> TakeFetchedItems(std::vector<std::string>& R) {
     Begin = End;
   }
   return Out;
+}
+
+namespace {
+
+// Sorted, with overlapping and touching ranges joined, so a UID is in at most one.
+void MergeUidRanges(TUidRanges& R) {
+  std::sort(R.begin(), R.end());
+  size_t W = 0;
+  for (size_t I = 0; I < R.size(); ++I) {
+    if (W > 0 && uint64_t(R[I].first) <= uint64_t(R[W - 1].second) + 1) R[W - 1].second = std::max(R[W - 1].second, R[I].second);
+    else R[W++] = R[I];
+  }
+  R.resize(W);
+}
+
+}  // namespace
+
+bool ParseUidRanges(const std::string& S, TUidRanges& Out) {
+  Out.clear();
+  if (S.empty()) return false;
+  for (size_t P = 0; P <= S.size();) {
+    size_t Comma = S.find(',', P);
+    if (Comma == std::string::npos) Comma = S.size();
+    const std::string Part = S.substr(P, Comma - P);
+    const size_t Colon = Part.find(':');
+    uint32_t A = 0, B = 0;
+    if (!ParseUid(Part.substr(0, Colon), A) || !ParseUid(Colon == std::string::npos ? Part : Part.substr(Colon + 1), B)) {
+      Out.clear();
+      return false;
+    }
+    Out.emplace_back(std::min(A, B), std::max(A, B));
+    P = Comma + 1;
+  }
+  MergeUidRanges(Out);
+  return true;
+}
+
+bool InUidRanges(const TUidRanges& R, uint32_t Uid) {
+  auto It = std::upper_bound(R.begin(), R.end(), std::make_pair(Uid, UINT32_MAX));
+  return It != R.begin() && std::prev(It)->second >= Uid;
+}
+
+uint64_t UidRangesCount(const TUidRanges& R) {
+  uint64_t N = 0;
+  for (const auto& [A, B] : R) N += uint64_t(B) - A + 1;
+  return N;
+}
+
+int64_t ParseHighestModSeq(const std::vector<std::string>& R) {
+  int64_t Mod = -1;
+  bool None = false;
+  ForEachLine(R, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* OK [")) return;
+    if (StartsNoCase(L, "* OK [NOMODSEQ]")) None = true;
+    else if (StartsNoCase(L, "* OK [HIGHESTMODSEQ ")) Mod = NumberAfter(L, "[HIGHESTMODSEQ ", 0);
+  });
+  return None ? -1 : Mod;
+}
+
+bool ParseVanishedAnswer(const std::vector<std::string>& R, TUidRanges& Out) {
+  Out.clear();
+  bool Ok = true;
+  ForEachLine(R, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* VANISHED ")) return;
+    std::string Set = Trim(L.substr(11));
+    if (StartsNoCase(Set, "(EARLIER)")) Set = Trim(Set.substr(9));
+    TUidRanges Part;
+    if (!ParseUidRanges(Set, Part)) Ok = false;
+    Out.insert(Out.end(), Part.begin(), Part.end());
+  });
+  MergeUidRanges(Out);
+  if (!Ok) Out.clear();
+  return Ok;
 }

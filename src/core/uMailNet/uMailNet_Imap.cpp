@@ -262,6 +262,81 @@ bool TTovanImap::UIDFetchFlags(std::vector<std::string>& List) {
   return true;
 }
 
+bool TTovanImap::UIDFetchFlagsOf(const std::string& UidSet, std::vector<std::string>& List) {
+  List.clear();
+  if (!IsSequenceSet(UidSet) || Command("UID FETCH " + UidSet + " (UID FLAGS)") != "OK") return false;
+  List = ParseFlagsAnswer(FullResult);
+  return true;
+}
+
+bool TTovanImap::UIDFetchChangedFlags(int64_t ModSeq, std::vector<std::string>& List) {
+  List.clear();
+  if (ModSeq <= 0 || Command("UID FETCH 1:* (UID FLAGS) (CHANGEDSINCE " + std::to_string(ModSeq) + ")") != "OK")
+    return false;
+  List = ParseFlagsAnswer(FullResult);
+  return true;
+}
+
+bool TTovanImap::UIDSearchAbove(uint32_t Uid, std::vector<uint32_t>& List) {
+  List.clear();
+  if (Uid == UINT32_MAX) return true;
+  // "n:*" also names the highest message when it is below n; only what is above Uid counts.
+  const int64_t Count = SelectedCount;
+  const size_t MaxUids = Count >= 0 ? static_cast<size_t>(Count + SearchArrivalSlack) : MaxResponseLines;
+  if (Count >= 0) ResponseByteLimit = std::min(MaxResponseBytes, SearchAnswerBound(Count));
+  const std::string Word = Command("UID SEARCH UID " + std::to_string(Uid + 1) + ":*");
+  ResponseByteLimit = MaxResponseBytes;
+  if (Word != "OK") return false;
+  TSearchAnswer A = ParseSearchAnswer(FullResult, Count, MaxUids);
+  if (!A.Complete) return false;
+  SelectedCount = A.Count;
+  for (const auto& S : A.Uids) {
+    uint32_t U = 0;
+    if (ParseUid(S, U) && U > Uid) List.push_back(U);
+  }
+  std::sort(List.begin(), List.end());
+  List.erase(std::unique(List.begin(), List.end()), List.end());
+  return true;
+}
+
+bool TTovanImap::EnableQresync() {
+  QresyncEnabled = false;
+  if (!HasCapability("QRESYNC") || !HasCapability("ENABLE") || Command("ENABLE QRESYNC") != "OK") return false;
+  for (size_t I = 0; I + 1 < FullResult.size(); ++I)
+    if (StartsNoCase(FullResult[I], "* ENABLED"))
+      for (const auto& W : SplitWords(FullResult[I].substr(9)))
+        if (EqualsNoCase(W, "QRESYNC")) QresyncEnabled = true;
+  return QresyncEnabled;
+}
+
+bool TTovanImap::SelectForSync(const std::string& Path, int64_t KnownUidValidity, int64_t KnownModSeq) {
+  SelectedModSeq = -1;
+  SelectedWithQresync = QresyncEnabled && KnownUidValidity > 0 && KnownModSeq > 0;
+  SelectedVanishedValid = false;
+  SelectedVanished.clear();
+  SelectedChanges.clear();
+  std::string Params;
+  if (SelectedWithQresync)
+    Params = " (QRESYNC (" + std::to_string(KnownUidValidity) + " " + std::to_string(KnownModSeq) + "))";
+  else if (HasCapability("CONDSTORE") || QresyncEnabled)
+    Params = " (CONDSTORE)";
+  if (Params.empty()) return SelectFolder(Path);
+  SelectedCount = SelectedUidValidity = SelectedUidNext = -1;
+  SelectedFolder.clear();
+  if (CommandWithArg("SELECT ", Path, Params) != "OK") return false;
+  const TSelectFigures F = ParseSelectAnswer(FullResult);
+  SelectedCount = F.Exists;
+  SelectedUidValidity = F.UidValidity;
+  SelectedUidNext = F.UidNext;
+  SelectedFolder = Path;
+  SelectedModSeq = ParseHighestModSeq(FullResult);
+  if (SelectedWithQresync) {
+    SelectedVanishedValid = ParseVanishedAnswer(FullResult, SelectedVanished);
+    SelectedChanges = ParseFlagsAnswer(FullResult);
+  }
+  return true;
+}
+
 bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
   if (!IsSequenceSet(UIDs)) return false;
   return Command("UID STORE " + UIDs + " " + What) == "OK";

@@ -68,7 +68,12 @@ void KeepLargeBlocksMapped() {
   });
 }
 
+// Up to this many changed flags are looked up in the store one by one.
+constexpr size_t FewFlagChanges = 2000;
+
 std::string UidValidityKey(int32_t FolderId) { return "sync.uidvalidity." + std::to_string(FolderId); }
+// "uidvalidity modseq": where the folder's last whole run stood; valid only with that UIDVALIDITY.
+std::string ModSeqKey(int32_t FolderId) { return "sync.modseq." + std::to_string(FolderId); }
 
 }  // namespace
 
@@ -128,6 +133,7 @@ void TSyncThread::SetStatus(const std::string& Text, int32_t Progress) {
 void TSyncThread::FolderDone() {
   Synchronize([this] {
     CloseCommitWindow();
+    DoSaveModSeq();
     if (OnFolderDone) OnFolderDone(this);
   });
 }
@@ -194,6 +200,8 @@ void TSyncThread::FolderFailed(const TMailClient& C, const std::string& Reason, 
 void TSyncThread::SyncIMAP() {
   SetStatus(FAcc.Name + TR(": verbinden met ") + FAcc.InHost + "\xe2\x80\xa6", -1);
   std::unique_ptr<TTovanImap> Imap = NewIMAP(FAcc, FTimeout);
+  // With QRESYNC a folder's SELECT names what vanished and changed since the last run.
+  if (FSyncFlags) Imap->EnableQresync();
   std::vector<TListEntry> List;
   bool InboxSeen = false;  // INBOX is one folder whatever letter case the server lists it in
   if (!Imap->ListFull(List)) {
@@ -244,45 +252,82 @@ bool TSyncThread::QuickSkip(TTovanImap& Imap) {
 
 void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   SetStatus(FAcc.Name + ": " + FolderDisp(FFolderName, FFolderKind) + TR(" controleren…"), -1);
-  if (!Imap.SelectFolder(FFolderPath)) return FolderFailed(Imap, FailureReason(Imap));
+  Synchronize([this] { DoLoadSyncState(); });
+  int64_t KnownValidity = -1;
+  if (!FStoredUidValidity.empty()) KnownValidity = std::atoll(FStoredUidValidity.c_str());
+  if (!Imap.SelectForSync(FFolderPath, KnownValidity, FSyncFlags ? FStoredModSeq : -1))
+    return FolderFailed(Imap, FailureReason(Imap));
+  const size_t ErrorsBefore = FErrors.size();
+  const int64_t ModSeq = Imap.SelectedModSeq;
+  // Flags and presence may follow from what changed since the last run only when that run saw
+  // the same folder (UIDVALIDITY) and recorded where it stood.
+  const bool Incremental = FSyncFlags && ModSeq > 0 && FStoredModSeq > 0 && ModSeq >= FStoredModSeq &&
+                           Imap.SelectedUidValidity >= 0 && KnownValidity == Imap.SelectedUidValidity;
+  const bool WithQresync = Incremental && Imap.SelectedWithQresync && Imap.SelectedVanishedValid;
+  TUidRanges Vanished = WithQresync ? std::move(Imap.SelectedVanished) : TUidRanges();
+  std::vector<std::string> Changes = WithQresync ? std::move(Imap.SelectedChanges) : std::vector<std::string>();
   // Stored UIDs of a rebuilt folder name other messages: nothing is deleted or re-flagged by them.
   if (!CheckUidValidity(Imap)) return FolderFailed(Imap, FailureReason(Imap));
   if (Terminated()) return;
-  std::vector<std::string> Server;
-  if (!Imap.UIDSearchAll(Server)) return FolderFailed(Imap, FailureReason(Imap));
-  // Only a whole answer may decide what vanished: one that cannot be read, or that lists another
-  // number of messages than the folder holds, would delete mail that is still there.
-  std::sort(Server.begin(), Server.end(), [](const std::string& A, const std::string& B) {
-    return A.size() != B.size() ? A.size() < B.size() : A < B;
-  });
-  const bool Repeated = std::adjacent_find(Server.begin(), Server.end()) != Server.end();
-  if (!Imap.SearchComplete || Repeated ||
-      (Imap.SelectedCount >= 0 && static_cast<int64_t>(Server.size()) != Imap.SelectedCount))
-    return FolderFailed(Imap, Format(TR("onvolledig antwoord van de server (%d UID's, %d berichten); niets verwijderd"),
-                                     {static_cast<int64_t>(Server.size()), Imap.SelectedCount}));
+  // Nothing changed since the last run: every new message, flag change and (with the same count)
+  // expunge raises the mod-sequence.
+  if (Incremental && ModSeq == FStoredModSeq) {
+    Synchronize([this] { FLocMsgs = MailDB->ServerCopyCount(FFolderId); });
+    if (FLocMsgs == Imap.SelectedCount) {
+      PushPendingFlags(Imap);  // changes made here still go out
+      return FolderDone();
+    }
+  }
   Synchronize([this] { DoLoadKnown(); });
-
-  std::unordered_set<uint32_t> ServerSet, KnownSet;
-  ServerSet.reserve(Server.size());
-  for (const auto& S : Server) ServerSet.insert(static_cast<uint32_t>(std::stoul(S)));
+  std::unordered_set<uint32_t> KnownSet;
   uint32_t MaxKnown = 0;
-  FGone.clear();
+  bool Odd = false;  // a stored UID that is not a number goes like a vanished one
   for (const auto& K : FKnown) {
     uint32_t U = 0;
-    const bool Numeric = ParseUid(K, U);
-    if (Numeric) {
+    if (ParseUid(K, U)) {
       KnownSet.insert(U);
       MaxKnown = std::max(MaxKnown, U);
+    } else if (!K.empty() && !IsLocalUid(K)) {
+      Odd = true;
     }
-    if (K.empty() || IsLocalUid(K)) continue;
-    if (!Numeric || !ServerSet.count(U)) FGone.push_back(K);
   }
+
+  std::vector<uint32_t> New;
+  size_t ServerCount = 0;
+  bool Listed = false;  // presence decided from VANISHED and the UIDs above the known ones
+  // A stored UID at or past UIDNEXT was never the server's: the full comparison decides.
+  if (WithQresync && !Odd && (Imap.SelectedUidNext < 0 || MaxKnown < Imap.SelectedUidNext)) {
+    std::vector<uint32_t> Above;
+    if (!Imap.UIDSearchAbove(MaxKnown, Above)) {
+      if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
+    } else {
+      size_t Gone = 0;
+      FGone.clear();
+      for (uint32_t U : KnownSet)
+        if (InUidRanges(Vanished, U)) {
+          FGone.push_back(std::to_string(U));
+          ++Gone;
+        }
+      // The server's own count must agree; otherwise the full comparison decides.
+      if (Imap.SelectedCount >= 0 &&
+          static_cast<int64_t>(KnownSet.size() - Gone + Above.size()) == Imap.SelectedCount) {
+        Listed = true;
+        New = std::move(Above);
+        ServerCount = static_cast<size_t>(Imap.SelectedCount);
+      }
+    }
+  }
+  if (!Listed && !ListServerUids(Imap, KnownSet, New, ServerCount)) return;
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
   PushPendingFlags(Imap);
 
   FFlags.clear();
-  if ((FSyncFlags || FKnown.size() < Server.size()) && !Imap.UIDFetchFlags(FFlags))
+  if (Incremental) {
+    if (WithQresync) FFlags = std::move(Changes);
+    else if (!Imap.UIDFetchChangedFlags(FStoredModSeq, FFlags)) return FolderFailed(Imap, FailureReason(Imap));
+  } else if ((FSyncFlags || FKnown.size() < ServerCount) && !Imap.UIDFetchFlags(FFlags)) {
     return FolderFailed(Imap, FailureReason(Imap));
+  }
   if (FSyncFlags && !FKnown.empty()) Synchronize([this] { DoApplyFlags(); });
   FFlagsByUid.clear();
   for (const auto& E : FFlags) {
@@ -290,24 +335,71 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
     uint32_t U;
     if (Eq != std::string::npos && ParseUid(E.substr(0, Eq), U)) FFlagsByUid[U] = E.substr(Eq + 1);
   }
+  if (Incremental && !New.empty()) {
+    // New mail changed after the last run and so came with the changes; older mail filled in did not.
+    std::vector<uint32_t> Missing;
+    for (uint32_t U : New)
+      if (!FFlagsByUid.count(U)) Missing.push_back(U);
+    std::vector<std::string> More;
+    if (!Missing.empty() && !Imap.UIDFetchFlagsOf(UidSetText(Missing), More))
+      return FolderFailed(Imap, FailureReason(Imap));
+    for (const auto& E : More) {
+      const size_t Eq = E.find('=');
+      uint32_t U;
+      if (Eq != std::string::npos && ParseUid(E.substr(0, Eq), U)) FFlagsByUid[U] = E.substr(Eq + 1);
+    }
+  }
 
-  std::vector<uint32_t> New;
+  if (FKnown.empty() && New.size() > static_cast<size_t>(FMaxFirst))
+    New.erase(New.begin(), New.end() - FMaxFirst);
+  // The folder's listings are not needed while the mail travels; only New and the flags by UID are.
+  std::vector<std::string>().swap(FFlags);
+  KnownSet = {};
+  FetchNew(Imap, New, MaxKnown);
+  if (Terminated()) return;
+  // Where this run stands is kept only when it saw the whole folder: a later run asks for what
+  // changed after it.
+  FFolderModSeq = FSyncFlags && FErrors.size() == ErrorsBefore && Imap.SelectedUidValidity >= 0 ? ModSeq : -1;
+  FolderDone();
+}
+
+bool TSyncThread::ListServerUids(TTovanImap& Imap, const std::unordered_set<uint32_t>& KnownSet,
+                                 std::vector<uint32_t>& New, size_t& ServerCount) {
+  std::vector<std::string> Server;
+  if (!Imap.UIDSearchAll(Server)) {
+    FolderFailed(Imap, FailureReason(Imap));
+    return false;
+  }
+  // Only a whole answer may decide what vanished: one that cannot be read, or that lists another
+  // number of messages than the folder holds, would delete mail that is still there.
+  std::sort(Server.begin(), Server.end(), [](const std::string& A, const std::string& B) {
+    return A.size() != B.size() ? A.size() < B.size() : A < B;
+  });
+  const bool Repeated = std::adjacent_find(Server.begin(), Server.end()) != Server.end();
+  if (!Imap.SearchComplete || Repeated ||
+      (Imap.SelectedCount >= 0 && static_cast<int64_t>(Server.size()) != Imap.SelectedCount)) {
+    FolderFailed(Imap, Format(TR("onvolledig antwoord van de server (%d UID's, %d berichten); niets verwijderd"),
+                              {static_cast<int64_t>(Server.size()), Imap.SelectedCount}));
+    return false;
+  }
+  ServerCount = Server.size();
+  std::unordered_set<uint32_t> ServerSet;
+  ServerSet.reserve(Server.size());
+  for (const auto& S : Server) ServerSet.insert(static_cast<uint32_t>(std::stoul(S)));
+  FGone.clear();
+  for (const auto& K : FKnown) {
+    uint32_t U = 0;
+    if (K.empty() || IsLocalUid(K)) continue;
+    if (!ParseUid(K, U) || !ServerSet.count(U)) FGone.push_back(K);
+  }
+  New.clear();
   for (const auto& S : Server) {
     const uint32_t U = static_cast<uint32_t>(std::stoul(S));
     if (!KnownSet.count(U)) New.push_back(U);
   }
   std::sort(New.begin(), New.end());
   New.erase(std::unique(New.begin(), New.end()), New.end());
-  if (FKnown.empty() && New.size() > static_cast<size_t>(FMaxFirst))
-    New.erase(New.begin(), New.end() - FMaxFirst);
-  // The folder's listings are not needed while the mail travels; only New and the flags by UID are.
-  std::vector<std::string>().swap(FFlags);
-  std::vector<std::string>().swap(Server);
-  ServerSet = {};
-  KnownSet = {};
-  FetchNew(Imap, New, MaxKnown);
-  if (Terminated()) return;
-  FolderDone();
+  return true;
 }
 
 // A folder the server rebuilt (new UIDVALIDITY): the stored messages take their new UIDs by
@@ -316,7 +408,6 @@ bool TSyncThread::CheckUidValidity(TTovanImap& Imap) {
   FUidValidity = Imap.SelectedUidValidity;
   if (FUidValidity < 0) return true;
   FRekey.clear();
-  Synchronize([this] { FStoredUidValidity = MailDB->GetSetting(UidValidityKey(FFolderId), ""); });
   if (FStoredUidValidity == std::to_string(FUidValidity)) return true;
   if (!FStoredUidValidity.empty()) {
     std::vector<TFetchedItem> Items;
@@ -772,6 +863,21 @@ void TSyncThread::DoLoadKnown() {
   }
 }
 
+void TSyncThread::DoLoadSyncState() {
+  FStoredUidValidity = MailDB->GetSetting(UidValidityKey(FFolderId), "");
+  FStoredModSeq = -1;
+  FFolderModSeq = -1;
+  const std::vector<std::string> W = SplitWords(MailDB->GetSetting(ModSeqKey(FFolderId), ""));
+  if (W.size() == 2 && W[0] == FStoredUidValidity) FStoredModSeq = std::atoll(W[1].c_str());
+}
+
+void TSyncThread::DoSaveModSeq() {
+  if (FFolderModSeq <= 0 || FUidValidity < 0) return;
+  MailDB->SetSetting(ModSeqKey(FFolderId), std::to_string(FUidValidity) + " " + std::to_string(FFolderModSeq));
+  MailDB->Commit();
+  FFolderModSeq = -1;
+}
+
 void TSyncThread::DoLocalStats() { MailDB->ServerCopyStats(FFolderId, FLocMsgs, FLocUnread, FLocMaxUid); }
 
 void TSyncThread::DoRemoveGone() {
@@ -815,9 +921,17 @@ void TSyncThread::PushPendingFlags(TTovanImap& Imap) {
 }
 
 void TSyncThread::DoApplyFlags() {
-  // Only rows whose flags differ are written; the result is that of updating every one. A change
-  // made here that the server has not confirmed keeps its local value.
-  const auto Stored = MailDB->StoredFlags(FFolderId);
+  // Only rows whose flags differ are written; the result is that of updating every one. A few
+  // changes (since the last run's mod-sequence) are looked up one by one, not the whole folder.
+  // A change made here that the server has not confirmed keeps its local value.
+  std::unordered_map<std::string, TStoredFlags> Stored;
+  if (FFlags.size() <= FewFlagChanges) {
+    std::vector<std::string> Uids;
+    for (const auto& E : FFlags) Uids.push_back(E.substr(0, E.find('=')));
+    Stored = MailDB->StoredFlagsOf(FFolderId, Uids);
+  } else {
+    Stored = MailDB->StoredFlags(FFolderId);
+  }
   std::unordered_map<std::string, const TPendingFlag*> Pending;
   for (const TPendingFlag& P : FPendingFlags) Pending[P.UID + " " + P.Flag] = &P;
   auto Keep = [&](const std::string& Uid, const char* Flag, bool& Value) {

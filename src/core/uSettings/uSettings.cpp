@@ -129,6 +129,7 @@ void VisitFields(TAppSettings& S, TVisitor& V) {
   V.Int("sync.maxfirst", S.MaxFirstSync);
   V.Flag("sync.flags", S.SyncFlags);
   V.Flag("sync.allfolders", S.SyncAllFolders);
+  V.Flag("sync.push", S.PushMail);
   V.Flag("sync.notify", S.NotifyNewMail);
   V.Flag("sync.tray", S.MinimizeToTray);
   V.Int("sync.timeout", S.TimeoutSec);
@@ -197,6 +198,7 @@ TAppSettings::TAppSettings()
       MaxFirstSync(200),
       SyncFlags(true),
       SyncAllFolders(false),
+      PushMail(true),
       NotifyNewMail(true),
       MinimizeToTray(false),
       TimeoutSec(30),

@@ -70,6 +70,7 @@ public:
   int32_t MaxFirstSync;
   bool SyncFlags;
   bool SyncAllFolders;
+  bool PushMail;  // IMAP Inboxes watched with IDLE, so new mail is fetched when it arrives
   bool NotifyNewMail;
   bool MinimizeToTray;
   int32_t TimeoutSec;
@@ -79,6 +80,9 @@ public:
   int32_t SidebarWidth;
   int32_t ListWidth;
 };
+
+// The caption of PushMail's switch (a TR key).
+constexpr const char* PushMailCaption = "Nieuwe mail direct melden (push)";
 
 extern TAppSettings* Settings;  // the process's settings, from start-up to shutdown
 

@@ -27,6 +27,7 @@
 #include "platform/sys/Utf8.h"
 #include "uAddressBook.h"
 #include "uDB.h"
+#include "uEmojiPicker.h"
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMime.h"
@@ -36,6 +37,7 @@
 #include "uWebEditor.h"
 
 std::function<void(QObject* Sender)> OnMailStoreChanged;
+std::function<bool(int32_t MsgId)> SourceImagesAllowed;
 QPointer<QWidget> ComposeOwner;
 
 namespace {
@@ -94,12 +96,12 @@ TRecipientCheck CheckRecipients(const std::string& To, const std::string& Cc, co
 
 const std::vector<TFormatTool>& FormatTools() {
   static const std::vector<TFormatTool> Tools = {
-      {"B", "Vet (Ctrl+B)", "bold", nullptr},
-      {"I", "Cursief (Ctrl+I)", "italic", nullptr},
-      {"U", "Onderstrepen (Ctrl+U)", "underline", nullptr},
-      {"🖌", "Opmaak wissen", "removeFormat", nullptr},
-      {"☰", "Opsomming", "insertUnorderedList", "• "},
-      {"1.", "Genummerde lijst", "insertOrderedList", "1. "},
+      {ecBold, "B", "Vet (Ctrl+B)", nullptr},
+      {ecItalic, "I", "Cursief (Ctrl+I)", nullptr},
+      {ecUnderline, "U", "Onderstrepen (Ctrl+U)", nullptr},
+      {ecRemoveFormat, "🖌", "Opmaak wissen", nullptr},
+      {ecBulletList, "☰", "Opsomming", "• "},
+      {ecNumberedList, "1.", "Genummerde lijst", "1. "},
   };
   return Tools;
 }
@@ -181,6 +183,13 @@ void TComposeForm::BuildCommands() {
 
 void TComposeForm::BuildUI() {
   BuildCommands();
+  if (FUseWeb) {
+    // The editor's formatting commands are the window's: made before the format bar shows them.
+    FWeb = new TWebEditor(this);
+    FWeb->AddFormatCommands(*FCommands, ccFormatFirst);
+    // Ctrl+B, Ctrl+I and Ctrl+U stay the boxes' own while one of them has the focus.
+    for (TEditorCommand C : {ecBold, ecItalic, ecUnderline}) FCommands->SetEditKeys(ccFormatFirst + C, ekEditKeeps);
+  }
   FMenuSend = new QMenu(this);
   FMenuSend->addAction(FCommands->Get(ccSend));
   FMenuSend->addAction(FCommands->Get(ccSaveDraft));
@@ -233,7 +242,8 @@ void TComposeForm::BuildUI() {
   setTabOrder(FEdTo->Edit(), FEdCc->Edit());
   setTabOrder(FEdCc->Edit(), FEdBcc->Edit());
   setTabOrder(FEdBcc->Edit(), FEdSubject->Edit());
-  setTabOrder(FEdSubject->Edit(), FBody);
+  if (FWeb) setTabOrder(FEdSubject->Edit(), FWeb);
+  else setTabOrder(FEdSubject->Edit(), FBody);
 }
 
 QWidget* TComposeForm::BuildTop() {
@@ -385,13 +395,15 @@ QWidget* TComposeForm::BuildFormatBar() {
   FBtnReceipt->setObjectName("FBtnReceipt");
   Divider();
   for (const TFormatTool& T : FormatTools()) {
-    const std::string Cmd = T.Cmd;
-    const std::string Plain = T.PlainIns ? T.PlainIns : "";
-    TFlatButton* B = Tool(T.Glyph, T.Hint, [this, Cmd, Plain](QObject*) {
-      if (FUseWeb) FormatCommand(Cmd);
-      else if (!Plain.empty()) InsertPlain(Plain);
-    }, nullptr);
-    if (!T.PlainIns) FHtmlOnly.push_back(B);
+    if (FWeb) {
+      TFlatButton* B = NewButton(L, FWeb->FormatAction(T.Command), fbGhost, 32);
+      B->SetShowCaption(false);
+      B->setObjectName(QStringLiteral("FFmt%1").arg(int(T.Command)));
+      B->FitWidth(8);
+    } else if (T.PlainIns) {
+      const std::string Plain = T.PlainIns;
+      Tool(T.Glyph, T.Hint, [this, Plain](QObject*) { InsertPlain(Plain); }, nullptr);
+    }
   }
   // Colour, alignment and images: the editor's own, hidden with the plain memo.
   auto* Colors = new QMenu(this);
@@ -406,9 +418,9 @@ QWidget* TComposeForm::BuildFormatBar() {
   TFlatButton* Color = Tool("A", "Tekstkleur", nullptr, Colors);
   Color->SetGlyphColor(Settings->Colors.Accent);
   FHtmlOnly.push_back(Color);
-  static const char* const AlignCmds[] = {"justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
-  QMenu* Align = MenuOf({"Links uitlijnen", "Centreren", "Rechts uitlijnen", "Uitvullen"},
-                        [this](int I) { FormatCommand(AlignCmds[std::clamp(I, 0, 3)]); });
+  auto* Align = new QMenu(this);
+  if (FWeb)
+    for (TEditorCommand C : {ecAlignLeft, ecAlignCenter, ecAlignRight, ecAlignJustify}) Align->addAction(FWeb->FormatAction(C));
   FHtmlOnly.push_back(Tool("≡", "Uitlijning", nullptr, Align));
   FHtmlOnly.push_back(Tool("🖼", "Afbeelding invoegen (of sleep/plak een afbeelding in de tekst)",
                            [this](QObject*) { ImageClick(); }, nullptr));
@@ -419,10 +431,14 @@ QWidget* TComposeForm::BuildFormatBar() {
     const std::string Em = E;
     connect(FMenuEmoji->addAction(QString::fromUtf8(E)), &QAction::triggered, this, [this, Em] {
       InsertPlain(Em);
-      FBody->setFocus();
+      if (FWeb) FWeb->FocusEditor();
+      else FBody->setFocus();
     });
   }
-  FBtnEmoji = Tool("😊", "Emoji invoegen", nullptr, FMenuEmoji);
+  // The picker lives in the web view; without it the short menu stands in.
+  if (EmojiPickerAvailable()) FBtnEmoji = Tool("😊", "Emoji invoegen", [this](QObject*) { EmojiClick(); }, nullptr);
+  else FBtnEmoji = Tool("😊", "Emoji invoegen", nullptr, FMenuEmoji);
+  FBtnEmoji->setObjectName("FBtnEmoji");
   Divider();
   FMenuTranslate = new QMenu(this);
   for (int I = 0; I < TRANS_LANG_COUNT; ++I)
@@ -484,9 +500,8 @@ QWidget* TComposeForm::BuildBody() {
   });
   FBody->installEventFilter(this);
   WL->addWidget(FBody);
-  if (FUseWeb) {
+  if (FWeb) {
     FBody->hide();
-    FWeb = new TWebEditor(FBodyWrap);
     WL->addWidget(FWeb);
     connect(FWeb, &TWebEditor::Changed, this, [this] { FDirty = true; });
     connect(FWeb, &TWebEditor::KeyCommand, this, [this](const QString& K) {
@@ -634,6 +649,16 @@ bool TComposeForm::eventFilter(QObject* O, QEvent* E) {
   return QWidget::eventFilter(O, E);
 }
 
+// The editor's page view joins the focus chain only once made, at its end: Tab from the subject
+// goes to the text all the same.
+bool TComposeForm::focusNextPrevChild(bool Next) {
+  if (Next && FWeb && focusWidget() == FEdSubject->Edit()) {
+    FWeb->FocusEditor();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(Next);
+}
+
 void TComposeForm::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Escape && FSuggest->isVisible()) {
     HideSuggest();
@@ -691,6 +716,23 @@ void TComposeForm::SetHtmlMode(bool On) {
 
 void TComposeForm::FormatCommand(const std::string& Cmd, const std::string& Arg) {
   if (FWeb) FWeb->Exec(Cmd, Arg);
+}
+
+void TComposeForm::EmojiClick() {
+  QPointer<TComposeForm> Self(this);
+  TEmojiForm::Pick(FBtnEmoji, [Self](const std::string& E) {
+    if (!Self || !Self->isVisible()) return;
+    Self->raise();
+    Self->activateWindow();
+    if (Self->FWeb) {
+      Self->FWeb->InsertText(E);
+      Self->FWeb->FocusEditor();
+    } else {
+      Self->FBody->setFocus();
+      Self->FBody->insertPlainText(QString::fromStdString(E));
+    }
+    Self->FDirty = true;
+  });
 }
 
 // ---- attachments ----

@@ -22,6 +22,7 @@ class QVBoxLayout;
 class TCommandTable;
 class TSendThread;
 class TWebEditor;
+enum TEditorCommand : int32_t;
 
 // ---- text of the window, without a window ----
 
@@ -132,7 +133,8 @@ public:
   TInputBox* EdCc() const { return FEdCc; }
   TInputBox* EdBcc() const { return FEdBcc; }
   TInputBox* EdSubject() const { return FEdSubject; }
-  QPlainTextEdit* Body() const { return FBody; }
+  QPlainTextEdit* Body() const { return FBody; }  // the plain memo, in use without the web view
+  TWebEditor* Editor() const { return FWeb; }      // the HTML editor, null without the web view
   QListWidget* Suggest() const { return FSuggest; }
   TPanel* AttBar() const { return FAttBar; }
   TPanel* QuoteBar() const { return FQuoteBar; }
@@ -159,6 +161,7 @@ protected:
   void dragEnterEvent(QDragEnterEvent* E) override;
   void dropEvent(QDropEvent* E) override;
   bool eventFilter(QObject* O, QEvent* E) override;
+  bool focusNextPrevChild(bool Next) override;
 
 private:
   void BuildUI();
@@ -188,6 +191,7 @@ private:
   void SetupWebContent();
   std::string SigImageHtml() const;
   void ColorClick(int Idx);  // 0: default colour, 1..6 label colours, -1: choose a colour
+  void EmojiClick();
   void ImageClick();
 
   // Sending (uCompose_Send.cpp).
@@ -265,16 +269,18 @@ private:
 
 // The compose window's commands.
 enum TComposeCommand : int32_t {
-  ccSend, ccSaveDraft, ccDiscard, ccAttach, ccReceipt, ccAddressBook, ccCcBcc, ccQuote, ccHtml, ccPlain
+  ccSend, ccSaveDraft, ccDiscard, ccAttach, ccReceipt, ccAddressBook, ccCcBcc, ccQuote, ccHtml, ccPlain,
+  ccFormatFirst = 100  // the editor's formatting commands: ccFormatFirst + TEditorCommand
 };
 
-// The editor's formatting commands as the format bar shows them: one table, so the editor's own
-// actions can take its place in one spot.
+// The formatting tools of the format bar, in their order. With the HTML editor each is the editor's
+// own action for Command (checked from the caret); the plain memo shows only those with PlainIns,
+// which they insert at its caret.
 struct TFormatTool {
-  const char* Glyph;
+  TEditorCommand Command;
+  const char* Glyph;     // the memo's button
   const char* Hint;
-  const char* Cmd;       // the editor command
-  const char* PlainIns;  // inserted at the caret of the plain memo; null: editor only
+  const char* PlainIns;  // null: editor only
 };
 const std::vector<TFormatTool>& FormatTools();
 
@@ -291,5 +297,8 @@ extern std::function<void(QObject* Sender)> OnMailStoreChanged;
 // account and folder.
 extern std::function<void(int32_t MsgId, bool Forwarded)> OnMarkSourceAnswered;
 void MarkSourceAnsweredDefault(int32_t MsgId, bool Forwarded);
+// Whether the user allowed remote images for message MsgId (the viewer's "show images"); the
+// editor then loads them in the quote. Without it only a general allowance (no blocking) counts.
+extern std::function<bool(int32_t MsgId)> SourceImagesAllowed;
 // The parent new compose windows are centred on (the main window), when set.
 extern QPointer<QWidget> ComposeOwner;

@@ -282,6 +282,8 @@ void TComposeForm::SetupWebContent() {
     QString T = FBody->toPlainText();
     T.replace("\n", "\r\n");
     C = T.isEmpty() ? "<div><br></div>" : TextToHtml(S8(T));
+    // A blank at a line's end would vanish from the page: the signature separator keeps its own.
+    for (size_t P; (P = C.find("-- <br>")) != std::string::npos;) C.replace(P, 7, "--&nbsp;<br>");
     if (FMode == cmNew || Settings->SignatureInReplies) C += SigImageHtml();
   }
   if (!FQuoteHtml.empty()) {
@@ -298,6 +300,8 @@ void TComposeForm::SetupWebContent() {
   }
   FQuoteHtml.clear();
   FQuoteText.clear();
+  if (FSourceID > 0 && FMode != cmNew && FMode != cmDraft)
+    FWeb->SetAllowRemoteImages(!Settings->BlockRemoteImages || (SourceImagesAllowed && SourceImagesAllowed(FSourceID)));
   FWeb->SetContent(C);
 }
 
@@ -334,7 +338,8 @@ std::string TComposeForm::GetHtml() const {
 }
 
 std::string TComposeForm::GetPlainText() const {
-  if (FUseWeb) return FWeb->Text();
+  // The page writes kept blanks (the signature separator's "-- " among them) as no-break spaces.
+  if (FUseWeb) return S8(Q(FWeb->Text()).replace(QChar(0xa0), ' '));
   QString T = FBody->toPlainText();
   T.replace("\n", "\r\n");
   return S8(T);

@@ -79,6 +79,8 @@ public:
 
   // ---- for tests and the benchmark ----
   TFolderTree* Tree() const { return FTree; }
+  // Points the composers' hooks (store changes, answered mark, allowed images) at this window.
+  void HookComposers();
   TMailView* View() const { return FView; }
   QSplitter* ListSplitter() const { return FSplit2; }
   QWidget* ListPanel() const { return FListPanel; }
@@ -203,7 +205,6 @@ private:
                    std::function<void(TOpOutcome, const std::string&)> Done);
   void PutBack(const std::vector<TPlaceOf>& Places);
   void FinishServerWork();
-  void HookComposers();  // uMain_Lifecycle.cpp
   void AfterSetRead(const std::vector<int>& Rows, bool Value);
   void DoSetFlag(const std::vector<int>& Rows, bool Value);
   void DoSetLabel(const std::vector<int>& Rows, int32_t Label);

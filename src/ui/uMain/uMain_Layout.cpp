@@ -14,6 +14,7 @@
 #include "uLang.h"
 #include "uMailView.h"
 #include "uMain.h"
+#include "uMain_Sync.h"
 #include "uMain_Handoff.h"
 #include "uMain_List.h"
 #include "uSettings.h"
@@ -546,5 +547,6 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   } else {
     FCheckTimer->start(Settings->CheckIntervalMin * 60000);
   }
+  FSyncCtl->PushSettingsChanged();
   FTray->setVisible(QSystemTrayIcon::isSystemTrayAvailable() && (Settings->MinimizeToTray || Settings->NotifyNewMail));
 }

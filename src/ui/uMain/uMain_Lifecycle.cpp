@@ -10,6 +10,7 @@
 #include "uAddressBook.h"
 #include "uCompose.h"
 #include "uImportOutlookForm.h"
+#include "uMailView.h"
 #include "uMailto.h"
 #include "uMain.h"
 #include "uSettingsForm.h"
@@ -38,6 +39,16 @@ void TMainForm::HookComposers() {
   OnMarkSourceAnswered = [Self](int32_t MsgId, bool Forwarded) {
     if (Self) Self->MarkSourceAnswered(MsgId, Forwarded);
     else MarkSourceAnsweredDefault(MsgId, Forwarded);
+  };
+  // A quote shows remote images only where the user allowed them for the message it quotes.
+  SourceImagesAllowed = [Self](int32_t MsgId) {
+    const auto Allowed = [MsgId](const TMailView* V) {
+      return V && V->HasMessage() && V->Msg().Summary.ID == MsgId && V->ImagesAllowed();
+    };
+    if (Self && Allowed(Self->View())) return true;
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* F = qobject_cast<TViewerForm*>(W); F && Allowed(F->View)) return true;
+    return false;
   };
 }
 

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +76,106 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
   ShowBalloon = [this](const QString& Title, const QString& Text) { DefaultBalloon(Title, Text); };
   FCheckTimer = new QTimer(this);
   connect(FCheckTimer, &QTimer::timeout, this, &TSyncControl::CheckTimer);
+  NewWatcher = [](const TAccount& A) {
+    auto* T = new TIdleThread(A, "INBOX", Settings->TimeoutSec);
+    return T;
+  };
+}
+
+TSyncControl::~TSyncControl() {
+  FAlive.reset();
+  for (auto& [Id, W] : FWatchers) StopWatcher(W);
+  // A terminated watcher hands nothing more to this thread once the steps it queued have run; one
+  // still making a connection after that is left to end with the process.
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!FStopping.empty() && std::chrono::steady_clock::now() < Until) {
+    CheckSynchronize(20);
+    ReapWatchers();
+  }
+  CheckSynchronize(0);
+}
+
+namespace {
+
+std::string WatchKey(const TAccount& A) {
+  return A.InHost + '\n' + std::to_string(A.InPort) + '\n' + std::to_string(A.InSecurity) + '\n' + A.InUser + '\n' +
+         A.InPass;
+}
+
+}  // namespace
+
+void TSyncControl::ApplyPush() {
+  FPushBegun = true;
+  ReapWatchers();
+  static const TAccountArray None;
+  const TAccountArray& Accounts = Settings->PushMail && FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  std::map<int32_t, const TAccount*> Wanted;
+  for (const TAccount& A : Accounts)
+    if (A.Enabled && A.InProto == ipIMAP && !A.InHost.empty()) Wanted[A.ID] = &A;
+  for (auto It = FWatchers.begin(); It != FWatchers.end();) {
+    auto W = Wanted.find(It->first);
+    if (W != Wanted.end() && WatchKey(*W->second) == It->second.Key) {
+      ++It;
+      continue;
+    }
+    StopWatcher(It->second);
+    It = FWatchers.erase(It);
+  }
+  for (const auto& [Id, A] : Wanted) {
+    if (FWatchers.count(Id) || !NewWatcher) continue;
+    TIdleThread* T = NewWatcher(*A);
+    if (!T) continue;
+    T->FreeOnTerminate = false;
+    // The watcher's events run on this thread; once this object is gone they do nothing.
+    const int32_t AccountId = Id;
+    const std::weak_ptr<int> Alive = FAlive;
+    T->OnChange = [this, Alive, AccountId](int32_t, const std::string&) {
+      if (!Alive.expired()) PushChange(AccountId);
+    };
+    T->OnState = [this, Alive, AccountId, T](bool Up, const std::string& Why) {
+      if (!Alive.expired()) PushState(AccountId, T, Up, Why);
+    };
+    if (!T->Start()) {
+      delete T;
+      continue;
+    }
+    FWatchers[Id] = {T, WatchKey(*A)};
+  }
+}
+
+void TSyncControl::StopWatcher(TWatcher& W) {
+  if (!W.Thread) return;
+  W.Thread->Terminate();
+  FStopping.push_back(W.Thread);
+  W.Thread = nullptr;
+}
+
+void TSyncControl::ReapWatchers() {
+  for (auto It = FStopping.begin(); It != FStopping.end();) {
+    if (!(*It)->Done()) {
+      ++It;
+      continue;
+    }
+    (*It)->WaitFor();
+    delete *It;
+    It = FStopping.erase(It);
+  }
+}
+
+void TSyncControl::PushChange(int32_t AccountId) {
+  const int32_t Inbox = MailDB->FolderByKind(AccountId, fkInbox);
+  if (Inbox <= 0) return;  // the first run makes it
+  FPushFolders.insert(Inbox);
+  StartFolderSync(Inbox, true);
+}
+
+void TSyncControl::PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why) {
+  // A server without IDLE is no failure: the check timer serves that account.
+  if (Up || T->Unsupported()) return;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  for (const TAccount& A : Accounts)
+    if (A.ID == AccountId) SyncStatus("⚠ " + Format(TR("%s: directe meldingen onderbroken: %s"), {A.Name, Why}), -1);
 }
 
 void TSyncControl::ActSync() { StartSync(Settings->SyncAllFolders ? smAll : smQuick, 0, std::string()); }
@@ -151,6 +252,7 @@ void TSyncControl::StartFolderSync(int32_t FolderId, bool Force) {
     return;
   }
   FFolderSynced[FolderId] = Now();
+  FRunIsPush = FPushFolders.erase(FolderId) > 0;
   StartSync(smFolder, AccountId, F.Path);
 }
 
@@ -192,6 +294,8 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
   if (R.Mode() == smFolder) {
     if (FHost.UpdateCounts) FHost.UpdateCounts();
     if (FHost.RefreshList) FHost.RefreshList(true);
+    if (FRunIsPush) AnnounceNewMail(R);
+    FRunIsPush = false;
     Status = FirstError.empty() ? TR("✓ Map bijgewerkt") : "⚠ " + FirstError;
     SyncStatus(Status, -1);
     return;
@@ -212,10 +316,8 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
     FStatusRight->adjustSize();
   }
 
-  ShowNewMailAccounts(R.NewPerAccount());
-  if (R.NewCount() > 0 && Settings->NotifyNewMail && ShowBalloon)
-    ShowBalloon(QStr(Format(TR("%d nieuw(e) bericht(en)"), {R.NewCount()})),
-                QStr(NewMailText(R.NewPerAccount()) + R.NewSummary()));
+  AnnounceNewMail(R);
+  ApplyPush();
 
   if (!FirstError.empty())
     Status = "⚠ " + FirstError;
@@ -224,6 +326,13 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
   else
     Status = Format(TR("✓ %d nieuw(e) bericht(en) ontvangen"), {R.NewCount()});
   SyncStatus(Status, -1);
+}
+
+void TSyncControl::AnnounceNewMail(const ISyncResult& R) {
+  ShowNewMailAccounts(R.NewPerAccount());
+  if (R.NewCount() > 0 && Settings->NotifyNewMail && ShowBalloon)
+    ShowBalloon(QStr(Format(TR("%d nieuw(e) bericht(en)"), {R.NewCount()})),
+                QStr(NewMailText(R.NewPerAccount()) + R.NewSummary()));
 }
 
 void TSyncControl::ShowNewMailAccounts(const std::vector<std::string>& List) {

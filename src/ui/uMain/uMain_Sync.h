@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ class TSyncControl : public QObject {
   Q_OBJECT
 public:
   TSyncControl(const TSyncHost& Host, QObject* Parent = nullptr);
+  ~TSyncControl() override;
 
   TSyncWorkerFactory Factory;              // ThreadSyncWorker unless a test replaces it
   std::function<TDateTime()> Now;          // the wall clock
@@ -91,6 +94,17 @@ public:
   // The automatic check after a settings change: off at 0 minutes, else every CheckIntervalMin.
   void ApplyCheckInterval();
   void StoreChanged();
+  // Push: while Settings->PushMail is on, one IDLE watcher per enabled IMAP account watches its
+  // Inbox, and a change there starts a folder run as opening the folder would. Watchers follow the
+  // accounts and the setting each time this runs (after every full run and a settings change).
+  void ApplyPush();
+  size_t PushWatchers() const { return FWatchers.size(); }
+  // After a settings change: ApplyPush once push has begun (the first full run begins it).
+  void PushSettingsChanged() {
+    if (FPushBegun) ApplyPush();
+  }
+  // Starts the IDLE watcher for an account; replaced by tests.
+  std::function<TIdleThread*(const TAccount& A)> NewWatcher;
   void ShowNewMailAccounts(const std::vector<std::string>& List);
   std::string NewMailText(const std::vector<std::string>& List) const;
 
@@ -103,6 +117,21 @@ public:
   std::map<int32_t, TDateTime> FFolderSynced;  // folder id → when its last folder run started
 
 private:
+  struct TWatcher {
+    TIdleThread* Thread;  // frees itself once stopped
+    std::string Key;      // the account's connection as the watcher was started with it
+  };
+  void StopWatcher(TWatcher& W);
+  void ReapWatchers();  // frees the stopped watchers that have ended
+  void PushChange(int32_t AccountId);
+  void PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why);
+  void AnnounceNewMail(const ISyncResult& R);
+  std::map<int32_t, TWatcher> FWatchers;  // by account id
+  std::vector<TIdleThread*> FStopping;    // terminated, not yet ended
+  std::set<int32_t> FPushFolders;         // folders whose run a push change asked for
+  bool FRunIsPush = false;                // the folder run under way is one of them
+  bool FPushBegun = false;
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);  // what the watchers' events check
   void AsyncFolderSync();
   bool FolderCountChanged() const;
   void SetSyncButton(bool Busy);

@@ -179,31 +179,13 @@ QHBoxLayout* TSettingsForm::LabelRow(QBoxLayout* P, const std::string& Caption) 
 }
 
 TToggleSwitch* TSettingsForm::Switch(QBoxLayout* P, const std::string& Caption, const char* Name) {
-  auto* S = new TToggleSwitch(P->parentWidget());
-  S->SetCaption(Caption);
-  S->setFixedHeight(FontScaled(28));
-  S->setMinimumWidth(static_cast<QWidget*>(S)->sizeHint().width());  // the whole caption
-  S->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  S->setObjectName(Name);
-  P->addWidget(S);
-  return S;
+  return NewSwitch(P, Caption, Name);
 }
 
 TFlatCombo* TSettingsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items,
                                  const char* Name) {
   QHBoxLayout* R = LabelRow(P, Caption);
-  auto* C = new TFlatCombo(R->parentWidget());
-  C->SetItems(Items);
-  int Widest = 0;  // as wide as the longest entry needs, never narrower than the usual drop-down
-  for (int I = 0; I < Items.size(); ++I) {
-    C->SetItemIndex(I);
-    Widest = std::max(Widest, C->ContentWidth());
-  }
-  C->SetItemIndex(0);
-  C->setFixedSize(std::max(FontScaled(ComboW), Widest + 8), ControlHeight(RowH));
-  C->setObjectName(Name);
-  C->setAccessibleName(Q(Caption));
-  R->addWidget(C);
+  TFlatCombo* C = NewCombo(R, Caption, Items, Name, ComboW, RowH);
   R->addStretch(1);
   return C;
 }
@@ -425,6 +407,7 @@ void TSettingsForm::BuildSyncPage(QBoxLayout* P) {
                      Q(TR("1000 berichten")), Q(TR("Alles"))},
                     "FMaxFirst");
   FSwFlags = Switch(P, TR("Gelezen/vlag-status synchroniseren met de server"), "FSwFlags");
+  FSwPush = Switch(P, TR(PushMailCaption), "FSwPush");
   FTimeout = SpinBox(P, TR("Time-out (seconden)"), 5, 300, "FTimeout");
   FSwAllFolders = Switch(P, TR("Bij automatisch ophalen álle mappen controleren (trager)"), "FSwAllFolders");
   // Two halves of one explanation: one note, indented under the switch's caption.

@@ -125,7 +125,7 @@ private:
   TFlatButton* FTrTestBtn = nullptr;
   QLabel* FTrTestLbl = nullptr;
   TToggleSwitch *FSwStartup = nullptr, *FSwFlags = nullptr, *FSwNotify = nullptr, *FSwTray = nullptr,
-                *FSwAllFolders = nullptr;
+                *FSwAllFolders = nullptr, *FSwPush = nullptr;
   TFlatCombo* FMaxFirst = nullptr;
   QSpinBox *FInterval = nullptr, *FTimeout = nullptr;
   TToggleSwitch *FSwEmptyTrash = nullptr, *FSwMax = nullptr;

@@ -86,6 +86,7 @@ void TSettingsForm::LoadValues(const TAppSettings& S) {
   FInterval->setValue(S.CheckIntervalMin);
   FMaxFirst->SetItemIndex(TableIndex(MaxFirstTable, S.MaxFirstSync));
   FSwFlags->SetChecked(S.SyncFlags);
+  FSwPush->SetChecked(S.PushMail);
   FSwAllFolders->SetChecked(S.SyncAllFolders);
   FTimeout->setValue(S.TimeoutSec);
   FSwNotify->SetChecked(S.NotifyNewMail);
@@ -140,6 +141,7 @@ bool TSettingsForm::ApplyValues() {
   S.CheckIntervalMin = FInterval->value();
   S.MaxFirstSync = TableValue(MaxFirstTable, FMaxFirst->ItemIndex());
   S.SyncFlags = FSwFlags->Checked();
+  S.PushMail = FSwPush->Checked();
   S.SyncAllFolders = FSwAllFolders->Checked();
   S.TimeoutSec = FTimeout->value();
   S.NotifyNewMail = FSwNotify->Checked();

@@ -114,6 +114,8 @@ TWebEditor::TWebEditor(QWidget* AOwner) : TPanel(AOwner) {
     UseMemo();
     return;
   }
+  // Focused before its view exists, the panel holds the focus and hands it to the view once made.
+  setFocusPolicy(Qt::StrongFocus);
   FWv = new TWVBrowser(this);
   FPage = new TWVEditorPage(FWv, this);
   FWv->SetQuietConsole(true);  // refused quote content would print a line each
@@ -147,7 +149,9 @@ void TWebEditor::WvAfterCreated() {
   if (QWebEngineView* V = FWv->View()) {
     V->setAcceptDrops(true);
     WatchDrops(V);
+    const bool Focused = hasFocus();
     setFocusProxy(V);
+    if (Focused) V->setFocus();
   }
   FPage->Show(QByteArray::fromStdString(BuildPage()));
 }
@@ -271,13 +275,16 @@ void TWebEditor::FocusEditor() {
     FMemo->setFocus();
     return;
   }
-  if (FWv && FWv->View() && FWv->View()->focusPolicy() != Qt::NoFocus) FWv->View()->setFocus();
+  if (FWv && FWv->View() && FWv->View()->focusPolicy() != Qt::NoFocus && focusProxy()) FWv->View()->setFocus();
+  else setFocus();
   RunScript("tovanFocus()");
 }
 
 void TWebEditor::SetAllowRemoteImages(bool Allow) {
   if (FPage) FPage->SetAllowRemoteImages(Allow);
 }
+
+bool TWebEditor::AllowsRemoteImages() const { return FPage && FPage->AllowRemoteImages(); }
 
 bool TWebEditor::WaitFor(const int& Counter, int TimeoutMs) {
   const int Start = Counter;
@@ -355,11 +362,14 @@ void TWebEditor::HandleMessage(const std::string& Message) {
   } else if (Kind == "i" || Kind == "c") {
     const QJsonValue H = O.value("h"), X = O.value("x");
     if (!H.isString() || !X.isString()) return;
-    FHtml = H.toString().toStdString();
-    FText = X.toString().toStdString();
+    std::string Html = H.toString().toStdString(), Text = X.toString().toStdString();
+    // A flush reports the content as it is: only a real difference is a change.
+    const bool Differs = Html != FHtml || Text != FText;
+    FHtml = std::move(Html);
+    FText = std::move(Text);
     ++FUpdates;
     Quit();
-    if (Kind == "c") emit Changed();
+    if (Kind == "c" && Differs) emit Changed();
   } else if (Kind == "n") {
     const QJsonValue A = O.value("a");
     if (!A.isArray()) return;

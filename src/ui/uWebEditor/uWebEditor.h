@@ -66,6 +66,7 @@ public:
   // page's further commands (createLink with an http, https or mailto address, fontSize 1..7,
   // undo, redo, insertImage with a data: image). Anything else is ignored.
   void Exec(const std::string& Cmd, const std::string& Arg = "");
+  // Before the page's view exists the panel takes the focus and passes it on to the view.
   void FocusEditor();
   // Asks the page for a fresh report and waits for it, at most 2 s; returns at once when the page
   // has not loaded.
@@ -75,6 +76,7 @@ public:
   void SetTextNodes(const std::vector<std::string>& List);
   // Remote images of the content may load (the user allowed them for the quoted message).
   void SetAllowRemoteImages(bool Allow);
+  bool AllowsRemoteImages() const;
 
   const std::string& Html() const { return FHtml; }
   const std::string& Text() const { return FText; }

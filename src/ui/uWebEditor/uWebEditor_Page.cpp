@@ -100,6 +100,7 @@ std::string TWebEditor::BuildPage() const {
   P += "blockquote{margin:0 0 0 8px;border-left:3px solid #ff9100;padding-left:12px}";
   // Parts of a long quote out of sight are not laid out or painted again while the user types.
   P += ".tovanq>*,.tovanq blockquote>*{content-visibility:auto;contain-intrinsic-size:auto 1.4em}";
+  P += "#ed.tovanall .tovanq>*,#ed.tovanall .tovanq blockquote>*{content-visibility:visible}";  // read whole
   if (Dark) {
     P += ":root{color-scheme:dark}";
     P += ".tovanq,.tovanq *{color:" + FG + " !important;background-color:transparent !important}";

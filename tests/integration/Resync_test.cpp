@@ -1,0 +1,160 @@
+// Resync_test.cpp — a folder synchronised again against the fixture's Dovecot: with CONDSTORE and
+// QRESYNC only what changed since the last run travels and is written; with the fixture's
+// extensions off (TOVAN_IMAP_EXTENSIONS=off) the full comparison gives the same store.
+#include <regex>
+
+#include "MailNetSupport.h"
+
+namespace {
+
+std::vector<std::string> Messages(int From, int To, const std::string& Tag) {
+  std::vector<std::string> L;
+  for (int I = From; I <= To; ++I)
+    L.push_back(TestMessage(Tag + " " + std::to_string(I), Tag + std::to_string(I) + "@tovan.test", DaysAgo(20)));
+  return L;
+}
+
+}  // namespace
+
+class Resync : public MailNetTest {
+protected:
+  bool Extensions() { return S["TOVAN_IMAP_EXTENSIONS"] != "off"; }
+
+  // Bytes Dovecot sent in the user's last finished session, from its logout line; waits until a
+  // session after the Before'th has ended.
+  int64_t LastSessionOut(const std::string& User, size_t Before) {
+    int64_t Out = -1;
+    WaitUntil([&] {
+      const std::string Log = ReadFile(S["TOVAN_SERVERS_DIR"] + "/dovecot/dovecot.log");
+      std::regex Line("imap\\(" + User + "\\)[^\\n]*Logged out in=[0-9]+ out=([0-9]+)");
+      size_t N = 0;
+      for (std::sregex_iterator It(Log.begin(), Log.end(), Line), End; It != End; ++It, ++N)
+        Out = std::stoll((*It)[1]);
+      return N > Before;
+    }, 5000);
+    return Out;
+  }
+  size_t Sessions(const std::string& User) {
+    const std::string Log = ReadFile(S["TOVAN_SERVERS_DIR"] + "/dovecot/dovecot.log");
+    std::regex Line("imap\\(" + User + "\\)[^\\n]*Logged out in=");
+    return static_cast<size_t>(std::distance(std::sregex_iterator(Log.begin(), Log.end(), Line), std::sregex_iterator()));
+  }
+  int32_t Inbox(const TAccount& A) {
+    return static_cast<int32_t>(DB->Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path='INBOX'", {A.ID}, 0));
+  }
+  std::vector<std::string> ServerUids(TTovanImap& C) {
+    std::vector<std::string> U;
+    EXPECT_TRUE(C.SelectFolder("INBOX"));
+    EXPECT_TRUE(C.UIDSearchAll(U));
+    return U;
+  }
+  // Message rows the next statements update, counted by a trigger on this connection.
+  void CountUpdates() {
+    DB->Exec("CREATE TEMP TABLE IF NOT EXISTS updated(uid TEXT)");
+    DB->Exec("DELETE FROM updated");
+    DB->Exec("CREATE TEMP TRIGGER IF NOT EXISTS count_updates AFTER UPDATE ON main.messages "
+             "BEGIN INSERT INTO updated VALUES (new.uid); END");
+  }
+  std::vector<std::string> Updated() {
+    std::vector<std::string> L;
+    for (auto Q = DB->Open("SELECT DISTINCT uid FROM updated ORDER BY uid", {}); !Q->Eof(); Q->Next())
+      L.push_back(Q->AsText(0));
+    return L;
+  }
+};
+
+TEST_F(Resync, UnchangedFolderCostsOneSelectAndAnotherClientsFlagArrivesAlone) {
+  SeedNewInbox("resync1", Messages(1, 400, "rs"));
+  TAccount A = Account("resync1");
+  auto R = RunSync({A}, 0, true);
+  ASSERT_TRUE(R.Errors.empty()) << R.Errors[0];
+  const int32_t Folder = Inbox(A);
+  ASSERT_EQ(Count("folder_id=:p0", {Folder}), 400);
+  EXPECT_EQ(DB->GetSetting("sync.modseq." + std::to_string(Folder), "").empty(), !Extensions());
+
+  // Nothing changed: with CONDSTORE the run ends at the SELECT, without it every flag travels.
+  size_t Before = Sessions("resync1");
+  R = RunSync({A}, 0, true);
+  EXPECT_TRUE(R.Errors.empty());
+  const int64_t Out = LastSessionOut("resync1", Before);
+  if (Extensions()) EXPECT_LT(Out, 4000) << "bytes sent for an unchanged folder of 400 messages";
+  else EXPECT_GT(Out, 400 * 20) << "the full flag fetch";
+
+  // Another client flags one message; a second one differs here only (the server never saw it).
+  auto C = Login("resync1");
+  const auto Uids = ServerUids(*C);
+  ASSERT_TRUE(C->UIDStore(Uids[7], "+FLAGS.SILENT (\\Flagged \\Seen)"));
+  C->Logout();
+  DB->Exec("UPDATE messages SET is_flagged=1 WHERE uid=:p0", {Uids[9]});
+  CountUpdates();
+  R = RunSync({A}, 0, true);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(Count("uid=:p0 AND is_flagged=1 AND is_read=1", {Uids[7]}), 1);
+  if (Extensions()) {
+    EXPECT_EQ(Updated(), (std::vector<std::string>{Uids[7]})) << "only the row the server changed is written";
+    EXPECT_EQ(Count("uid=:p0 AND is_flagged=1", {Uids[9]}), 1);
+  } else {
+    EXPECT_EQ(Count("uid=:p0 AND is_flagged=1", {Uids[9]}), 0) << "the full comparison restores the server's flags";
+  }
+}
+
+TEST_F(Resync, ExpungedAndNewMailAreSeenExactlyOnEitherPath) {
+  SeedNewInbox("resync2", Messages(1, 30, "ex"));
+  TAccount A = Account("resync2");
+  ASSERT_TRUE(RunSync({A}, 0, true).Errors.empty());
+  const int32_t Folder = Inbox(A);
+  // Another client expunges three messages (one a range) and new mail arrives.
+  auto C = Login("resync2");
+  const auto Uids = ServerUids(*C);
+  ASSERT_TRUE(C->UIDStore(Uids[3] + ":" + Uids[4] + "," + Uids[20], "+FLAGS.SILENT (\\Deleted)"));
+  ASSERT_TRUE(C->Expunge());
+  C->Logout();
+  Seed("resync2", "", Messages(31, 32, "ex"));
+  auto R = RunSync({A}, 0, true);
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  EXPECT_EQ(Count("folder_id=:p0", {Folder}), 29);
+  for (int I : {3, 4, 20}) EXPECT_EQ(Count("uid=:p0", {Uids[I]}), 0) << Uids[I];
+  EXPECT_EQ(Count("subject IN ('ex 31', 'ex 32')"), 2);
+  EXPECT_EQ(Count("subject='ex 3'"), 1) << "the neighbours of what went stay";
+
+  // A UID the store holds that the server no longer has and that no VANISHED names (one past
+  // UIDNEXT, one expunged before the last run): the figures disagree and the full comparison
+  // removes it, while new mail still arrives.
+  int Serial = 33;
+  for (const std::string& Uid : {std::string("99999"), Uids[3]}) {
+    TMsgFull Stray;
+    Stray.Summary.AccountID = A.ID;
+    Stray.Summary.FolderID = Folder;
+    Stray.Summary.UID = Uid;
+    Stray.Summary.Subject = "stray";
+    DB->InsertMessage(Stray, "");
+    Seed("resync2", "", Messages(Serial, Serial, "ex"));
+    R = RunSync({A}, 0, true);
+    EXPECT_TRUE(R.Errors.empty());
+    EXPECT_EQ(Count("subject='stray'"), 0) << Uid;
+    EXPECT_EQ(Count("subject=:p0", {"ex " + std::to_string(Serial)}), 1) << Uid;
+    EXPECT_EQ(Count("folder_id=:p0", {Folder}), Serial - 3) << Uid;
+    ++Serial;
+  }
+}
+
+TEST_F(Resync, RebuiltFolderStillRekeysByMessageIdWithAModSeqKept) {
+  auto C = Login("resync3");
+  ASSERT_EQ(C->Command("CREATE Box"), "OK");
+  const auto Msgs = Messages(1, 3, "rb");
+  for (const auto& M : Msgs) ASSERT_TRUE(C->AppendEx("Box", "", "", {M.substr(0, M.size() - 2)}));
+  TAccount A = Account("resync3");
+  ASSERT_TRUE(RunSync({A}, 0, true).Errors.empty());
+  const int32_t Box =
+      static_cast<int32_t>(DB->Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path='Box'", {A.ID}, 0));
+  ASSERT_EQ(Count("folder_id=:p0", {Box}), 3);
+  ASSERT_EQ(C->Command("DELETE Box"), "OK");
+  ASSERT_EQ(C->Command("CREATE Box"), "OK");
+  for (int I : {2, 0}) ASSERT_TRUE(C->AppendEx("Box", "\\Flagged", "", {Msgs[I].substr(0, Msgs[I].size() - 2)}));
+  C->Logout();
+  auto R = RunSync({A}, 0, true);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(Count("folder_id=:p0", {Box}), 2);
+  EXPECT_EQ(Count("subject='rb 2'"), 0);
+  EXPECT_EQ(Count("folder_id=:p0 AND is_flagged=1", {Box}), 2) << "the rebuilt folder's flags are read in full";
+}
