@@ -538,6 +538,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   LayoutListHead();
   FView->ApplyColors();
   ApplyLayout();
+  FListCtl->ApplyGrouping();
   if (RebuildTree) RefreshTree();
   FList->viewport()->update();
   for (QWidget* W : QApplication::topLevelWidgets())
