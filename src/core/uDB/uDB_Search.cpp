@@ -231,10 +231,15 @@ void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TL
   }
   // Of each conversation its newest message (SQLite takes the bare id from the row of max(date)); a
   // message of a store from before, not threaded yet, stands alone.
-  const std::string From = " FROM messages m LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
+  // A folder is of one account: grouped by the thread alone, its thread index is read in order, and
+  // the same index finds its unthreaded messages (the date index would read every row to look).
+  const bool OneFolder = !Searching && FolderID > 0;
+  const std::string Rows = OneFolder ? " FROM messages m INDEXED BY ix_msg_folder_thread" : " FROM messages m";
+  const std::string From = Rows + " LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
   const std::string SQL = "SELECT m.id, max(m.date) AS d, sum(m.is_read=0)" + From + " AND m.thread_id<>0" + Threads +
-                          " GROUP BY m.thread_id, m.account_id UNION ALL SELECT m.id, m.date, m.is_read=0" + From +
-                          " AND m.thread_id=0" + Singles + " ORDER BY 2 DESC, 1 DESC";
+                          (OneFolder ? " GROUP BY m.thread_id" : " GROUP BY m.thread_id, m.account_id") +
+                          " UNION ALL SELECT m.id, m.date, m.is_read=0" + From + " AND m.thread_id=0" + Singles +
+                          " ORDER BY 2 DESC, 1 DESC";
   for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) {
     IDs.push_back((int32_t)Q->AsInt(0));
     if (Q->AsInt(2) > 0) ++UnreadCount;
