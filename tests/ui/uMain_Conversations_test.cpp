@@ -170,4 +170,33 @@ TEST_F(ConversationListTest, PicturesInTwoThemesAndLanguages) {
   Settings->Density = ldNormal;
 }
 
+
+// A store from before: the list opens at once with every message alone, the status line counts the
+// threading in the background, and the grouped list comes back by conversation when it is done.
+TEST_F(ConversationListTest, AnOlderStoreIsThreadedInTheBackgroundWithItsProgress) {
+  TLangGuard L(LANG_NL);
+  for (int I = 0; I < 30; ++I)
+    Add("o" + std::to_string(I), "", Inbox, "Archief", "Oud " + std::to_string(I), 30 + I, true, false);
+  DB.Exec("UPDATE messages SET thread_id=0");
+  DB.Exec("DELETE FROM thread_nodes");
+  DB.Commit();
+  Settings->GroupConversations = true;
+  TMainForm F;
+  F.resize(1280, 800);
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  F.SelectFolder(Inbox);
+  TMessageList& C = *F.findChild<TMsgListView*>("FList")->Controller;
+  C.FIndexTimer->stop();  // driven here, a step at a time
+  C.StartIndexing();
+  C.FIndexTimer->stop();
+  EXPECT_EQ(C.Model().Count(), 41) << "every message alone until threaded";
+  C.IndexTimer();
+  EXPECT_EQ(F.findChild<QLabel*>("FStatusLbl")->text(), "Gesprekken samenstellen: 25 van 42");
+  EXPECT_EQ(C.Model().Count(), 41);
+  C.IndexTimer();
+  EXPECT_EQ(F.findChild<QLabel*>("FStatusLbl")->text(), "Klaar");
+  EXPECT_EQ(C.Model().Count(), 39);
+}
+
 }  // namespace

@@ -1032,7 +1032,30 @@ void TMessageList::ScopeClick(QObject* Sender) {
 
 // ---- Background indexing and the status line --------------------------------------------------
 
-void TMessageList::StartIndexing() { FIndexTimer->start(); }
+void TMessageList::StartIndexing() {
+  try {
+    FThreadBacklog = MailDB->ThreadBacklogCount();
+  } catch (const EDatabaseError&) {
+    FThreadBacklog = 0;
+  }
+  FIndexTimer->start();
+}
+
+// An older store's conversations are put together in the background: the status line counts them,
+// and a grouped list is read again once they are.
+void TMessageList::ShowThreadingProgress() {
+  if (FThreadBacklog <= 0) return;
+  const int64_t Left = MailDB->ThreadBacklogCount();
+  if (Left > 0) {
+    const int64_t Done = std::max<int64_t>(0, FThreadBacklog - Left);
+    SetStatus(Format(TR("Gesprekken samenstellen: %d van %d"), {(int)Done, (int)FThreadBacklog}),
+              int(Done * 100 / FThreadBacklog));
+    return;
+  }
+  FThreadBacklog = 0;
+  SetStatus(TR("Klaar"), -1);
+  if (FModel->Grouped()) RefreshList(true);
+}
 
 void TMessageList::IndexTimer() {
   if (FHost.Closing && FHost.Closing()) {
@@ -1040,7 +1063,9 @@ void TMessageList::IndexTimer() {
     return;
   }
   try {
-    if (MailDB->IdleWork(25) == 0) FIndexTimer->stop();
+    const int32_t Done = MailDB->IdleWork(25);
+    ShowThreadingProgress();
+    if (Done == 0) FIndexTimer->stop();
   } catch (const EDatabaseError& E) {
     FIndexTimer->stop();
     SetStatus("⚠ " + TR("De zoekindex kon niet worden bijgewerkt: ") + E.what(), -1);

@@ -217,7 +217,8 @@ public:
   void DoSetRead(const std::vector<int>& Rows, bool Value);
   // Selects one row as a program would (not a user pick) and shows it.
   void SelectRow(int Row);
-  void StartIndexing();  // the background search indexer; the window starts it when first shown
+  // The background search indexer and threading; the window starts it when first shown.
+  void StartIndexing();
   void ApplyDensity();   // row height from the settings; repaints
 
   // Event handlers (public so the window and tests drive them).
@@ -269,6 +270,7 @@ private:
   void BuildScopeMenu();
   void SelectRows(const std::vector<int>& Rows, int Current);
   void ShowInPane(int Row, const TMsgFull& M);
+  void ShowThreadingProgress();
   // Fill puts the new rows into the model; the selection (KeepSel), the scroll position and the
   // texts follow. A database error from Fill is shown in the status line.
   void ShowRows(bool KeepSel, const std::function<void()>& Fill);
@@ -287,4 +289,5 @@ private:
   uint64_t FAwaitedTicket = 0;  // the search whose rows are still to come, 0 none
   bool FSearchKeepSel = false;
   bool FDeepPending = false;  // a deep search runs: the busy cursor is up
+  int64_t FThreadBacklog = 0;  // messages of an older store to thread when the indexer started; 0 none left
 };
