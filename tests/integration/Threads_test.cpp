@@ -1,13 +1,20 @@
-// Conversations against Dovecot's UID THREAD REFERENCES on the same generated mailbox. The
-// server also joins threads whose roots share a subject; the store does not, so every
-// difference must be such a join, and no conversation of the store may span two server threads.
+// Conversations against Dovecot's UID THREAD REFERENCES on the same mailbox: 10 000 generated
+// messages, and the corpus mail. The server also joins threads whose roots share a base subject,
+// and it gives each later copy of a duplicated Message-ID an id of its own, where the store keeps
+// copies in one conversation; every difference must be one of those two.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "MailNetSupport.h"
+#include "TestSupport.h"
+#include "uMime.h"
 
 namespace {
 
@@ -71,90 +78,138 @@ std::vector<std::vector<uint32_t>> ParseThreads(const std::string& Line) {
   return T;
 }
 
+// Near enough to the server's base subject for these mailboxes: no "Re:", "Fwd:", "[list]" in front,
+// no "(fwd)" behind, a "[Fwd: ...]" unwrapped, blanks folded, case ignored.
 std::string BaseSubject(std::string S) {
-  while (S.rfind("Re: ", 0) == 0) S = S.substr(4);
-  return S;
+  std::string L;
+  for (char C : S) L += (char)std::tolower((unsigned char)C);
+  for (bool Again = true; Again;) {
+    Again = false;
+    while (!L.empty() && std::isspace((unsigned char)L.front())) L.erase(0, 1);
+    while (!L.empty() && std::isspace((unsigned char)L.back())) L.pop_back();
+    if (L.size() >= 5 && L.compare(L.size() - 5, 5, "(fwd)") == 0) L.erase(L.size() - 5), Again = true;
+    if (L.rfind("[fwd:", 0) == 0 && L.back() == ']') L = L.substr(5, L.size() - 6), Again = true;
+    for (const char* P : {"re:", "fwd:", "fw:", "re :", "aw:", "sv:"})
+      if (L.rfind(P, 0) == 0) L.erase(0, std::strlen(P)), Again = true;
+    if (!L.empty() && L.front() == '[' && L.find(']') != std::string::npos) L.erase(0, L.find(']') + 1), Again = true;
+  }
+  std::string Folded;
+  for (char C : L)
+    if (!std::isspace((unsigned char)C) || (!Folded.empty() && Folded.back() != ' ')) Folded += std::isspace((unsigned char)C) ? ' ' : C;
+  return Folded;
 }
 
-class ThreadOracleTest : public MailNetTest {};
+struct TOracleResult {
+  size_t Messages = 0, ServerThreads = 0, Conversations = 0;
+  size_t SubjectJoins = 0, SubjectJoinMessages = 0;  // server threads made of several conversations
+  size_t DuplicateSplits = 0;                        // conversations the server splits at a duplicated id
+  std::vector<std::string> Unexplained;
+};
+
+class ThreadOracleTest : public MailNetTest {
+protected:
+  // Delivers Raws to User's inbox, stores what the server holds as the synchronisation would, and
+  // compares the store's conversations with the server's threads.
+  TOracleResult Compare(const std::string& User, const std::vector<std::string>& Raws) {
+    TOracleResult R;
+    SeedNewInbox(User, Raws);
+    auto C = Login(User);
+    EXPECT_TRUE(C->SelectFolder("INBOX"));
+    std::vector<TFetchedItem> Items;
+    EXPECT_TRUE(C->FetchLiterals("1:*", "BODY.PEEK[]", Items));
+    EXPECT_EQ(C->Command("UID THREAD REFERENCES UTF-8 ALL"), "OK");
+    std::string ThreadLine;
+    for (const std::string& L : C->FullResult)
+      if (L.rfind("* THREAD", 0) == 0) ThreadLine = L;
+    C->Logout();
+    const auto Server = ParseThreads(ThreadLine);
+    std::map<uint32_t, size_t> ServerThreadOf;
+    for (size_t T = 0; T < Server.size(); ++T)
+      for (uint32_t U : Server[T]) ServerThreadOf[U] = T;
+
+    const TAccount A = Account(User);
+    const int32_t Inbox = DB->EnsureFolder(A.ID, "INBOX", "INBOX", fkInbox, "/");
+    std::map<int32_t, uint32_t> UidOf;
+    std::map<uint32_t, TMsgFull> Parsed;
+    std::map<std::string, int> IdCount;
+    for (const TFetchedItem& It : Items) {
+      TMsgFull M;
+      ParseRawMail(It.Literal, M);
+      M.Summary.AccountID = A.ID;
+      M.Summary.FolderID = Inbox;
+      M.Summary.UID = std::to_string(It.Uid);
+      UidOf[DB->InsertMessage(M, "")] = It.Uid;
+      ++IdCount[M.MessageID];
+      Parsed[It.Uid] = M;
+    }
+    R.Messages = Items.size();
+    R.ServerThreads = Server.size();
+    EXPECT_EQ(ServerThreadOf.size(), Items.size());
+
+    std::map<size_t, std::vector<size_t>> OursInServer;
+    std::set<size_t> Split;  // conversations the server split at a duplicated Message-ID
+    const auto Ours = DB->Conversations(Inbox);
+    R.Conversations = Ours.size();
+    for (size_t I = 0; I < Ours.size(); ++I) {
+      std::set<size_t> In;
+      bool Duplicate = false;
+      for (int32_t Id : Ours[I].Messages) {
+        const uint32_t Uid = UidOf.at(Id);
+        In.insert(ServerThreadOf.at(Uid));
+        Duplicate |= !Parsed[Uid].MessageID.empty() && IdCount[Parsed[Uid].MessageID] > 1;
+      }
+      if (In.size() > 1) {
+        if (Duplicate)
+          ++R.DuplicateSplits, Split.insert(I);
+        else
+          R.Unexplained.push_back("conversation " + std::to_string(Ours[I].ID) + " spans server threads");
+      }
+      for (size_t T : In) OursInServer[T].push_back(I);
+    }
+    for (const auto& [T, Parts] : OursInServer) {
+      if (Parts.size() == 1 || std::any_of(Parts.begin(), Parts.end(), [&](size_t P) { return Split.count(P) > 0; }))
+        continue;
+      std::set<std::string> Subjects;
+      for (size_t P : Parts) Subjects.insert(BaseSubject(Parsed[UidOf.at(Ours[P].Messages.front())].Summary.Subject));
+      if (Subjects.size() == 1) {
+        ++R.SubjectJoins;
+        R.SubjectJoinMessages += Server[T].size();
+      } else {
+        R.Unexplained.push_back("server thread " + std::to_string(T) + " joins subjects " + *Subjects.begin() +
+                                " | " + *Subjects.rbegin());
+      }
+    }
+    std::printf("%zu messages: %zu server threads, %zu conversations; %zu server threads (%zu messages) join "
+                "conversations by subject, %zu conversations the server splits at a duplicated Message-ID\n",
+                R.Messages, R.ServerThreads, R.Conversations, R.SubjectJoins, R.SubjectJoinMessages,
+                R.DuplicateSplits);
+    return R;
+  }
+};
 
 TEST_F(ThreadOracleTest, ConversationsEqualServerThreadsApartFromSubjectJoins) {
-  const std::vector<TGenMsg> Gen = Generate(10000);
   std::vector<std::string> Delivered;
-  std::map<std::string, std::string> SubjectOf;
-  std::map<std::string, const TGenMsg*> ByMsgId;
+  const std::vector<TGenMsg> Gen = Generate(10000);
   for (size_t I = 0; I < Gen.size(); ++I)
-    if (Gen[I].Stored) {
-      Delivered.push_back(Raw(Gen[I], (int)I));
-      SubjectOf["<" + Gen[I].MsgId + ">"] = Gen[I].Subject;
-      ByMsgId["<" + Gen[I].MsgId + ">"] = &Gen[I];
-    }
-  SeedNewInbox("thr1", Delivered);
+    if (Gen[I].Stored) Delivered.push_back(Raw(Gen[I], (int)I));
+  const TOracleResult R = Compare("thr1", Delivered);
+  EXPECT_EQ(R.Unexplained, std::vector<std::string>());
+  EXPECT_EQ(R.DuplicateSplits, 0u) << "every generated Message-ID is unique";
+  EXPECT_GT(R.SubjectJoins, 0u) << "the mailbox has unrelated messages with a conversation's subject";
+}
 
-  // The server's threads, as sets of Message-IDs.
-  auto C = Login("thr1");
-  ASSERT_TRUE(C->SelectFolder("INBOX"));
-  std::vector<TFetchedItem> Headers;
-  ASSERT_TRUE(C->FetchLiterals("1:*", "BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)]", Headers));
-  std::map<uint32_t, std::string> IdOfUid;
-  for (const TFetchedItem& H : Headers) {
-    const size_t B = H.Literal.find('<'), E = H.Literal.find('>');
-    ASSERT_NE(E, std::string::npos) << H.Literal;
-    IdOfUid[H.Uid] = H.Literal.substr(B, E - B + 1);
+TEST_F(ThreadOracleTest, CorpusMailThreadsAsTheServerDoesApartFromSubjectsAndDuplicateIds) {
+  TOVAN_NEED_CORPUS();
+  std::vector<std::string> Raws;
+  for (const std::string& F : CorpusMailFiles()) {
+    std::ifstream In(F, std::ios::binary);
+    std::stringstream B;
+    B << In.rdbuf();
+    if (B.str().find(':') != std::string::npos && B.str().size() < 4 * 1024 * 1024) Raws.push_back(B.str());
   }
-  ASSERT_EQ(IdOfUid.size(), Delivered.size());
-  ASSERT_EQ(C->Command("UID THREAD REFERENCES UTF-8 ALL"), "OK");
-  std::string ThreadLine;
-  for (const std::string& L : C->FullResult)
-    if (L.rfind("* THREAD", 0) == 0) ThreadLine = L;
-  C->Logout();
-  std::map<std::string, size_t> ServerThreadOf;
-  const auto Server = ParseThreads(ThreadLine);
-  for (size_t T = 0; T < Server.size(); ++T)
-    for (uint32_t U : Server[T]) ServerThreadOf[IdOfUid.at(U)] = T;
-  ASSERT_EQ(ServerThreadOf.size(), Delivered.size());
-
-  // The same messages in the store, in the order the server numbered them.
-  const TAccount A = Account("thr1");
-  const int32_t Inbox = DB->EnsureFolder(A.ID, "INBOX", "INBOX", fkInbox, "/");
-  for (const auto& [Uid, MsgId] : IdOfUid) {
-    const TGenMsg& G = *ByMsgId.at(MsgId);
-    TMsgFull M;
-    M.Summary.AccountID = A.ID;
-    M.Summary.FolderID = Inbox;
-    M.Summary.UID = std::to_string(Uid);
-    M.Summary.Subject = G.Subject;
-    M.Summary.Date = 45000 + Uid;
-    M.MessageID = MsgId;
-    M.InReplyTo = G.InReplyTo;
-    M.References = G.References;
-    DB->InsertMessage(M, "");
-  }
-  const auto Ours = DB->Conversations(Inbox);
-
-  // Each of our conversations lies in one server thread; a server thread made of several of ours
-  // joined them by subject.
-  std::map<size_t, std::vector<size_t>> OursInServer;
-  for (size_t I = 0; I < Ours.size(); ++I) {
-    std::set<size_t> In;
-    for (const std::string& Id : Ours[I].MessageIDs) In.insert(ServerThreadOf.at(Id));
-    ASSERT_EQ(In.size(), 1u) << "conversation " << Ours[I].ID << " spans server threads";
-    OursInServer[*In.begin()].push_back(I);
-  }
-  size_t Joined = 0, JoinedMessages = 0;
-  for (const auto& [T, Parts] : OursInServer) {
-    if (Parts.size() == 1) continue;
-    ++Joined;
-    JoinedMessages += Server[T].size();
-    std::set<std::string> Subjects;
-    for (size_t P : Parts) Subjects.insert(BaseSubject(SubjectOf.at(Ours[P].MessageIDs.front())));
-    EXPECT_EQ(Subjects.size(), 1u) << "server thread " << T << " joins conversations of different subjects";
-  }
-  std::printf("%zu messages: %zu server threads, %zu conversations; %zu server threads (%zu messages) join "
-              "conversations by subject\n",
-              Delivered.size(), Server.size(), Ours.size(), Joined, JoinedMessages);
-  EXPECT_EQ(OursInServer.size(), Server.size());
-  EXPECT_GT(Joined, 0u) << "the mailbox has unrelated messages with a conversation's subject";
+  ASSERT_GT(Raws.size(), 100u);
+  const TOracleResult R = Compare("thr2", Raws);
+  EXPECT_EQ(R.Unexplained, std::vector<std::string>());
 }
 
 }  // namespace
