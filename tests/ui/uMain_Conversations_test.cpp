@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
+#include "uConversationView.h"
 #include "uLang.h"
 #include "uMain.h"
 #include "uMain_List.h"
@@ -130,7 +131,15 @@ TEST_F(ConversationListTest, OneCardPerConversationThatTabsAndSearchFindThroughA
   Search->Edit()->clear();
   QTRY_COMPARE(M.Count(), 9);
 
-  // A conversation's row shows its newest message in the pane; read marks every message.
+  // A conversation's row shows the conversation in the pane, oldest first; a row of one message that
+  // message alone. Read marks every message of the row.
+  C.SelectRow(2);
+  EXPECT_FALSE(F.ConversationShown());
+  C.SelectRow(1);
+  ASSERT_TRUE(F.ConversationShown());
+  EXPECT_EQ(F.Conversation()->IndexOf(Ids["t1"]), 0);
+  EXPECT_EQ(F.Conversation()->IndexOf(Ids["t2"]), 1) << "the reply in Sent belongs to it";
+  EXPECT_EQ(F.Conversation()->IndexOf(Ids["t3"]), 2);
   C.SelectRow(0);
   EXPECT_EQ(C.FShownId, Ids["v2"]);
   C.DoSetRead({0}, true);

@@ -841,10 +841,6 @@ void TMessageList::ShowCurrent(bool UserAction) {
   FShownId = Id;
   if (Settings->PreviewPos != ppOff) {
     ShowInPane(Idx, M);
-    TFolderInfo F;
-    const bool Draft =
-        CurFolderKind() == fkDrafts || (MailDB->GetFolder(M.Summary.FolderID, F) && F.Kind == fkDrafts);
-    if (FHost.SetDraftMode) FHost.SetDraftMode(Draft);
   }
   FReadTimer->stop();
   FMarkId = 0;
@@ -854,19 +850,22 @@ void TMessageList::ShowCurrent(bool UserAction) {
   }
 }
 
-// The one place the pane learns what a row shows: a conversation of several messages whole when the
-// window can show one, else its newest message (M) alone.
+// The one place the pane learns what a row shows: a conversation's row its whole conversation (replies
+// in other folders too) when it has more than one message, else the row's message (M) alone.
 void TMessageList::ShowInPane(int Row, const TMsgFull& M) {
-  if (FHost.ShowConversation && FModel->CardAt(Row) && FModel->CardAt(Row)->Messages.size() > 1) {
+  if (FHost.ShowConversation && FModel->CardAt(Row)) {
     std::vector<int32_t> Ids;
     try {
       Ids = MailDB->ConversationMessages(M.Summary.ID);
     } catch (const EDatabaseError& E) {
       SetStatus("⚠ " + TR("Het bericht kon niet worden gelezen: ") + E.what(), -1);
     }
-    if (Ids.size() > 1) return FHost.ShowConversation(Ids);
+    if (Ids.size() > 1) return FHost.ShowConversation(Ids);  // its drafts offer their own editing
   }
   if (FHost.ShowMessage) FHost.ShowMessage(M);
+  TFolderInfo F;
+  const bool Draft = CurFolderKind() == fkDrafts || (MailDB->GetFolder(M.Summary.FolderID, F) && F.Kind == fkDrafts);
+  if (FHost.SetDraftMode) FHost.SetDraftMode(Draft);
 }
 
 void TMessageList::StartMarkRead(int32_t Id) {
@@ -1115,6 +1114,7 @@ void TMainForm::BuildListControl() {
     TAccount A;
     FView->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
   };
+  H.ShowConversation = [this](const std::vector<int32_t>& Ids) { ShowConversation(Ids); };
   H.ClearPane = [this] { FView->Clear(); };
   H.SetDraftMode = [this](bool On) { FView->SetDraftMode(On); };
   H.AfterSetRead = [this](const std::vector<int>& Rows, bool Value) { AfterSetRead(Rows, Value); };
