@@ -219,6 +219,9 @@ public:
   void SelectRow(int Row);
   // The background search indexer and threading; the window starts it when first shown.
   void StartIndexing();
+  // Closing: the indexer, the search timer and the search worker stop (the worker's thread is joined);
+  // later searches run on this thread.
+  void StopWork();
   void ApplyDensity();   // row height from the settings; repaints
 
   // Event handlers (public so the window and tests drive them).
