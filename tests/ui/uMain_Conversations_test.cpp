@@ -69,6 +69,14 @@ protected:
     if (!Parent.empty()) M.InReplyTo = "<" + Parent + "@example.org>";
     Ids[Name] = DB.InsertMessage(M, "");
   }
+  // Shows F on the inbox; the list's controller.
+  TMessageList& Open(TMainForm& F) {
+    F.resize(1280, 800);
+    F.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&F));
+    F.SelectFolder(Inbox);
+    return *F.findChild<TMsgListView*>("FList")->Controller;
+  }
   static void Shot(QWidget& W, const std::string& Name) {
     const char* Dir = getenv("TOVAN_SHOTS_DIR");
     if (!Dir) return;
@@ -82,12 +90,7 @@ TEST_F(ConversationListTest, OneCardPerConversationThatTabsAndSearchFindThroughA
   EXPECT_FALSE(Settings->GroupConversations) << "off by default";
   Settings->GroupConversations = true;
   TMainForm F;
-  F.resize(1280, 800);
-  F.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-  F.SelectFolder(Inbox);
-  auto* List = F.findChild<TMsgListView*>("FList");
-  TMessageList& C = *List->Controller;
+  TMessageList& C = Open(F);
   TMsgListModel& M = C.Model();
   auto* Count = F.findChild<QLabel*>("FCountLbl");
   ASSERT_EQ(M.Count(), 9);
@@ -164,13 +167,9 @@ TEST_F(ConversationListTest, PicturesInTwoThemesAndLanguages) {
       for (TListDensity D : {ldNormal, ldCompact}) {
         Settings->Density = D;
         TMainForm F;
-        F.resize(1280, 800);
-        F.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-        F.SelectFolder(Inbox);
-        auto* List = F.findChild<TMsgListView*>("FList");
-        List->Controller->ApplyDensity();
-        List->Controller->SelectRow(1);
+        TMessageList& C = Open(F);
+        C.ApplyDensity();
+        C.SelectRow(1);
         Shot(F, std::string("conversations-") + (D == ldCompact ? "compact-" : "") + LangCodes[Lang] + "-" +
                     (std::string(Theme) == "Licht" ? "light" : "dark"));
       }
@@ -191,11 +190,7 @@ TEST_F(ConversationListTest, AnOlderStoreIsThreadedInTheBackgroundWithItsProgres
   DB.Commit();
   Settings->GroupConversations = true;
   TMainForm F;
-  F.resize(1280, 800);
-  F.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-  F.SelectFolder(Inbox);
-  TMessageList& C = *F.findChild<TMsgListView*>("FList")->Controller;
+  TMessageList& C = Open(F);
   C.FIndexTimer->stop();  // driven here, a step at a time
   C.StartIndexing();
   C.FIndexTimer->stop();
