@@ -164,12 +164,14 @@ int main(int argc, char** argv) {
     const TListRun Flat = RunList(App, L, W, Cur, Folder);
     Settings->GroupConversations = true;
     const TListRun Grouped = RunList(App, L, W, Cur, Folder);
+    const TListRun Unified = RunList(App, L, W, Cur, SMART_ALL_INBOX);  // the start view, the same inbox
     Print("flat list", Flat);
     std::printf("  all summaries in memory first: %.1f ms, ratio %.1fx; %.1f bytes per row, ratio %.1fx\n", PeerOpen,
                 PeerOpen / Flat.Open, double(PeerBytes) / Flat.Rows, double(PeerBytes) / double(Flat.Bytes));
     Print("conversations grouped", Grouped);
     std::printf("  beside the flat list: opening %.2fx, worst frame after the first %.2fx, mean frame %.2fx\n",
                 Grouped.Open / Flat.Open, Grouped.WorstLater / Flat.WorstLater, Grouped.Mean / Flat.Mean);
+    Print("conversations grouped, all inboxes", Unified);
     Settings = nullptr;
     MailDB = nullptr;
   }

@@ -242,6 +242,14 @@ TEST_F(StoreThreadsTest, GroupedListHasOneRowPerConversationOfTheView) {
     EXPECT_EQ(Unread, V.Unread) << V.What;
   }
 
+  // All inboxes: each account's inbox grouped on its own.
+  const int32_t Other = Store({"x", Id("x"), "", "", "elders"}, Inbox2);
+  std::vector<int32_t> All;
+  int32_t AllUnread = -1;
+  DB->GetConversationIDs(SMART_ALL_INBOX, "", lfAll, ssFolder, Acc, false, All, AllUnread);
+  EXPECT_EQ(All, (std::vector<int32_t>{Other, Old, R, Lone}));
+  EXPECT_EQ(AllUnread, 3);
+
   const auto Cards = DB->ConversationCards(Inbox, "", ssFolder, Acc, {Old, R, Lone});
   ASSERT_EQ(Cards.size(), 3u);
   EXPECT_TRUE(Cards[0].Messages.empty());

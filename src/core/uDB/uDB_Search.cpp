@@ -212,7 +212,10 @@ void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TL
   const bool Searching = !SplitSearchWords(Search).empty();
   if (!Searching && FolderID == 0) return;
   TArgs Args{FolderID, AccountID};
-  const std::string Base = ViewCondition(FolderID, Searching, Scope, AccountID);
+  // Every inbox is of its own account: each is grouped on its own, from its thread index (below).
+  const bool Inboxes = !Searching && FolderID == SMART_ALL_INBOX;
+  const std::string Base = Inboxes ? "m.folder_id IN (SELECT id FROM folders WHERE kind=" + KindList({fkInbox}) + ")"
+                                   : ViewCondition(FolderID, Searching, Scope, AccountID);
   // Which conversations are listed: those with a message the search or filter finds (every one without either).
   std::string Threads, Singles;
   if (Searching) {
@@ -231,13 +234,13 @@ void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TL
   }
   // Of each conversation its newest message (SQLite takes the bare id from the row of max(date)); a
   // message of a store from before, not threaded yet, stands alone.
-  // A folder is of one account: grouped by the thread alone, its thread index is read in order, and
+  // A folder is of one account: grouped by folder and thread, its thread index is read in order, and
   // the same index finds its unthreaded messages (the date index would read every row to look).
-  const bool OneFolder = !Searching && FolderID > 0;
-  const std::string Rows = OneFolder ? " FROM messages m INDEXED BY ix_msg_folder_thread" : " FROM messages m";
+  const bool ByFolder = !Searching && (FolderID > 0 || Inboxes);
+  const std::string Rows = ByFolder ? " FROM messages m INDEXED BY ix_msg_folder_thread" : " FROM messages m";
   const std::string From = Rows + " LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
   const std::string SQL = "SELECT m.id, max(m.date) AS d, sum(m.is_read=0)" + From + " AND m.thread_id<>0" + Threads +
-                          (OneFolder ? " GROUP BY m.thread_id" : " GROUP BY m.thread_id, m.account_id") +
+                          (ByFolder ? " GROUP BY m.folder_id, m.thread_id" : " GROUP BY m.thread_id, m.account_id") +
                           " UNION ALL SELECT m.id, m.date, m.is_read=0" + From + " AND m.thread_id=0" + Singles +
                           " ORDER BY 2 DESC, 1 DESC";
   for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) {
