@@ -172,6 +172,27 @@ int main(int argc, char** argv) {
     std::printf("  beside the flat list: opening %.2fx, worst frame after the first %.2fx, mean frame %.2fx\n",
                 Grouped.Open / Flat.Open, Grouped.WorstLater / Flat.WorstLater, Grouped.Mean / Flat.Mean);
     Print("conversations grouped, all inboxes", Unified);
+    // A search with many hits (its row limit), as the search worker runs it.
+    auto SearchMs = [&](bool Grouping, const char* Word) {
+      TListQuery Q;
+      Q.FolderID = Folder;
+      Q.Search = Word;
+      Q.Scope = ssAll;
+      Q.AccountID = 1;
+      Q.Grouped = Grouping;
+      std::vector<int32_t> Found;
+      int32_t FoundUnread = 0;
+      QElapsedTimer S;
+      S.start();
+      ListIDs(DB, Q, Found, FoundUnread);
+      return std::make_pair(Ms(S), Found.size());
+    };
+    for (const char* Word : {"offerte", "nummer 123"}) {
+      const auto [FlatMs, FlatRows] = SearchMs(false, Word);
+      const auto [GroupMs, GroupRows] = SearchMs(true, Word);
+      std::printf("search \"%s\": %zu rows in %.1f ms; grouped %zu rows in %.1f ms (%.2fx)\n", Word, FlatRows,
+                  FlatMs, GroupRows, GroupMs, GroupMs / FlatMs);
+    }
     Settings = nullptr;
     MailDB = nullptr;
   }

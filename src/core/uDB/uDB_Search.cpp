@@ -225,8 +225,6 @@ void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TL
     if (Hits.empty()) return;
     Args.emplace_back(IdArray(Hits));
     Singles = " AND m.id IN (SELECT value FROM json_each(:p2))";
-    Threads = " AND (m.account_id, m.thread_id) IN (SELECT account_id, thread_id FROM messages "
-              "WHERE id IN (SELECT value FROM json_each(:p2)))";
   } else if (Filter != lfAll) {
     Singles = FilterCondition(Filter);
     Threads = " AND (m.account_id, m.thread_id) IN (SELECT m.account_id, m.thread_id FROM messages m "
@@ -239,7 +237,13 @@ void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TL
   const bool ByFolder = !Searching && (FolderID > 0 || Inboxes);
   const std::string Rows = ByFolder ? " FROM messages m INDEXED BY ix_msg_folder_thread" : " FROM messages m";
   const std::string From = Rows + " LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
-  const std::string SQL = "SELECT m.id, max(m.date) AS d, sum(m.is_read=0)" + From + " AND m.thread_id<>0" + Threads +
+  // A search's conversations are reached from its hits, through the thread index.
+  const std::string HitThreads =
+      " FROM (SELECT DISTINCT account_id AS a, thread_id AS t FROM messages WHERE id IN (SELECT value FROM "
+      "json_each(:p2)) AND thread_id<>0) k CROSS JOIN messages m ON m.thread_id=k.t AND m.account_id=k.a "
+      "LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
+  const std::string SQL = "SELECT m.id, max(m.date) AS d, sum(m.is_read=0)" + (Searching ? HitThreads : From) +
+                          " AND m.thread_id<>0" + Threads +
                           (ByFolder ? " GROUP BY m.folder_id, m.thread_id" : " GROUP BY m.thread_id, m.account_id") +
                           " UNION ALL SELECT m.id, m.date, m.is_read=0" + From + " AND m.thread_id=0" + Singles +
                           " ORDER BY 2 DESC, 1 DESC";
