@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
-#include <QWebEngineView>
 
 #include "MailViewSupport.h"
 #include "UiTestSupport.h"
