@@ -455,6 +455,7 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
+  void StageRow(int64_t ID, std::vector<std::string> Cols, bool Delete);
   // Stages message ID's row out of the word index and back in with its search row rewritten to Text
   // (written here); the row's other values are made once for both.
   void RestageWithSearchText(int32_t ID, const std::string& Text);

@@ -220,43 +220,35 @@ void TMailDB::IndexStagedRows() {
   FTextCursor = To;
 }
 
+void TMailDB::StageRow(int64_t ID, std::vector<std::string> Cols, bool Delete) {
+  static const std::string SQL = StageInsertSQL();
+  if (!Delete)
+    ForEachRowTerm(Cols, [&](std::string_view T) {
+      if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+    });
+  TArgs Values{Delete ? TParam("delete") : TParam(), ID};
+  for (auto& C : Cols) Values.emplace_back(std::move(C));
+  Exec(SQL, Values);
+}
+
 void TMailDB::StageText(const std::string& Condition, const TArgs& Args, bool Delete) {
   // Rows the inserts staged go in first: Condition's "indexed or not" must see them.
   IndexStagedRows();
-  static const std::string SQL = StageInsertSQL();
-  ForEachTextRow(Condition, Args, [&](int64_t ID, std::vector<std::string>& Cols) {
-    if (!Delete)
-      ForEachRowTerm(Cols, [&](std::string_view T) {
-        if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
-      });
-    TArgs Values{Delete ? TParam("delete") : TParam(), ID};
-    for (auto& C : Cols) Values.emplace_back(std::move(C));
-    Exec(SQL, Values);
-  });
+  ForEachTextRow(Condition, Args, [&](int64_t ID, std::vector<std::string>& Cols) { StageRow(ID, std::move(Cols), Delete); });
 }
 
 void TMailDB::RestageWithSearchText(int32_t ID, const std::string& Text) {
   IndexStagedRows();
-  static const std::string SQL = StageInsertSQL();
-  auto Stage = [&](bool Delete, std::vector<std::string> Cols) {
-    if (!Delete)
-      ForEachRowTerm(Cols, [&](std::string_view T) {
-        if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
-      });
-    TArgs Values{Delete ? TParam("delete") : TParam(), ID};
-    for (auto& C : Cols) Values.emplace_back(std::move(C));
-    Exec(SQL, Values);
-  };
   std::optional<std::vector<std::string>> Row;
   ForEachTextRow("m.id=:p0 AND " + std::string(TextIndexed), {ID}, [&](int64_t, std::vector<std::string>& Cols) {
     Row = Cols;
-    Stage(true, std::move(Cols));
+    StageRow(ID, std::move(Cols), true);
   });
   WriteSearchRow(ID, Text);
   if (!Row) return StageText("m.id=:p0", {ID}, false);
   // Only the search row's column changes; the rest, the raw message's above all, is the same.
   (*Row)[SearchTextColumn] = IndexForm(Folded(" " + Text));  // as WriteSearchRow stores it
-  Stage(false, std::move(*Row));
+  StageRow(ID, std::move(*Row), false);
 }
 
 // Everything staged goes into the index in one statement each: FTS5 writes what a statement added
