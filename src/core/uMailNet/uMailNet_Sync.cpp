@@ -492,6 +492,10 @@ constexpr size_t FetchesInFlight = 8;
 // Threads that parse the fetched messages; parsing is the costliest step the network thread
 // hands over.
 constexpr size_t ParseThreads = 4;
+// Fetched bytes parsed (or being parsed) ahead of the store: a parsed message holds its text
+// several times over (bodies, search text, index row), so the pool keeps only a few runs ready
+// and the rest of the window waits as it arrived.
+constexpr int64_t ParseAheadBytes = 2 << 20;
 // Messages stored in one hand-over to the user-interface thread, and the run after which the
 // window hears of them (OnFolderDone).
 constexpr size_t StoreRunLength = 20;
@@ -521,18 +525,13 @@ struct TSyncThread::TParsedBatch {
 
   ~TParsedBatch();
   // Waits until Msgs[0..End) are parsed; a parse failure among them is thrown here.
-  void WaitParsed(size_t End) {
-    std::unique_lock<std::mutex> L(Lock);
-    for (size_t I = 0; I < End; ++I) {
-      Parsed.wait(L, [&] { return Ready[I] != 0; });
-      if (Failure[I]) std::rethrow_exception(Failure[I]);
-    }
-  }
+  void WaitParsed(size_t End);
 };
 
 // The parse threads of one folder's fetch: each takes the next message of the oldest batch that
-// has one left. A batch leaves the pool before it is freed (Withdraw), so no thread ever parses
-// into a freed batch, also when the run ends early.
+// has one left, while less than ParseAheadBytes are parsed and not yet stored; the messages the
+// store waits for are taken whatever is ahead. A batch leaves the pool before it is freed
+// (Withdraw), so no thread ever parses into a freed batch, also when the run ends early.
 class TSyncThread::TParsePool {
 public:
   TParsePool(std::function<void(TFetchedMsg&)> Parse, size_t Threads) : FParse(std::move(Parse)) {
@@ -555,12 +554,30 @@ public:
     FBatches.push_back(B);
     FWake.notify_all();
   }
+  // The store waits for B's messages before End.
+  void Want(TParsedBatch* B, size_t End) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FWanted = B;
+      FWantedEnd = End;
+    }
+    FWake.notify_all();
+  }
+  // The store is done with messages of this many bytes (their Charge) that the pool handed out.
+  void Stored(int64_t Bytes) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FAhead -= Bytes;
+    }
+    FWake.notify_all();
+  }
   // No further message of B is taken; returns once those taken are done.
   void Withdraw(TParsedBatch* B) {
     size_t End;
     {
       std::lock_guard<std::mutex> G(FLock);
       FBatches.erase(std::remove(FBatches.begin(), FBatches.end(), B), FBatches.end());
+      if (FWanted == B) FWanted = nullptr;
       End = B->Taken;
       B->Taken = B->Msgs.size();
     }
@@ -569,16 +586,22 @@ public:
   }
 
 private:
+  bool CanTake() const {
+    if (FBatches.empty()) return false;
+    const TParsedBatch* B = FBatches.front();
+    return FAhead < ParseAheadBytes || (B == FWanted && B->Taken < FWantedEnd);
+  }
   void Work() {
     for (;;) {
       TParsedBatch* B;
       size_t I;
       {
         std::unique_lock<std::mutex> L(FLock);
-        FWake.wait(L, [&] { return FStop || !FBatches.empty(); });
+        FWake.wait(L, [&] { return FStop || CanTake(); });
         if (FStop) return;
         B = FBatches.front();
         I = B->Taken++;
+        FAhead += B->Msgs[I].Charge;
         if (B->Taken >= B->Msgs.size()) FBatches.pop_front();
       }
       std::exception_ptr Failed;
@@ -597,9 +620,23 @@ private:
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<TParsedBatch*> FBatches;
+  int64_t FAhead = 0;  // Charge of the messages taken and not yet stored
+  const TParsedBatch* FWanted = nullptr;
+  size_t FWantedEnd = 0;
   bool FStop = false;
   std::vector<std::thread> FThreads;  // last: started once the rest exists
 };
+
+void TSyncThread::TParsedBatch::WaitParsed(size_t End) {
+  if (Pool) Pool->Want(this, End);
+  {
+    std::unique_lock<std::mutex> L(Lock);
+    for (size_t I = 0; I < End; ++I) {
+      Parsed.wait(L, [&] { return Ready[I] != 0; });
+      if (Failure[I]) std::rethrow_exception(Failure[I]);
+    }
+  }
+}
 
 TSyncThread::TParsedBatch::~TParsedBatch() {
   if (Pool) Pool->Withdraw(this);
@@ -754,6 +791,7 @@ void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, s
           Msgs[K] = TFetchedMsg();
         }
         Queue.Release(Freed);
+        (*B)->Pool->Stored(Freed);
         if (Logging.valid()) Logging.get();
         Logging = std::async(std::launch::async, [Log = std::move(Log)] { SyncLogLines(Log); });
         Stored += Len;
@@ -816,7 +854,7 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
   const bool New = FFresh && !Backfill && Incoming && M.Summary.Date > NowDateTime() - 3;
   M.Summary.IsNew = New;
   if (New) M.Summary.IsRead = false;
-  DoStore(M, F.Raw, &F);
+  DoStore(M, std::move(F.Raw), &F);  // the fetched bytes and their index row are not needed after
   if (Incoming && !M.Summary.IsRead && !Backfill) CountNewMail(M);
   return FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
          YesNo(New) + " | gelezen: " + YesNo(M.Summary.IsRead) + " | " + Subject;
@@ -961,12 +999,12 @@ void TSyncThread::DoAdopt(const TMsgFull& M) {
   FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, M.MessageID);
 }
 
-void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched) {
+void TSyncThread::DoStore(const TMsgFull& M, std::string Raw, TFetchedMsg* Fetched) {
   if (!FCommitWindow && FAcc.InProto == ipIMAP) {
     FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
     FCommitWindowOpened = std::chrono::steady_clock::now();
   }
-  if (Fetched) MailDB->InsertMessage(M, Raw, Fetched->Prep);
+  if (Fetched) MailDB->InsertMessage(M, std::move(Raw), std::move(Fetched->Prep));
   else MailDB->InsertMessage(M, Raw);
   if (!CollectContactsOn()) return;
   if (FFolderKind == fkSent) {
