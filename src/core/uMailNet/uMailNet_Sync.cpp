@@ -492,9 +492,9 @@ constexpr size_t FetchesInFlight = 8;
 // Threads that parse the fetched messages; parsing is the costliest step the network thread
 // hands over.
 constexpr size_t ParseThreads = 4;
-// Fetched bytes parsed (or being parsed) ahead of the store: a parsed message holds its text
-// several times over (bodies, search text, index row), so the pool keeps only a few runs ready
-// and the rest of the window waits as it arrived.
+// What the parsed messages not yet stored may hold beyond their raw bytes: a parsed message holds
+// its text several times over (bodies, search text, index row), so the pool keeps only a few runs
+// ready and the rest of the window waits as it arrived. Attachments left undecoded cost nothing.
 constexpr int64_t ParseAheadBytes = 2 << 20;
 // Messages stored in one hand-over to the user-interface thread, and the run after which the
 // window hears of them (OnFolderDone).
@@ -510,6 +510,15 @@ struct TSyncThread::TFetchedMsg {
   std::string Raw;
   TMsgFull Msg;
   TMailDB::TInsertPrep Prep;
+  int64_t ParsedBytes = 0;  // what Msg and Prep hold, counted against ParseAheadBytes
+
+  void CountParsed() {
+    int64_t N = Msg.BodyText.size() + Msg.BodyHtml.size() + Prep.SearchText.size();
+    for (const TAttachment& A : Msg.Attachments) N += A.Data.size();
+    for (const std::string& C : Prep.IndexRow) N += C.size();
+    for (const std::string& T : Prep.IndexTerms) N += T.size();
+    ParsedBytes = N;
+  }
 };
 
 // A fetched batch being parsed by the pool; messages come ready roughly in order, so the store
@@ -529,8 +538,8 @@ struct TSyncThread::TParsedBatch {
 };
 
 // The parse threads of one folder's fetch: each takes the next message of the oldest batch that
-// has one left, while less than ParseAheadBytes are parsed and not yet stored; the messages the
-// store waits for are taken whatever is ahead. A batch leaves the pool before it is freed
+// has one left, while the parsed messages not yet stored hold less than ParseAheadBytes; the
+// messages the store waits for are taken whatever is ahead. A batch leaves the pool before it is freed
 // (Withdraw), so no thread ever parses into a freed batch, also when the run ends early.
 class TSyncThread::TParsePool {
 public:
@@ -563,7 +572,7 @@ public:
     }
     FWake.notify_all();
   }
-  // The store is done with messages of this many bytes (their Charge) that the pool handed out.
+  // The store is done with parsed messages that held this many bytes (their ParsedBytes).
   void Stored(int64_t Bytes) {
     {
       std::lock_guard<std::mutex> G(FLock);
@@ -601,7 +610,6 @@ private:
         if (FStop) return;
         B = FBatches.front();
         I = B->Taken++;
-        FAhead += B->Msgs[I].Charge;
         if (B->Taken >= B->Msgs.size()) FBatches.pop_front();
       }
       std::exception_ptr Failed;
@@ -609,6 +617,11 @@ private:
         if (B->Msgs[I].Present) FParse(B->Msgs[I]);
       } catch (...) {
         Failed = std::current_exception();
+      }
+      B->Msgs[I].CountParsed();
+      {
+        std::lock_guard<std::mutex> G(FLock);
+        FAhead += B->Msgs[I].ParsedBytes;
       }
       std::lock_guard<std::mutex> G(B->Lock);
       B->Failure[I] = Failed;
@@ -620,7 +633,7 @@ private:
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<TParsedBatch*> FBatches;
-  int64_t FAhead = 0;  // Charge of the messages taken and not yet stored
+  int64_t FAhead = 0;  // ParsedBytes of the messages parsed and not yet stored
   const TParsedBatch* FWanted = nullptr;
   size_t FWantedEnd = 0;
   bool FStop = false;
@@ -785,13 +798,14 @@ void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, s
         const size_t Len = std::min(Msgs.size() - I, StoreRunLength - Stored % StoreRunLength);
         (*B)->WaitParsed(I + Len);
         std::vector<std::string> Log = StoreRun(&Msgs[I], Len, Stored + 1, Count, MaxKnown);
-        int64_t Freed = 0;
+        int64_t Freed = 0, Parsed = 0;
         for (size_t K = I; K < I + Len; ++K) {
           Freed += Msgs[K].Charge;
+          Parsed += Msgs[K].ParsedBytes;
           Msgs[K] = TFetchedMsg();
         }
         Queue.Release(Freed);
-        (*B)->Pool->Stored(Freed);
+        (*B)->Pool->Stored(Parsed);
         if (Logging.valid()) Logging.get();
         Logging = std::async(std::launch::async, [Log = std::move(Log)] { SyncLogLines(Log); });
         Stored += Len;
