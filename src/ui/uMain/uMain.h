@@ -2,7 +2,8 @@
 // Sources by topic: uMain.cpp (creation, hand-off, geometry, keys the list and search box keep),
 // uMain_Layout.cpp (building, layout, theme), uMain_FolderTree.cpp (the tree), uMain_Actions (the
 // command table and the message commands), uMain_List, uMain_Sync, uMain_Folders and uMain_Lifecycle
-// (their commands; those whose work is still to come say so in the status bar).
+// (their commands; those whose work is still to come say so in the status bar), uMain_Conversation
+// (a conversation in the reading pane).
 #pragma once
 #include <QMainWindow>
 #include <QRect>
@@ -16,9 +17,11 @@
 #include "uTheme.h"
 #include "uTypes.h"
 
+class QKeyEvent;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TConversationView;
 class TMailView;
 class TMessageList;
 class TMsgListView;
@@ -48,6 +51,23 @@ QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens);
 struct TPaneWidths { int Side, List, View; };
 TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int ListMin, int ViewMin);
 
+// Where the keyboard is when a key comes to the window: the message list, the folder tree, the
+// search box, another text edit, or the reading pane and anything else.
+enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer };
+enum TKeyAction {
+  kaPass, kaHelp, kaPrint, kaNew, kaSync, kaReplyAll, kaReply, kaForward, kaFocusSearch, kaMarkRead,
+  kaMarkUnread, kaSelectAll, kaToggleFlag, kaDelete, kaDeleteForever, kaOpenWindow, kaClearSearch
+};
+// The window's keys: Ctrl counts when held with other modifiers too (Shift picks the variant); in a
+// text edit Ctrl+P, Ctrl+U, Ctrl+A, Insert and Delete stay the edit's own; Enter opens only from the
+// list, Escape clears only the search box.
+TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus);
+// Where the manual is looked for, the first existing file winning: the interface language's manual,
+// then the plain one, each next to the program, in its docs folder and in /usr/share/doc/tovanmail,
+// last the plain one in the per-user folder.
+std::vector<std::string> HelpCandidates(const std::string& ProgramDir, const std::string& LangUpper,
+                                        const std::string& ConfigDir);
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
@@ -72,6 +92,13 @@ public:
   void SelectFolder(int32_t Id);
   int TreeRowHeight() const;
   int FolderNodeCount() const;
+
+  // ---- a conversation in the reading pane (uMain_Conversation.cpp) ----
+  // Shows the messages MessageIds (oldest first) as one conversation in the reading pane; the pane
+  // shows a single message again as soon as the list shows one or clears it.
+  void ShowConversation(const std::vector<int32_t>& MessageIds);
+  TConversationView* Conversation() const { return FConv; }  // nullptr until first shown
+  bool ConversationShown() const;
 
   // ---- window geometry ----
   void SaveWindowState();
@@ -113,9 +140,16 @@ public:
   int ServerWorkRunning() const { return FServerWork; }
   bool UploadRunning() const { return FUpload != nullptr; }
   bool SyncRunning() const;  // a synchronisation worker is under way
+  TSyncControl* SyncControl() const { return FSyncCtl; }
+  // How long closing waits for a running synchronisation before it leaves it behind, detached.
+  static constexpr int SyncStopWaitMs = 6000;
+  // The first show's own work: the welcome on an empty store, the contact import and the check on
+  // start-up. Tests of the window's other parts turn it off.
+  static inline bool FirstRunWork = true;
 
 protected:
   void closeEvent(QCloseEvent* E) override;
+  void changeEvent(QEvent* E) override;
   void showEvent(QShowEvent* E) override;
   bool eventFilter(QObject* O, QEvent* E) override;
 
@@ -147,7 +181,7 @@ private:
   void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
   void FollowSearch();
-  void DropStaleStatus(bool SearchChanged);
+  void DropStaleStatus();
   void FitScopeButton();
 
   void TreeChange(int Node);
@@ -155,6 +189,16 @@ private:
   void TreeDropMessages(int Node, int32_t SourceFolder, const std::vector<int32_t>& Ids);
 
   void MailtoTimer();  // polls the hand-off queue of later starts
+  // Life of the window (uMain_Lifecycle.cpp).
+  void FirstRun();
+  void StartupMailtoEv();
+  void ReapplyBadge();
+  int32_t NewMailAccountId() const;
+  TKeyFocus KeyFocus(const QWidget* W) const;
+  bool PreviewKey(QObject* O, QKeyEvent* K);  // true when the window took the key
+  bool CloseComposers();
+  void ShutDown();
+  void EmptyTrashOnExit();
   void BringMainForward();
 
   // Commands of the dialogs this window opens.
@@ -162,11 +206,6 @@ private:
   void ActAddAccount();
   void ActAddressBook();
 
-  // Commands whose work lives in the list, actions, sync, folders, composer, settings and
-  // lifecycle code; each says in the status bar what is not available yet.
-  static std::string NotAvailableText(const std::string& Shown);
-  void NotAvailable(const char* What);  // What: the Dutch name of the command
-  void NotAvailableItem(QObject* Item);
   void ActNew();
   void ActSync();
   void SyncMenuClick(QObject* Sender);
@@ -215,11 +254,26 @@ private:
   void DoReply(TComposeMode Mode);
   int32_t MoveToOtherAccount(const TMsgSummaryArray& Msgs, const TFolderInfo& TgtF, const TAccount& TgtA);
   void CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& Places);
-  bool CurrentRaw(TMsgSummary& M, std::string& Raw);
-  void DoViewSource();
-  void DoSaveEml();
-  void DoOpenBrowser();
+  // Moves Msgs to the trash or deletes them for good, after asking where the settings say so;
+  // false when the user said no.
+  bool DeleteMessages(const TMsgSummaryArray& Msgs, bool Permanent);
+  // Message Id (0: the current row) and its raw message; false, with the reason shown, when there
+  // is no such message or its bytes cannot be read.
+  bool CurrentRaw(TMsgSummary& M, std::string& Raw, int32_t Id = 0);
+  void DoViewSource(int32_t Id = 0);
+  void DoSaveEml(int32_t Id = 0);
+  void DoOpenBrowser(TMailView* V = nullptr);  // nullptr: the reading pane
   void ActOpenEml();
+
+  // The conversation's side (uMain_Conversation.cpp).
+  void BuildConversation();
+  void HideConversation();
+  void ConversationAction(int32_t Id, TViewAction Action, const std::string& Arg, TMailView* View);
+  void SetMessageRead(int32_t Id, bool Value);
+  void SetMessageFlag(int32_t Id, bool Value);
+  void SetUnlistedMark(int32_t Id, bool Flag, bool Value);
+  void DeleteConversationMessage(int32_t Id, bool Permanent);
+  void ShowFlagsOf(const TMsgSummary& M);  // the conversation follows a changed message
 
   // Folder management (uMain_Folders.cpp).
   void DoNewFolder(int32_t AccountId, int32_t ParentId);
@@ -250,6 +304,8 @@ private:
   TSyncControl* FSyncCtl = nullptr;  // synchronisation runs and their results
   TLabel* FEmptyLbl = nullptr;
   TMailView* FView = nullptr;
+  TConversationView* FConv = nullptr;  // over FView while a conversation shows
+  bool FConvShowing = false;           // FView is cleared for a conversation, not by the list
   TInputBox* FSearch = nullptr;
   TLabel* FBrand = nullptr;
   TLabel* FTitle = nullptr;
@@ -299,6 +355,7 @@ private:
   TUploadJobs FUploadJobs;  // what the running upload took
   QString FShownSearch;     // the search whose results the list shows
   bool FClosingDown = false;  // the window is going: workers' results show no dialog
+  bool FShutDown = false;     // ShutDown ran
 };
 
 extern TMainForm* MainForm;

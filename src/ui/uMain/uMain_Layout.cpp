@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "uLang.h"
+#include "uConversationView.h"
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_Sync.h"
@@ -148,7 +149,7 @@ void TMainForm::BuildUI() {
   });
   BuildListControl();
   BuildSyncControl();
-  FList->installEventFilter(this);
+  QApplication::instance()->installEventFilter(this);  // the window's keys, wherever its focus is
   // The commands follow the list's selection and rows, and the reading pane shows the same actions.
   connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateCommands(); });
   connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
@@ -259,7 +260,6 @@ void TMainForm::BuildToolbar() {
       {Gear, "FBtnSettings"},       {Help, "FBtnHelp"}};
   for (const auto& [B, Name] : Names) B->setObjectName(Name);
   FSearch->installEventFilter(this);
-  FSearch->Edit()->installEventFilter(this);
   UpdateScopeCaption();
 }
 
@@ -537,6 +537,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   FTitle->setFont(TF);
   LayoutListHead();
   FView->ApplyColors();
+  if (FConv) FConv->ApplyColors();
   ApplyLayout();
   if (RebuildTree) RefreshTree();
   FList->viewport()->update();
