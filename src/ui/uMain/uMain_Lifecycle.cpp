@@ -16,6 +16,7 @@
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
 #include "uCompose.h"
+#include "uConversationView.h"
 #include "uImportOutlookForm.h"
 #include "uMailView.h"
 #include "uMailto.h"
@@ -233,6 +234,14 @@ void TMainForm::ActHelp() {
 // ---- keys ------------------------------------------------------------------------------------------
 
 TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
+  if (Focus == kfConversation) {
+    // A message's commands go to the conversation's row that has the focus, not to the list's row.
+    switch (const TKeyAction A = FormKey(Key, Mods, kfViewer)) {
+      case kaReply: case kaReplyAll: case kaForward: case kaMarkRead: case kaMarkUnread: case kaToggleFlag:
+      case kaDelete: case kaDeleteForever: return kaPass;
+      default: return A;
+    }
+  }
   const bool Ctrl = Mods & Qt::ControlModifier, Shift = Mods & Qt::ShiftModifier;
   const bool InEdit = Focus == kfSearch || Focus == kfEdit;
   if (Ctrl) {
@@ -280,6 +289,7 @@ TKeyFocus TMainForm::KeyFocus(const QWidget* W) const {
   if (In(FTree)) return kfTree;
   if (W == FSearch->Edit()) return kfSearch;
   if (IsTextEdit(W)) return kfEdit;
+  if (ConversationShown() && In(FConv)) return kfConversation;
   return kfViewer;
 }
 
@@ -291,6 +301,8 @@ bool TMainForm::PreviewKey(QObject* O, QKeyEvent* K) {
   // Once per key: where it first arrives, at the focus (a key the focus ignores goes on to its parents).
   if (!W || W->window() != this || (Focus ? W != Focus : W != this)) return false;
   if (QApplication::activeModalWidget()) return false;
+  // A conversation's rows take the message commands' keys for their own messages.
+  if (FConv && FConv->isAncestorOf(W)) return false;
   const TKeyAction A = FormKey(K->key(), K->modifiers(), KeyFocus(W));
   if (A == kaPass) return false;
   K->accept();
