@@ -87,6 +87,7 @@ void TMainForm::ActAccounts() {
   if (!ShowAccounts(false)) return;
   RefreshAccounts();
   RefreshTree();
+  SelectStartFolder();
   RefreshList(true);
 }
 
@@ -94,6 +95,7 @@ void TMainForm::ActAddAccount() {
   if (!ShowAccounts(true)) return;
   RefreshAccounts();
   RefreshTree();
+  SelectStartFolder();
   ActSync();
 }
 
