@@ -151,7 +151,24 @@ def window(app, title, seconds=20, contains=False, ends=False):
             if (title in w.name) if contains else w.name.endswith(title) if ends else (w.name == title):
                 return w
         return None
-    return wait_for("the window %r (open: %r)" % (title, [w.name for w in windows(app)]), probe, seconds)
+    w = wait_for("the window %r (open: %r)" % (title, [w.name for w in windows(app)]), probe, seconds)
+    settle(w)
+    return w
+
+
+def settle(w, seconds=3):
+    """Waits until the window manager has placed w: its place on the screen stays put for 0.15 s."""
+    last, end = None, time.time() + seconds
+    while time.time() < end:
+        try:
+            box = w.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            now = (box.x, box.y, box.width, box.height)
+        except Exception:
+            return
+        if now == last:
+            return
+        last = now
+        time.sleep(0.15)
 
 
 def window_gone(app, title, seconds=20):
@@ -206,6 +223,7 @@ class Hands:
     def click(self, n, button="b1c"):
         if self.keyboard_only:
             raise StepFailed("a pointer event in the keyboard-only run")
+        scroll_into_view(n)
         x, y = centre(n)
         R.generateMouseEvent(x, y, button)
         time.sleep(0.1)
@@ -275,6 +293,35 @@ class Hands:
             self.click(combo)
         self.pick(lambda name: name == item, "the entry %r of %s" % (item, what))
         wait_for("%s to show %r (shows %r)" % (what, item, combo.name), lambda: combo.name == item, 5)
+
+
+def extents(n):
+    b = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return b.x, b.y, b.width, b.height
+
+
+def scroll_into_view(n):
+    """Turns the wheel over the pane that hides n until its centre is inside that pane."""
+    x, y = centre(n)
+    clip, a = None, n.parent
+    while a is not None and role(a) not in ("frame", "dialog", "application", "window"):
+        try:
+            ax, ay, aw, ah = extents(a)
+        except Exception:
+            break
+        if aw > 0 and ah > 0 and not (ay <= y < ay + ah):
+            clip = a
+            break
+        a = a.parent
+    if clip is None:
+        return
+    for _ in range(40):
+        ax, ay, aw, ah = extents(clip)
+        x, y = centre(n)
+        if ay + 4 <= y < ay + ah - 4:
+            return
+        R.generateMouseEvent(ax + aw // 2, ay + ah // 2, "b5c" if y >= ay + ah else "b4c")
+        time.sleep(0.05)
 
 
 def same_node_key(n):

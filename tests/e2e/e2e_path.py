@@ -262,7 +262,7 @@ class Path:
     # -- helpers shared by the steps
 
     def press(self, root, name, what=None, key="space", **kw):
-        n = wait_node(root, "the control %r" % name, 15, name=name, **kw)
+        n = wait_node(root, "the control %r" % (name or what), 15, name=name, **kw)
         self.hands.activate(self.app, n, what or repr(name), key)
         return n
 
@@ -458,18 +458,20 @@ class Path:
         wait_for("the search to leave out the other messages", lambda: not find(
             main, roles=("list item",), pred=lambda n: POP_SUBJECT in n.name), 10)
         self.keys.press("esc")
+        self.figures["memory after reading and sending"] = self.program.memory()
 
     def open_settings_general(self):
         main = self.program.main()
         self.press(main, self.t("Settings"), roles=("push button",))
         dialog = window(self.app, self.t("Settings"), 15)
-        self.press(dialog, self.t("General"), roles=("page tab", "list item", "push button", "link"))
+        self.press(dialog, self.t("General"), roles=("push button",))
+        wait_node(dialog, "the General page", 10, roles=("push button",), name=self.t("Change data folder…"))
         return dialog
 
     def step_move_data(self):
         dialog = self.open_settings_general()
         self.check_no_dutch("settings dialog")
-        self.press(dialog, "Change data folder…", roles=("push button",))
+        self.press(dialog, self.t("Change data folder…"), roles=("push button",))
         picker = window(self.app, "Choose the folder for your Tovan Mail data", 15)
         target = os.path.join(self.home, "moved-data")
         os.makedirs(target)
@@ -492,6 +494,9 @@ class Path:
         combo = wait_node(dialog, "the language drop-down", 5, roles=("combo box",), name="English")
         self.hands.choose(self.app, combo, "Deutsch", "the language drop-down")
         self.press(dialog, "OK", roles=("push button",))
+        ask = wait_for("the question to restart", lambda: next(
+            (w for w in windows(self.app) if role(w) == "alert"), None), 15)
+        self.press(ask, None, roles=("push button",), key="enter", pred=lambda n: n.name in ("Yes", "&Yes", "Ja"))
         self.lang = "de"
         self.figures["start-to-window (restart in German)"] = self.program.wait_restart()
         wait_node(self.program.main(), "the German toolbar", 15, roles=("push button",), name="Neue Nachricht")
@@ -514,7 +519,7 @@ class Path:
         return moved if os.path.exists(moved) else os.path.join(self.home, "data", "TovanMailPro", "tovanmail.db")
 
     def t(self, english):
-        return {"de": {"Settings": "Einstellungen", "General": "Allgemein"}}.get(self.lang, {}).get(english, english)
+        return {"de": {"Settings": "Einstellungen", "General": "Allgemein", "Change data folder…": "Datenordner ändern…"}}.get(self.lang, {}).get(english, english)
 
     def run(self):
         self.lang = "en"
@@ -537,12 +542,13 @@ class Path:
                     self.dump_on_failure()
                     return 1
                 print("step %d ok: %s (%.1f s)" % (i, name, time.time() - s0), flush=True)
-            main_mb, web_mb, web_n = self.program.memory()
+            self.figures["memory at the end"] = self.program.memory()
             print("%s run: all %d steps passed in %.1f s" % (mode, len(steps), time.time() - t0))
             for k, v in self.figures.items():
-                print("  %s: %.2f s" % (k, v))
-            print("  memory at the end (PSS): main process %.0f MB, %d web engine process(es) %.0f MB"
-                  % (main_mb, web_n, web_mb))
+                if k.startswith("memory"):
+                    print("  %s (PSS): main process %.0f MB, %d web engine process(es) %.0f MB" % (k, v[0], v[2], v[1]))
+                else:
+                    print("  %s: %.2f s" % (k, v))
             for n in self.notes:
                 print("  " + n)
             if self.args.shots:
