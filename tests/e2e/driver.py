@@ -17,6 +17,7 @@ class Popups:
     """Qt leaves popup menus out of the application's children: they are found through their events."""
     menu = None
     focused_item = None
+    focus = None  # whatever has the keyboard focus, from its event
 
     @classmethod
     def entry(cls, match):
@@ -34,6 +35,10 @@ class Popups:
             except Exception:
                 pass
         try:
+            if e.type.startswith("object:state-changed:focused") and e.detail1:
+                cls.focus = e.source
+            elif e.type.startswith("object:active-descendant-changed") and e.any_data is not None:
+                cls.focus = e.any_data
             r = role(e.source)
             if r == "popup menu" and e.type.startswith("object:state-changed:showing") and e.detail1:
                 cls.menu = e.source
@@ -44,7 +49,8 @@ class Popups:
             pass
 
 
-R.registerEventListener(Popups.on_event, "object:state-changed:showing", "object:state-changed:focused")
+R.registerEventListener(Popups.on_event, "object:state-changed:showing", "object:state-changed:focused",
+                        "object:active-descendant-changed")
 
 
 def pump():
@@ -230,14 +236,14 @@ class Hands:
 
     def focus(self, app, n, what, limit=90):
         """Tab (forward) until n has the focus."""
-        key = same_node_key(n)
         for _ in range(limit):
-            f = focused(app)
-            if f is not None and same_node_key(f) == key:
+            time.sleep(0.03)
+            pump()
+            f = Popups.focus
+            if f is not None and same_node_key(f) == same_node_key(n):  # afresh: a pane may have scrolled
                 return
             self.keys.press("tab")
-            time.sleep(0.04)
-        f = focused(app)
+        f = Popups.focus
         raise StepFailed("%s cannot be reached with Tab (focus stays on %s %r)" %
                          (what, role(f) if f else None, f.name if f else None))
 

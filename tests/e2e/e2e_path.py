@@ -23,7 +23,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import (R, Hands, StepFailed, find, focused, has_state, nodes, role, showing, text_of,  # noqa: E402
+from driver import (R, Hands, Popups, pump, StepFailed, find, focused, has_state, nodes, role, showing, text_of,  # noqa: E402
                     wait_for, wait_node, window, window_gone, windows)
 import dutch_check  # noqa: E402
 
@@ -286,12 +286,17 @@ class Path:
             self.hands.focus(self.app, lst, "the message list")
             self.keys.press("home")
             for _ in range(40):
-                cur = [r for r in nodes(lst) if role(r) == "list item" and
-                       (has_state(r, pyatspi.STATE_SELECTED) or has_state(r, pyatspi.STATE_FOCUSED))]
-                if cur and subject in cur[0].name:
+                time.sleep(0.1)
+                pump()
+                cur = Popups.focus
+                if cur is not None and role(cur) == "list item" and subject in cur.name:
+                    break
+                if any(role(r) == "list item" and subject in r.name and has_state(r, pyatspi.STATE_SELECTED)
+                       for r in nodes(lst)):
                     break
                 self.keys.press("down")
-                time.sleep(0.1)
+            else:
+                raise StepFailed("the arrow keys never reach %r in the list" % subject)
         else:
             self.hands.click(n)
         wait_node(main, "the reading pane showing %r" % subject, 15, roles=("label",),

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end-to-end suite: the real tovanmail under a virtual screen with a window manager, a private
 # session bus with an unlocked keyring and a stand-in notification service, against the servers the
-# test fixture started. Once by pointer, once by keyboard alone.
+# test fixture started. Once by pointer, once by keyboard alone (TOVAN_E2E_RUNS="pointer" or
+# "keyboard" runs one of them).
 #
 #   run.sh BUILD_DIR SERVERS_STATEFILE [SHOTS_DIR]
 #
@@ -39,6 +40,10 @@ openbox --sm-disable >"$log/openbox.log" 2>&1 &
 sleep 1
 
 status=0
-/usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix e2e ${shots:+--shots "$shots"} || status=1
-[ -n "${TOVAN_E2E_ONLY_POINTER:-}" ] || /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix k2e --keyboard || status=1
+for run in ${TOVAN_E2E_RUNS:-pointer keyboard}; do
+  case $run in
+    pointer) /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix e2e ${shots:+--shots "$shots"} || status=1 ;;
+    keyboard) /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix k2e --keyboard || status=1 ;;
+  esac
+done
 exit $status
