@@ -191,8 +191,13 @@ class Program:
                 os.kill(self.pid, 15)
             except ProcessLookupError:
                 pass
-            wait_for("the program to end", lambda: not os.path.exists("/proc/%d" % self.pid) or
-                     open("/proc/%d/stat" % self.pid).read().split()[2] == "Z", 20)
+            try:
+                wait_for("the program to end", lambda: not os.path.exists("/proc/%d" % self.pid) or
+                         open("/proc/%d/stat" % self.pid).read().split()[2] == "Z", 10)
+            except StepFailed:  # a window left asking a question after a failed step
+                os.kill(self.pid, 9)
+        if self.proc and self.proc.poll() is None and self.proc.pid != self.pid:
+            self.proc.kill()
         if self.proc:
             self.proc.wait(10)
 
@@ -421,7 +426,10 @@ class Path:
             self.keys.press("ctrl+enter")
         else:
             self.press(comp, "Send", roles=("push button",))
-        window_gone(self.app, comp.name, 30)
+        try:
+            window_gone(self.app, comp.name, 30)
+        except StepFailed:
+            raise StepFailed("Send did not send: the compose window %r is still open 30 s later" % comp.name)
         peer = self.prefix + "peer"
         got = wait_for("the reply with its attachment in %s's Inbox on the server" % peer, lambda: [
             m for m in self.servers.folder(peer, "INBOX") if m[0] == "Re: " + PLAIN_SUBJECT and b"notes.txt" in m[2]],
