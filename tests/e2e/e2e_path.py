@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from driver import (R, Hands, Popups, pump, StepFailed, find, focused, has_state, nodes, role, showing, text_of,  # noqa: E402
                     wait_for, wait_node, window, window_gone, windows)
 import dutch_check  # noqa: E402
+import screen  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -253,6 +254,7 @@ class Path:
         self.dutch = dutch_check.DutchTexts(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "lang",
                                                          "translations.tsv"))
         self.notes = []
+        self.defects = []  # what the sweep saw, all reported at its end
         self.figures = {}
 
     @property
@@ -516,6 +518,59 @@ class Path:
         self.check_no_dutch("main window in German")
         self.still_there("after switching to German")
 
+    def step_sweep(self):
+        """Every window and dialog page in the four languages: saved as pictures, and in French, English
+        and German without a Dutch text anywhere in the accessibility tree."""
+        tr = self.dutch.tr
+        for lang in ("de", "fr", "en", "nl"):
+            self.lang = lang
+            self.program.quit()
+            self.program.start(["--lang", lang])
+            main = self.program.main()
+            self.look(main, "main")
+            self.press(main, tr("Accounts beheren", lang), roles=("push button",))
+            acc = window(self.app, tr("Accounts beheren", lang), 15)
+            for i, tab in enumerate(("Algemeen", "Inkomend", "Uitgaand", "Handtekening", "Mappen")):
+                self.press(acc, tr(tab, lang), roles=("page tab",))
+                self.look(acc, "accounts-%d" % (i + 1))
+            self.press(acc, tr("Sluiten", lang), roles=("push button",))
+            window_gone(self.app, acc.name)
+            self.press(main, tr("Instellingen", lang), roles=("push button",))
+            sett = window(self.app, tr("Instellingen", lang), 15)
+            for i, page in enumerate(("Uiterlijk", "Lezen", "Opstellen", "Synchronisatie", "Algemeen")):
+                self.press(sett, tr(page, lang), roles=("push button",))
+                time.sleep(0.2)
+                self.look(sett, "settings-%d" % (i + 1))
+            self.press(sett, tr("Annuleren", lang), roles=("push button",))
+            window_gone(self.app, sett.name)
+            self.press(main, tr("Adresboek", lang), roles=("push button",))
+            book = window(self.app, tr("Adresboek", lang), 15)
+            self.look(book, "addressbook")
+            self.keys.press("esc")
+            window_gone(self.app, book.name)
+            self.press(main, None, roles=("push button",), pred=lambda n: n.description.startswith(
+                tr("Nieuw bericht (Ctrl+N)", lang)))
+            comp = window(self.app, tr("[geen onderwerp] - Nieuwe e-mail", lang), 15)
+            self.look(comp, "compose")
+
+    def step_sweep_checked(self):
+        self.step_sweep()
+        if self.defects:
+            raise StepFailed("; ".join(self.defects))
+
+    def look(self, win, name):
+        """Checks win for Dutch texts (outside the Dutch interface) and saves its picture."""
+        time.sleep(0.15)  # painted
+        if self.lang != "nl":
+            found = self.dutch.find_in(win)
+            if found:
+                self.defects.append("%s %s: Dutch texts %r" % (self.lang, name, sorted(set(t for _, t in found))[:10]))
+        if self.args.shots:
+            os.makedirs(self.args.shots, exist_ok=True)
+            b = win.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            screen.save_png(os.path.join(self.args.shots, "%s-%s.png" % (name, self.lang)),
+                            (b.x, b.y, b.width, b.height))
+
     def still_there(self, when):
         for s in (PLAIN_SUBJECT, POP_SUBJECT):
             if s == PLAIN_SUBJECT:
@@ -543,6 +598,8 @@ class Path:
                  ("flag, move, delete", self.step_flag_move_delete), ("search", self.step_search),
                  ("move the data folder, restart", self.step_move_data),
                  ("switch language, restart", self.step_language)]
+        if self.args.sweep:
+            steps.append(("every window in four languages", self.step_sweep_checked))
         mode = "keyboard only" if self.hands.keyboard_only else "pointer"
         t0 = time.time()
         try:
@@ -564,20 +621,11 @@ class Path:
                     print("  %s: %.2f s" % (k, v))
             for n in self.notes:
                 print("  " + n)
-            if self.args.shots:
-                self.shots()
             return 0
         finally:
             self.program.quit()
             if not os.environ.get("TOVAN_E2E_KEEP"):
                 shutil.rmtree(self.home, ignore_errors=True)
-
-    def shots(self):
-        os.makedirs(self.args.shots, exist_ok=True)
-        for lang in ("nl", "fr", "en", "de"):
-            out = os.path.join(self.args.shots, "main-%s.png" % lang)
-            subprocess.run([os.path.join(self.args.build, "tovanmail"), "--shot", out, "--lang", lang],
-                           env=self.program.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
     def dump_on_failure(self):
         try:
@@ -603,6 +651,7 @@ def main():
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--keyboard", action="store_true")
     ap.add_argument("--shots")
+    ap.add_argument("--sweep", action="store_true")
     return Path(ap.parse_args()).run()
 
 

@@ -42,7 +42,7 @@ sleep 1
 status=0
 for run in ${TOVAN_E2E_RUNS:-pointer keyboard}; do
   case $run in
-    pointer) /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix e2e ${shots:+--shots "$shots"} || status=1 ;;
+    pointer) /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix e2e --sweep ${shots:+--shots "$shots"} || status=1 ;;
     keyboard) /usr/bin/python3 "$here/e2e_path.py" --build "$build" --servers "$state" --prefix k2e --keyboard || status=1 ;;
   esac
 done
