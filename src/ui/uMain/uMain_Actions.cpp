@@ -325,6 +325,40 @@ void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const 
   }
 }
 
+namespace {
+
+class TServerStepThread : public TWorkerThread {
+public:
+  explicit TServerStepThread(std::function<bool(std::string&)> Step) : FStep(std::move(Step)) {}
+  bool Ok = false;
+  std::string Message;
+
+protected:
+  void Execute() override { Ok = FStep(Message); }
+
+private:
+  std::function<bool(std::string&)> FStep;
+};
+
+}  // namespace
+
+void TMainForm::StartServerStep(std::function<bool(std::string&)> Step,
+                                std::function<void(bool, const std::string&)> Done) {
+  auto* T = new TServerStepThread(std::move(Step));
+  QPointer<TMainForm> Self(this);
+  T->OnTerminate = [Self, T, Done] {
+    if (!Self) return;
+    --Self->FServerWork;
+    if (!Self->FClosingDown) Done(T->Ok, T->Message);
+  };
+  ++FServerWork;
+  if (!T->Start()) {
+    --FServerWork;
+    delete T;
+    Done(false, TR("de achtergrondtaak kon niet starten"));
+  }
+}
+
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
   const std::string Flag = OpFlagName(Op);
   const bool Value = Op != opClearSeen && Op != opClearFlag;
