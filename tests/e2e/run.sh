@@ -39,6 +39,8 @@ openbox --sm-disable >"$log/openbox.log" 2>&1 &
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$log/atspi.log" 2>&1 &
 sleep 1
 
+# What the runs print (steps, times, memory) is kept in BUILD_DIR/e2e-last-run.log as well.
+exec > >(tee "$build/e2e-last-run.log") 2>&1
 status=0
 for run in ${TOVAN_E2E_RUNS:-pointer keyboard}; do
   case $run in
