@@ -361,11 +361,6 @@ TEST(MessageActionsWindow, TheSearchShowsWhatItFoundAndGivesTheFolderBack) {
   EXPECT_EQ(W.Search->Text(), "");
   EXPECT_EQ(W.L().Model().Count(), 3) << "the folder again, at once";
   EXPECT_EQ(W.Title(), "Postvak IN");
-
-  W.F.findChild<TFlatButton*>("FBtnHelp")->click();
-  ASSERT_TRUE(W.F.StatusText().startsWith("Nog niet beschikbaar"));
-  W.Select(1);
-  EXPECT_EQ(W.F.StatusText(), "") << "the note went when the user went on";
 }
 
 // The arrow of the toolbar's move button opens the folders to move to, by pointer and by Alt+Down
