@@ -312,6 +312,21 @@ public:
   TPendingFlags PendingFlags(int32_t FolderID);
   void EmptyFolder(int32_t FolderID);
 
+  // ---- conversations (uDB_Threads.cpp, uThread.h) ----
+
+  // A message's conversation id; 0 while it is not threaded (or not stored).
+  int64_t ThreadOf(int32_t ID);
+  // Threads up to MaxCount messages a store from before left unthreaded, oldest first; 0 when none are left.
+  int32_t BuildThreads(int32_t MaxCount);
+  int64_t ThreadBacklogCount();
+  // The conversations with their messages (of FolderID, or of every folder for 0), oldest message first.
+  struct TConversation {
+    int64_t ID = 0;
+    std::vector<int32_t> Messages;
+    std::vector<std::string> MessageIDs;
+  };
+  std::vector<TConversation> Conversations(int32_t FolderID);
+
   // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----
 
   // Of the folder's copies of server messages: how many, how many unread, the highest UID (0: none).
@@ -402,6 +417,13 @@ private:
   void UnifiedInboxIDs(std::vector<int32_t>& IDs, int32_t& UnreadCount);  // GetMessageIDs of all inboxes
   int64_t SearchRowCursor();
   void MoveSearchRowCursor(int64_t To);
+
+  // ---- conversations (uDB_Threads.cpp) ----
+  static const char* const ThreadSchema[];
+  // Threads stored message ID into its account's conversations now; returns its conversation id.
+  int64_t ThreadStored(int32_t ID, int32_t AccountID, const std::string& MessageID, const std::string& InReplyTo,
+                       const std::string& References);
+  int64_t FLastEmptyThread = 1;  // the last id given to a conversation of empty containers; 1: not read yet
 
   // ---- text index (uDB_TextIndex.cpp) ----
   static const char* const TextIndexSchema;

@@ -194,6 +194,7 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
   // Into the word index in the same commit: the rows wait in the staging table and go in a few
   // messages at a time, far cheaper than one by one.
   StageIndexRow(ID, Prep);
+  ThreadStored(ID, S.AccountID, M.MessageID, M.InReplyTo, M.References);
   Scope.Release();
   Commit();
   return ID;
@@ -287,8 +288,13 @@ void TMailDB::MoveMessage(int32_t ID, int32_t NewFolderID, const std::string& Ne
 
 void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t NewFolderID,
                                    const std::string& NewUID) {
+  TWriteScope Scope(*this);
   Exec("UPDATE messages SET account_id=:p1, folder_id=:p2, uid=:p3 WHERE id=:p0",
        {ID, NewAccountID, NewFolderID, NewUID});
+  // Into the new account's conversations.
+  if (auto Q = Open("SELECT message_id, in_reply_to, refs FROM messages WHERE id=:p0", {ID}); !Q->Eof())
+    ThreadStored(ID, NewAccountID, Q->AsText(0), Q->AsText(1), Q->AsText(2));
+  Scope.Release();
   Commit();
 }
 

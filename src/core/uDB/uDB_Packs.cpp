@@ -234,6 +234,7 @@ int64_t TMailDB::CompactPacks(int64_t MaxBytes) {
 
 int32_t TMailDB::IdleWork(int32_t MaxCount) {
   int64_t Done = BuildSearchIndex(MaxCount);
+  Done += BuildThreads(MaxCount);
   if (TextBacklog()) ++Done;
   Done += PackOldRaw(IdleBytes);
   if (Done == 0) Done = CompactPacks(IdleBytes);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "uLang.h"
+#include "uConversationView.h"
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_Sync.h"
@@ -537,6 +538,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   FTitle->setFont(TF);
   LayoutListHead();
   FView->ApplyColors();
+  if (FConv) FConv->ApplyColors();
   ApplyLayout();
   if (RebuildTree) RefreshTree();
   FList->viewport()->update();

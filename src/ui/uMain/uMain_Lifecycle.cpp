@@ -59,7 +59,9 @@ void TMainForm::HookComposers() {
     const auto Allowed = [MsgId](const TMailView* V) {
       return V && V->HasMessage() && V->Msg().Summary.ID == MsgId && V->ImagesAllowed();
     };
-    if (Self && Allowed(Self->View())) return true;
+    if (Self)  // the reading pane and the open messages of a conversation
+      for (const TMailView* V : Self->findChildren<TMailView*>())
+        if (Allowed(V)) return true;
     for (QWidget* W : QApplication::topLevelWidgets())
       if (auto* F = qobject_cast<TViewerForm*>(W); F && Allowed(F->View)) return true;
     return false;
