@@ -185,6 +185,7 @@ TEST_F(StoreThreadsTest, StoreFromBeforeIsThreadedInTheBackground) {
   // A store of the previous layout: no thread column, no containers.
   DB->Exec("DROP TABLE thread_nodes");
   DB->Exec("DROP INDEX ix_msg_thread");
+  DB->Exec("DROP INDEX ix_msg_folder_thread");
   DB->Exec("ALTER TABLE messages DROP COLUMN thread_id");
   DB->Exec("PRAGMA user_version=4");
   DB->Commit();
@@ -204,6 +205,63 @@ TEST_F(StoreThreadsTest, StoreFromBeforeIsThreadedInTheBackground) {
   for (const TCaseMsg& M : Msgs)
     if (M.Name != "lone") Chained.insert(M.Name);
   EXPECT_EQ(Groups(Msgs, ThreadsOf(IDs)), (std::set<std::set<std::string>>{Chained, {"lone"}}));
+}
+
+
+// The grouped list: one row per conversation of the view, its newest message, shown when any of its
+// messages matches; the card and the actions take the conversation's messages in the same view.
+TEST_F(StoreThreadsTest, GroupedListHasOneRowPerConversationOfTheView) {
+  const int32_t Trash = Folder(Acc, "Trash", fkTrash);
+  const int32_t Q = Store({"q", Id("q"), "", "", "offerte dakgoot"}, Inbox);
+  const int32_t Lone = Store({"l", Id("l"), "", "", "lunch"}, Inbox);
+  const int32_t Sent1 = Store({"s", Id("s"), Id("q"), Refs({"q"}), "Re: offerte dakgoot"}, Sent);
+  const int32_t R = Store({"r", Id("r"), Id("s"), Refs({"q", "s"}), "Re: offerte dakgoot"}, Inbox);
+  const int32_t Binned = Store({"t", Id("t"), Id("r"), Refs({"q", "s", "r"}), "Re: offerte dakgoot"}, Trash);
+  const int32_t Old = Store({"o", Id("o"), "", "", "oud"}, Inbox);
+  DB->Exec("UPDATE messages SET thread_id=0 WHERE id=:p0", {Old});  // a store from before, not threaded yet
+  DB->Exec("UPDATE messages SET is_read=1 WHERE id IN (:p0, :p1)", {R, Lone});
+  DB->SetFlagged(Q, true);
+  DB->Commit();
+
+  struct TView {
+    std::string What, Search;
+    TListFilter Filter;
+    std::vector<int32_t> Rows;
+    int32_t Unread;
+  };
+  for (const TView& V : std::vector<TView>{
+           {"every conversation, the newest first", "", lfAll, {Old, R, Lone}, 2},
+           {"an older message is unread", "", lfUnread, {Old, R}, 2},
+           {"an older message is flagged", "", lfFlagged, {R}, 1},
+           {"only the oldest message has the word", "dakgoot", lfAll, {R}, 1},
+           {"a word no message has", "nergens", lfAll, {}, 0}}) {
+    std::vector<int32_t> Rows;
+    int32_t Unread = -1;
+    DB->GetConversationIDs(Inbox, V.Search, V.Filter, ssFolder, Acc, false, Rows, Unread);
+    EXPECT_EQ(Rows, V.Rows) << V.What;
+    EXPECT_EQ(Unread, V.Unread) << V.What;
+  }
+
+  // All inboxes: each account's inbox grouped on its own.
+  const int32_t Other = Store({"x", Id("x"), "", "", "elders"}, Inbox2);
+  std::vector<int32_t> All;
+  int32_t AllUnread = -1;
+  DB->GetConversationIDs(SMART_ALL_INBOX, "", lfAll, ssFolder, Acc, false, All, AllUnread);
+  EXPECT_EQ(All, (std::vector<int32_t>{Other, Old, R, Lone}));
+  EXPECT_EQ(AllUnread, 3);
+
+  const auto Cards = DB->ConversationCards(Inbox, "", ssFolder, Acc, {Old, R, Lone});
+  ASSERT_EQ(Cards.size(), 3u);
+  EXPECT_TRUE(Cards[0].Messages.empty());
+  EXPECT_EQ(Cards[1].Messages, (std::vector<int32_t>{Q, R})) << "the reply in Sent is in another view";
+  EXPECT_TRUE(Cards[1].Unread);
+  EXPECT_TRUE(Cards[1].Flagged);
+  EXPECT_EQ(Cards[2].Messages, (std::vector<int32_t>{Lone}));
+  EXPECT_FALSE(Cards[2].Unread);
+  // The reading pane takes the whole conversation of the account but what lies in the trash.
+  EXPECT_EQ(DB->ConversationMessages(R), (std::vector<int32_t>{Q, Sent1, R}));
+  EXPECT_EQ(DB->ConversationMessages(Binned), (std::vector<int32_t>{Q, Sent1, R, Binned}));
+  EXPECT_EQ(DB->ConversationMessages(Old), (std::vector<int32_t>{Old}));
 }
 
 }  // namespace

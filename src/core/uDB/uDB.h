@@ -234,6 +234,20 @@ public:
   // every message of the view is listed (no row limit), so a long folder can be shown a page at a time.
   void GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
                      int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount);
+  // GetMessageIDs with one row per conversation of the view: its newest message, listed when any of its
+  // messages matches the search and filter; UnreadCount counts the conversations with an unread message.
+  void GetConversationIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                          int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount);
+  // What a grouped row shows and acts on: the messages of its conversation in the same view, oldest first.
+  struct TConversationCard {
+    std::vector<int32_t> Messages;  // empty: the row's message is not threaded yet, it stands alone
+    bool Unread = false, Flagged = false;
+    std::vector<std::string> Senders;  // each sender's name (else address) once, the first to write first
+    std::vector<std::string> Recipients;  // the To lists, for sent folders
+  };
+  // The card of each row id (newest messages GetConversationIDs gave for the same view), in their order.
+  std::vector<TConversationCard> ConversationCards(int32_t FolderID, const std::string& Search, TSearchScope Scope,
+                                                   int32_t AccountID, const std::vector<int32_t>& RowIDs);
   // The summaries of these ids in the order given (keep it to a page); ids no longer stored are left out.
   TMsgSummaryArray GetSummaries(const std::vector<int32_t>& IDs);
   // False (M left empty) when no message has this id. The raw bytes are not loaded.
@@ -326,6 +340,9 @@ public:
     std::vector<std::string> MessageIDs;
   };
   std::vector<TConversation> Conversations(int32_t FolderID);
+  // Every message of ID's conversation in its account outside the trash and spam, oldest first; ID
+  // alone when it is not threaded yet.
+  std::vector<int32_t> ConversationMessages(int32_t ID);
 
   // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----
 

@@ -1,6 +1,7 @@
 // Conversations in the store: thread_nodes holds each account's containers (uThread.h), and
 // messages.thread_id each message's conversation (0: not threaded yet, a store from before).
 #include "uDB.h"
+#include "uDB_Text.h"
 #include "uThread.h"
 
 namespace {
@@ -55,6 +56,8 @@ const char* const TMailDB::ThreadSchema[] = {
     "parent TEXT NOT NULL DEFAULT '', thread_id INTEGER NOT NULL, PRIMARY KEY(account_id, msgid)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS ix_thread_nodes_thread ON thread_nodes(account_id, thread_id)",
     "CREATE INDEX IF NOT EXISTS ix_msg_thread ON messages(thread_id)",
+    // A folder's conversations with their newest date and unread count from the index alone.
+    "CREATE INDEX IF NOT EXISTS ix_msg_folder_thread ON messages(folder_id, thread_id, date, is_read)",
     nullptr};
 
 int64_t TMailDB::ThreadStored(int32_t ID, int32_t AccountID, const std::string& MessageID,
@@ -102,5 +105,18 @@ std::vector<TMailDB::TConversation> TMailDB::Conversations(int32_t FolderID) {
     L.back().Messages.push_back((int32_t)Q->AsInt(1));
     L.back().MessageIDs.push_back(Q->AsText(2));
   }
+  return L;
+}
+
+std::vector<int32_t> TMailDB::ConversationMessages(int32_t ID) {
+  std::vector<int32_t> L;
+  for (auto Q = Open("SELECT m.id FROM messages r JOIN messages m ON m.thread_id=r.thread_id AND "
+                     "m.account_id=r.account_id LEFT JOIN folders f ON f.id=m.folder_id WHERE r.id=:p0 AND "
+                     "r.thread_id<>0 AND (m.id=r.id OR coalesce(f.kind, 0) NOT IN (" +
+                         KindList({fkTrash, fkSpam}) + ")) ORDER BY m.date, m.id",
+                     {ID});
+       !Q->Eof(); Q->Next())
+    L.push_back((int32_t)Q->AsInt(0));
+  if (L.empty() && Scalar("SELECT COUNT(*) FROM messages WHERE id=:p0", {ID}, 0) > 0) L.push_back(ID);
   return L;
 }

@@ -53,7 +53,8 @@ TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int List
 
 // Where the keyboard is when a key comes to the window: the message list, the folder tree, the
 // search box, another text edit, or the reading pane and anything else.
-enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer };
+// kfConversation: a row of a conversation shown in the reading pane, or the message open in it.
+enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer, kfConversation };
 enum TKeyAction {
   kaPass, kaHelp, kaPrint, kaNew, kaSync, kaReplyAll, kaReply, kaForward, kaFocusSearch, kaMarkRead,
   kaMarkUnread, kaSelectAll, kaToggleFlag, kaDelete, kaDeleteForever, kaOpenWindow, kaClearSearch

@@ -289,6 +289,14 @@ TActionLookup TMainForm::Lookup() {
 
 TMsgSummaryArray TMainForm::RowMessages(const std::vector<int>& Rows) {
   TMsgSummaryArray Out;
+  if (FListCtl->Model().Grouped()) {  // a conversation's row: its messages as stored
+    const std::vector<int32_t> Ids = FListCtl->MessagesOf(Rows);
+    for (size_t I = 0; I < Ids.size(); I += TMsgListModel::PageRows) {
+      const std::vector<int32_t> Part(Ids.begin() + I, Ids.begin() + std::min(Ids.size(), I + TMsgListModel::PageRows));
+      for (TMsgSummary& M : MessagesOf(Part)) Out.push_back(std::move(M));
+    }
+    return Out;
+  }
   for (int Row : Rows)
     if (const TMsgSummary* M = FListCtl->Model().At(Row); M && M->ID != 0) Out.push_back(*M);
   return Out;
@@ -422,17 +430,16 @@ void TMainForm::AfterSetRead(const std::vector<int>& Rows, bool Value) {
 }
 
 void TMainForm::DoSetFlag(const std::vector<int>& Rows, bool Value) {
-  TMsgSummaryArray Msgs;
   try {
     for (int Row : Rows) {
       const TMsgSummary* M = FListCtl->Model().At(Row);
       if (!M || M->ID == 0) continue;
-      MailDB->SetFlagged(M->ID, Value);
+      for (int32_t Id : FListCtl->Model().MessagesAt(Row)) MailDB->SetFlagged(Id, Value);
       FListCtl->Model().ChangeRow(Row, [Value](TMsgSummary& S) { S.IsFlagged = Value; });
-      Msgs.push_back(*M);
       if (M->ID == FListCtl->FShownId) FView->UpdateFlags(M->IsRead, Value, M->LabelIdx);
-      ShowFlagsOf(*M);
     }
+    const TMsgSummaryArray Msgs = RowMessages(Rows);
+    for (const TMsgSummary& M : Msgs) ShowFlagsOf(M);
     ServerOps(Msgs, Value ? opSetFlag : opClearFlag, 0);
   } catch (const EDatabaseError& E) {
     SetStatus("⚠ " + TR("De vlag kon niet worden opgeslagen: ") + E.what());
@@ -447,11 +454,11 @@ void TMainForm::DoSetLabel(const std::vector<int>& Rows, int32_t Label) {
     for (int Row : Rows) {
       const TMsgSummary* M = FListCtl->Model().At(Row);
       if (!M || M->ID == 0) continue;
-      MailDB->SetLabel(M->ID, Label);
+      for (int32_t Id : FListCtl->Model().MessagesAt(Row)) MailDB->SetLabel(Id, Label);
       FListCtl->Model().ChangeRow(Row, [Label](TMsgSummary& S) { S.LabelIdx = Label; });
       if (M->ID == FListCtl->FShownId) FView->UpdateFlags(M->IsRead, M->IsFlagged, Label);
-      ShowFlagsOf(*M);
     }
+    for (const TMsgSummary& M : RowMessages(Rows)) ShowFlagsOf(M);
   } catch (const EDatabaseError& E) {
     SetStatus("⚠ " + TR("Het label kon niet worden opgeslagen: ") + E.what());
   }
@@ -853,8 +860,4 @@ void TMainForm::FillMoveMenu() {
   ThemeMenu(FMoveMenu);
 }
 
-std::vector<int32_t> TMainForm::SelectedIds() const {
-  std::vector<int32_t> Ids;
-  for (int Row : SelectedRows()) Ids.push_back(FListCtl->Model().IdAt(Row));
-  return Ids;
-}
+std::vector<int32_t> TMainForm::SelectedIds() const { return FListCtl->MessagesOf(SelectedRows()); }

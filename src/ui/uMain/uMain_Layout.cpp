@@ -540,6 +540,7 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   FView->ApplyColors();
   if (FConv) FConv->ApplyColors();
   ApplyLayout();
+  FListCtl->ApplyGrouping();
   if (RebuildTree) RefreshTree();
   FList->viewport()->update();
   for (QWidget* W : QApplication::topLevelWidgets())

@@ -236,6 +236,14 @@ void TMainForm::ActHelp() {
 // ---- keys ------------------------------------------------------------------------------------------
 
 TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
+  if (Focus == kfConversation) {
+    // A message's commands go to the conversation's row that has the focus, not to the list's row.
+    switch (const TKeyAction A = FormKey(Key, Mods, kfViewer)) {
+      case kaReply: case kaReplyAll: case kaForward: case kaMarkRead: case kaMarkUnread: case kaToggleFlag:
+      case kaDelete: case kaDeleteForever: return kaPass;
+      default: return A;
+    }
+  }
   const bool Ctrl = Mods & Qt::ControlModifier, Shift = Mods & Qt::ShiftModifier;
   const bool InEdit = Focus == kfSearch || Focus == kfEdit;
   if (Ctrl) {
@@ -283,6 +291,7 @@ TKeyFocus TMainForm::KeyFocus(const QWidget* W) const {
   if (In(FTree)) return kfTree;
   if (W == FSearch->Edit()) return kfSearch;
   if (IsTextEdit(W)) return kfEdit;
+  if (ConversationShown() && In(FConv)) return kfConversation;
   return kfViewer;
 }
 
