@@ -276,7 +276,9 @@ public:
     std::vector<std::string> IndexTerms;  // the distinct terms of IndexRow, for msg_terms
   };
   static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
-  int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
+  // Raw's bytes go on to the pack files' writing thread and Prep's index row into the staged rows:
+  // a caller done with them moves them in.
+  int32_t InsertMessage(const TMsgFull& M, std::string Raw, TInsertPrep Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
   // What the store does with an attachment's bytes, for ParseRawMail: text and attached messages
@@ -454,8 +456,8 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
-  // Stages the new message ID's index row that PrepareInsert made.
-  void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
+  // Stages the new message ID's index row that PrepareInsert made; the row and terms move out of Prep.
+  void StageIndexRow(int32_t ID, TInsertPrep& Prep);
   void InsertStagedRows();
   static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
@@ -478,7 +480,7 @@ private:
   };
   static const char* const PackSchema[];
   // Appends Raw to the open pack (a new one past the size limit) and records it as message ID's.
-  void StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum);
+  void StoreRaw(int32_t ID, std::string Raw, uint32_t Sum);
   bool FindRaw(int32_t ID, TRawPlace& P);
   // The bytes at P; Verify: checked against the checksum (throws when they differ).
   std::string ReadRaw(const TRawPlace& P, bool Verify);

@@ -163,7 +163,7 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
   return InsertMessage(M, Raw, PrepareInsert(M, Raw));
 }
 
-int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep) {
+int32_t TMailDB::InsertMessage(const TMsgFull& M, std::string Raw, TInsertPrep Prep) {
   const TMsgSummary& S = M.Summary;
   const std::vector<bool>& InRaw = Prep.InRaw;
   TWriteScope Scope(*this);
@@ -179,9 +179,10 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
   const int32_t ID = (int32_t)LastID();
   TRawPlace Unused;
   // The raw bytes go to a pack file, written once; the row holds where.
-  if (!Raw.empty())
-    StoreRaw(ID, Raw, Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw));
-  else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
+  if (!Raw.empty()) {
+    const uint32_t Sum = Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw);
+    StoreRaw(ID, std::move(Raw), Sum);
+  } else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
     ForgetRaw("id=:p0", {ID});
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];

@@ -319,7 +319,7 @@ private:
   void PushPendingFlags(TTovanImap& Imap);
   void DoAdopt(const TMsgFull& M);
   // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
-  void DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched = nullptr);
+  void DoStore(const TMsgFull& M, std::string Raw, TFetchedMsg* Fetched = nullptr);
   void DoRekey();
   void CloseCommitWindow();
 
