@@ -303,7 +303,6 @@ bool TMainForm::PreviewKey(QObject* O, QKeyEvent* K) {
   // Once per key: where it first arrives, at the focus (a key the focus ignores goes on to its parents).
   if (!W || W->window() != this || (Focus ? W != Focus : W != this)) return false;
   if (QApplication::activeModalWidget()) return false;
-  if (ConversationShown() && FConv->isAncestorOf(W)) return false;  // its messages take their own commands' keys
   const TKeyAction A = FormKey(K->key(), K->modifiers(), KeyFocus(W));
   if (A == kaPass) return false;
   K->accept();
