@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <set>
 
 #include "UiTestSupport.h"
 #include "uMain_Sync.h"
@@ -37,6 +38,7 @@ protected:
   std::vector<std::string> Status;
   std::vector<int32_t> Expanded;
   int Trees = 0, Counts = 0, Lists = 0, KeptLists = 0, Nodes = 0;
+  int32_t Cur = 0;  // the folder the window shows
 
   std::unique_ptr<QWidget> Win = std::make_unique<QWidget>();
   TFlatButton* Btn = nullptr;
@@ -65,7 +67,8 @@ protected:
     H.RefreshList = [this](bool Keep) { ++(Keep ? KeptLists : Lists); };
     H.SetStatus = [this](const std::string& T, int) { Status.push_back(T); };
     H.ExpandAccount = [this](int32_t Id) { Expanded.push_back(Id); };
-    H.CurFolder = [this] { return F1; };
+    Cur = F1;
+    H.CurFolder = [this] { return Cur; };
     S = std::make_unique<TSyncControl>(H);
     S->FBtnSync = Btn;
     S->FStatusRight = Right;
@@ -249,9 +252,11 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
     A.InHost = "127.0.0.1";
     A.InPort = Peer.Port();
   }
+  Cur = Inbox;  // the Inbox shown: no watcher beyond the Inboxes'
   std::vector<TIdleThread*> Made;
-  S->NewWatcher = [&](const TAccount& A) {
-    auto* T = new TIdleThread(A, "INBOX", 60);
+  S->NewWatcher = [&](const TAccount& A, const std::string& Path) {
+    EXPECT_EQ(Path, "INBOX");
+    auto* T = new TIdleThread(A, Path, 60);
     Made.push_back(T);
     return T;
   };
@@ -298,6 +303,123 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
   S->PushSettingsChanged();
   EXPECT_EQ(S->PushWatchers(), 0u);
   Settings->PushMail = true;
+}
+
+// An IDLE watcher that waits on a silent peer and leaves Live when it is freed.
+struct TProbeWatcher : TIdleThread {
+  std::set<TProbeWatcher*>& Live;
+  TProbeWatcher(const TAccount& A, const std::string& Path, std::set<TProbeWatcher*>& L)
+      : TIdleThread(A, Path, 60), Live(L) {
+    Live.insert(this);
+  }
+  ~TProbeWatcher() override { Live.erase(this); }
+};
+
+TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
+  TSilentPeer Peer;
+  for (TAccount& A : Accounts) {
+    A.InHost = "127.0.0.1";
+    A.InPort = Peer.Port();
+  }
+  std::set<TProbeWatcher*> Live;
+  struct TStopFirst {  // the control frees its watchers before Live goes, however the test ends
+    std::unique_ptr<TSyncControl>& S;
+    ~TStopFirst() { S.reset(); }
+  } StopFirst{S};
+  S->NewWatcher = [&](const TAccount& A, const std::string& Path) { return new TProbeWatcher(A, Path, Live); };
+  // The watchers of folders other than an Inbox that have not been told to stop.
+  auto Viewed = [&] {
+    std::vector<std::string> Paths;
+    for (TProbeWatcher* T : Live)
+      if (T->Path() != "INBOX" && !T->Terminated()) Paths.push_back(T->Path());
+    return Paths;
+  };
+  using TPaths = std::vector<std::string>;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{}) << "push begins with the first full run";
+  S->ActSync();
+  Finish({});
+  EXPECT_EQ(S->PushWatchers(), 2u);
+  EXPECT_EQ(Viewed(), TPaths{"Projects"}) << "the folder shown when push begins";
+  EXPECT_EQ(S->ViewWatchedFolder(), F1);
+
+  const int32_t Sent = Folder(Accounts[0].ID, "Sent", fkSent);
+  struct {
+    const char* Name;
+    int32_t Folder;
+    TPaths Watched;
+  } Cases[] = {
+      {"the same folder again keeps its watcher", F1, {"Projects"}},
+      {"another folder moves it", F2, {"Lists"}},
+      {"a folder of the other account", F3, {"Family"}},
+      {"the sent folder", Sent, {"Sent"}},
+      {"the Inbox", Inbox, {}},
+      {"a local folder", Local, {}},
+      {"a POP3 Inbox", PopInbox, {}},
+      {"a folder of no account", 9999, {}},
+      {"all Inboxes", SMART_ALL_INBOX, {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const size_t Before = Live.size();
+    const int32_t Was = S->ViewWatchedFolder();
+    Cur = C.Folder;
+    S->FolderViewed();
+    EXPECT_EQ(Viewed(), C.Watched);
+    EXPECT_EQ(S->ViewWatchedFolder(), C.Watched.empty() ? 0 : C.Folder);
+    if (Was == C.Folder) EXPECT_EQ(Live.size(), Before) << "no new connection";
+    EXPECT_EQ(S->PushWatchers(), 2u) << "the Inbox watchers stay";
+  }
+
+  // A change there runs that folder; a burst during the run leaves one pending run, announced.
+  Settings->NotifyNewMail = true;
+  Cur = F2;
+  S->FolderViewed();
+  ASSERT_EQ(Viewed(), TPaths{"Lists"});
+  TProbeWatcher* W = nullptr;
+  for (TProbeWatcher* T : Live)
+    if (T->Path() == "Lists" && !T->Terminated()) W = T;
+  const size_t RunsBefore = Runs.size();
+  for (int I = 0; I < 3; ++I) W->OnChange(Accounts[0].ID, "Lists");
+  ASSERT_EQ(Runs.size(), RunsBefore + 1);
+  EXPECT_EQ(Runs.back().Mode, smFolder);
+  EXPECT_EQ(Runs.back().Path, "Lists");
+  EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
+  EXPECT_EQ(S->FPendingFolder, F2);
+  TFakeResult R;
+  R.N = 1;
+  R.Summary = "Anna: Offerte";
+  R.PerAccount = {std::to_string(Accounts[0].ID) + "=1"};
+  Finish(R);
+  EXPECT_EQ(Balloons.size(), 1u);
+  QTest::qWaitFor([&] { return Runs.size() == RunsBefore + 2; }, 2000);
+  ASSERT_EQ(Runs.size(), RunsBefore + 2) << "the change during the run runs the folder again, though it just ran";
+  EXPECT_EQ(Runs.back().Path, "Lists");
+  Finish({});
+  QTest::qWait(20);
+  EXPECT_EQ(Runs.size(), RunsBefore + 2) << "the burst made one more run, no more";
+  W->OnState(false, "de server verbrak de verbinding");
+  EXPECT_NE(Status.back(), "⚠ Werk: directe meldingen onderbroken: de server verbrak de verbinding")
+      << "the Inbox watcher alone tells of an interruption";
+
+  // Push off stops it, on again brings it back, the account gone stops it, and so does the window.
+  Settings->PushMail = false;
+  S->PushSettingsChanged();
+  EXPECT_EQ(Viewed(), TPaths{});
+  Settings->PushMail = true;
+  S->PushSettingsChanged();
+  EXPECT_EQ(Viewed(), TPaths{"Lists"});
+  Accounts.erase(Accounts.begin());
+  S->ActSync();
+  Finish({});
+  EXPECT_EQ(Viewed(), TPaths{});
+  EXPECT_EQ(S->PushWatchers(), 1u);
+  Cur = F3;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{"Family"});
+  Peer.Close();  // the watchers waiting for a greeting end at once
+  S.reset();
+  EXPECT_TRUE(Live.empty()) << "every watcher stopped and freed";
 }
 
 TEST(SyncText, NewMailLinesOnlyForMoreThanOneAccount) {

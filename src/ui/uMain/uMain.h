@@ -202,7 +202,8 @@ private:
   void ServerMove(const TMsgSummaryArray& Msgs, int32_t Target);
   void StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                    const std::string& Target, const std::vector<std::string>* Data,
-                   std::function<void(TOpOutcome, const std::string&)> Done);
+                   std::function<void(TOpOutcome, const std::vector<uint32_t>& Modified, const std::string&)> Done,
+                   const std::map<uint32_t, int64_t>& UnchangedSince = {});
   void PutBack(const std::vector<TPlaceOf>& Places);
   void FinishServerWork();
   void AfterSetRead(const std::vector<int>& Rows, bool Value);

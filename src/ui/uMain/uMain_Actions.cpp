@@ -305,8 +305,10 @@ TMsgSummaryArray TMainForm::MessagesOf(const std::vector<int32_t>& Ids) {
 
 void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                             const std::string& Target, const std::vector<std::string>* Data,
-                            std::function<void(TOpOutcome, const std::string&)> Done) {
+                            std::function<void(TOpOutcome, const std::vector<uint32_t>&, const std::string&)> Done,
+                            const std::map<uint32_t, int64_t>& UnchangedSince) {
   auto* T = new TImapOpThread(A, Folder, Uids, Op, Target, Data, Settings ? Settings->TimeoutSec : 30);
+  T->UnchangedSince = UnchangedSince;
   QPointer<TMainForm> Self(this);
   T->OnStatus = [Self](const std::string& Text, int32_t Progress) {
     if (Self) Self->FListCtl->SetStatus(Text, Progress);
@@ -314,34 +316,62 @@ void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const 
   T->OnDone = [Self, T, Done](void*) {
     if (!Self) return;
     --Self->FServerWork;
-    if (Done) Done(T->Outcome(), T->Error());
+    if (Done) Done(T->Outcome(), T->Modified(), T->Error());
   };
   ++FServerWork;
   if (!T->Start()) {
     --FServerWork;
     delete T;
     SetStatus(TR("Serveractie mislukt: ") + TR("de achtergrondtaak kon niet starten"));
-    if (Done) Done(ooUnreached, std::string());
+    if (Done) Done(ooUnreached, {}, std::string());
   }
 }
 
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
   const std::string Flag = OpFlagName(Op);
   const bool Value = Op != opClearSeen && Op != opClearFlag;
+  std::map<int32_t, const TMsgSummary*> ById;
+  for (const TMsgSummary& M : Msgs) ById[M.ID] = &M;
   for (TServerOpGroup& G : GroupServerOps(Msgs, Target, Lookup())) {
     const TAccount* A = Lookup().Account(G.AccountId);
     if (!A) continue;
     // A flag waits as pending until the server confirms it or refuses it; not reaching the server
-    // leaves it for the next synchronisation to send.
+    // leaves it for the next synchronisation to send. It goes only if the message did not change
+    // on the server after the folder's state this change was decided on.
+    std::map<uint32_t, int64_t> Since;
+    std::map<uint32_t, int32_t> IdOfUid;
+    int32_t FolderId = 0;
     if (!Flag.empty())
-      for (int32_t Id : G.MsgIds) MailDB->SetPendingFlag(Id, Flag, Value);
+      for (int32_t Id : G.MsgIds) {
+        const TMsgSummary& M = *ById.at(Id);
+        const int64_t ModSeq = Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0;
+        MailDB->SetPendingFlag(Id, Flag, Value, ModSeq);
+        uint32_t Uid = 0;
+        if (ParseUid(M.UID, Uid)) {
+          Since[Uid] = ModSeq;
+          IdOfUid[Uid] = Id;
+        }
+        FolderId = M.FolderID;
+      }
     auto Group = std::make_shared<TServerOpGroup>(std::move(G));
+    QPointer<TMainForm> Self(this);
     StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
-                [Group, Flag, Value, Done](TOpOutcome O, const std::string& Error) {
-                  if (!Flag.empty() && O != ooUnreached && MailDB)
-                    for (int32_t Id : Group->MsgIds) MailDB->ClearPendingFlag(Id, Flag, Value);
+                [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::vector<uint32_t>& Modified,
+                                                                   const std::string& Error) {
+                  if (!Flag.empty() && O != ooUnreached && MailDB) {
+                    std::set<int32_t> Changed;
+                    for (uint32_t U : Modified)
+                      if (auto It = IdOfUid.find(U); It != IdOfUid.end()) Changed.insert(It->second);
+                    for (int32_t Id : Group->MsgIds)
+                      if (!Changed.count(Id)) MailDB->ClearPendingFlag(Id, Flag, Value);
+                    for (int32_t Id : Changed) MailDB->SetPendingRefused(Id, Flag, Value, true, 0);
+                    // Changed elsewhere since: a folder run reads the server's flags and sends the
+                    // change once more where it still applies.
+                    if (!Changed.empty() && Self) Self->StartFolderSync(FolderId, true);
+                  }
                   if (Done) Done(*Group, O, Error);
-                });
+                },
+                Since);
   }
 }
 
@@ -555,7 +585,7 @@ void TMainForm::DoMove(const std::vector<int32_t>& Ids, int32_t FolderId) {
         const std::vector<std::string> Lines = MessageLines(M.ID);
         const TPlaceOf Was{M.ID, M.AccountID, M.FolderID, M.UID};
         QPointer<TMainForm> Self(this);
-        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::string&) {
+        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::vector<uint32_t>&, const std::string&) {
           if (Self && O != ooDone) Self->PutBack({Was});
         });
       }
