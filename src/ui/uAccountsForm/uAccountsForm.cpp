@@ -278,32 +278,13 @@ TInputBox* TAccountsForm::Field(QBoxLayout* P, const std::string& Caption, const
 TFlatCombo* TAccountsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items,
                                  const char* Name) {
   QHBoxLayout* R = LabelRow(P, Caption);
-  auto* C = new TFlatCombo(R->parentWidget());
-  C->SetItems(Items);
-  // As wide as the longest entry needs, never narrower than the usual drop-down.
-  int Widest = 0;
-  for (int I = 0; I < Items.size(); ++I) {
-    C->SetItemIndex(I);
-    Widest = std::max(Widest, C->ContentWidth());
-  }
-  C->SetItemIndex(0);
-  C->setFixedSize(std::max(FontScaled(ComboW), Widest + 8), ControlHeight(RowH));
-  C->setObjectName(Name);
-  C->setAccessibleName(QString::fromStdString(Caption));
-  R->addWidget(C);
+  TFlatCombo* C = NewCombo(R, Caption, Items, Name, ComboW, RowH);
   R->addStretch(1);
   return C;
 }
 
 TToggleSwitch* TAccountsForm::Switch(QBoxLayout* P, const std::string& Caption, const char* Name) {
-  auto* S = new TToggleSwitch(P->parentWidget());
-  S->SetCaption(Caption);
-  S->setFixedHeight(FontScaled(28));
-  S->setMinimumWidth(static_cast<QWidget*>(S)->sizeHint().width());  // the whole caption
-  S->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  S->setObjectName(Name);
-  P->addWidget(S);
-  return S;
+  return NewSwitch(P, Caption, Name);
 }
 
 QLabel* TAccountsForm::Note(QBoxLayout* P, const std::string& Text) { return NewNote(P, Text); }

@@ -179,31 +179,13 @@ QHBoxLayout* TSettingsForm::LabelRow(QBoxLayout* P, const std::string& Caption) 
 }
 
 TToggleSwitch* TSettingsForm::Switch(QBoxLayout* P, const std::string& Caption, const char* Name) {
-  auto* S = new TToggleSwitch(P->parentWidget());
-  S->SetCaption(Caption);
-  S->setFixedHeight(FontScaled(28));
-  S->setMinimumWidth(static_cast<QWidget*>(S)->sizeHint().width());  // the whole caption
-  S->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  S->setObjectName(Name);
-  P->addWidget(S);
-  return S;
+  return NewSwitch(P, Caption, Name);
 }
 
 TFlatCombo* TSettingsForm::Combo(QBoxLayout* P, const std::string& Caption, const QStringList& Items,
                                  const char* Name) {
   QHBoxLayout* R = LabelRow(P, Caption);
-  auto* C = new TFlatCombo(R->parentWidget());
-  C->SetItems(Items);
-  int Widest = 0;  // as wide as the longest entry needs, never narrower than the usual drop-down
-  for (int I = 0; I < Items.size(); ++I) {
-    C->SetItemIndex(I);
-    Widest = std::max(Widest, C->ContentWidth());
-  }
-  C->SetItemIndex(0);
-  C->setFixedSize(std::max(FontScaled(ComboW), Widest + 8), ControlHeight(RowH));
-  C->setObjectName(Name);
-  C->setAccessibleName(Q(Caption));
-  R->addWidget(C);
+  TFlatCombo* C = NewCombo(R, Caption, Items, Name, ComboW, RowH);
   R->addStretch(1);
   return C;
 }

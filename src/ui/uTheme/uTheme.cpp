@@ -641,6 +641,34 @@ TPanel* NewDivider(QLayout* L, int LengthPx) {
   return D;
 }
 
+TToggleSwitch* NewSwitch(QLayout* L, const TUiText& Cap, const char* Name) {
+  auto* S = new TToggleSwitch(LayoutParent(L));
+  S->SetCaption(Cap);
+  S->setFixedHeight(FontScaled(28));
+  S->setMinimumWidth(static_cast<QWidget*>(S)->sizeHint().width());  // the whole caption
+  S->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  S->setObjectName(Name);
+  if (L) L->addWidget(S);
+  return S;
+}
+
+TFlatCombo* NewCombo(QLayout* L, const TUiText& Cap, const QStringList& Items, const char* Name, int MinWidthPx,
+                     int HeightPx) {
+  auto* C = new TFlatCombo(LayoutParent(L));
+  C->SetItems(Items);
+  int Widest = 0;
+  for (int I = 0; I < Items.size(); ++I) {
+    C->SetItemIndex(I);
+    Widest = std::max(Widest, C->ContentWidth());
+  }
+  C->SetItemIndex(0);
+  C->setFixedSize(std::max(FontScaled(MinWidthPx), Widest + 8), ControlHeight(HeightPx));
+  C->setObjectName(Name);
+  C->setAccessibleName(Cap.S);
+  if (L) L->addWidget(C);
+  return C;
+}
+
 // ---- Sizes that follow the font -----------------------------------------------------------------
 
 // Paint code asks for this per row: measured once per font name and size.

@@ -464,6 +464,12 @@ TFlatButton* NewButton(QLayout* L, const TUiText& Cap, const TUiText& AGlyph, TF
 TFlatButton* NewButton(QLayout* L, QAction* A, TFlatKind AKind, int DefaultPx = 34, int MinWidth = 0);
 // A 1 px line in Border: vertical in a horizontal box, horizontal otherwise.
 TPanel* NewDivider(QLayout* L, int LengthPx = 24);
+// A switch on a row of its own that never cuts its caption; Name is its object name.
+TToggleSwitch* NewSwitch(QLayout* L, const TUiText& Cap, const char* Name);
+// A drop-down with Items, as wide as its longest entry needs and at least MinWidthPx (both follow
+// the font), ControlHeight(HeightPx) high; its accessible name is Cap.
+TFlatCombo* NewCombo(QLayout* L, const TUiText& Cap, const QStringList& Items, const char* Name, int MinWidthPx,
+                     int HeightPx = 34);
 
 // ---- Sizes that follow the font ------------------------------------------------------------------
 
