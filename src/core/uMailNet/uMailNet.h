@@ -142,8 +142,10 @@ public:
   // UIDs is a sequence set; anything else is refused without a command.
   bool UIDStore(const std::string& UIDs, const std::string& What);
   // The same, with (UNCHANGEDSINCE ModSeq) where the server has CONDSTORE and ModSeq > 0: the
-  // messages changed there after ModSeq are left as they are and named in Modified.
-  bool UIDStoreUnchangedSince(const std::string& UIDs, int64_t ModSeq, const std::string& What, TUidRanges& Modified);
+  // messages changed there after ModSeq are left as they are and named in Modified. ModSeqs, when
+  // given, gets the new mod-sequence of each message the server changed and named.
+  bool UIDStoreUnchangedSince(const std::string& UIDs, int64_t ModSeq, const std::string& What, TUidRanges& Modified,
+                              std::vector<std::pair<uint32_t, int64_t>>* ModSeqs = nullptr);
   // "uid=flags" and (uid, mod-sequence) of the messages of UidSet; the mod-sequences only with CONDSTORE.
   bool UIDFetchFlagsAndModSeqs(const std::string& UidSet, std::vector<std::string>& Flags,
                                std::vector<std::pair<uint32_t, int64_t>>& ModSeqs);
@@ -511,6 +513,8 @@ public:
   // in Modified() (the operation is still done for the others).
   std::map<uint32_t, int64_t> UnchangedSince;
   const std::vector<uint32_t>& Modified() const { return FModified; }
+  // (uid, mod-sequence) the server gave the messages it changed.
+  const std::vector<std::pair<uint32_t, int64_t>>& ModSeqs() const { return FModSeqs; }
 
 protected:
   void Execute() override;
@@ -519,6 +523,7 @@ private:
   void Run(TTovanImap& Imap);
   void StoreFlag(TTovanImap& Imap, const std::string& Item);
   std::vector<uint32_t> FModified;
+  std::vector<std::pair<uint32_t, int64_t>> FModSeqs;
 
   TAccount FAcc;
   std::string FFolder;

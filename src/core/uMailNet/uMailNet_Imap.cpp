@@ -343,13 +343,21 @@ bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
 }
 
 bool TTovanImap::UIDStoreUnchangedSince(const std::string& UIDs, int64_t ModSeq, const std::string& What,
-                                        TUidRanges& Modified) {
+                                        TUidRanges& Modified, std::vector<std::pair<uint32_t, int64_t>>* ModSeqs) {
   Modified.clear();
-  if (ModSeq <= 0 || !HasCapability("CONDSTORE")) return UIDStore(UIDs, What);
-  if (!IsSequenceSet(UIDs)) return false;
-  const std::string Word = Command("UID STORE " + UIDs + " (UNCHANGEDSINCE " + std::to_string(ModSeq) + ") " + What);
-  if (!FullResult.empty()) Modified = ParseModifiedCode(FullResult.back());
-  return Word == "OK";
+  bool Ok;
+  if (ModSeq <= 0 || !HasCapability("CONDSTORE")) {
+    Ok = UIDStore(UIDs, What);
+  } else {
+    if (!IsSequenceSet(UIDs)) return false;
+    Ok = Command("UID STORE " + UIDs + " (UNCHANGEDSINCE " + std::to_string(ModSeq) + ") " + What) == "OK";
+    if (!FullResult.empty()) Modified = ParseModifiedCode(FullResult.back());
+  }
+  if (Ok && ModSeqs) {
+    const auto Named = ParseModSeqAnswer(FullResult);
+    ModSeqs->insert(ModSeqs->end(), Named.begin(), Named.end());
+  }
+  return Ok;
 }
 
 bool TTovanImap::UIDFetchFlagsAndModSeqs(const std::string& UidSet, std::vector<std::string>& Flags,

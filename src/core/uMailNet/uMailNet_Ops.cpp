@@ -196,7 +196,7 @@ void TImapOpThread::StoreFlag(TTovanImap& Imap, const std::string& Item) {
   }
   for (const auto& [Since, Uids] : BySince) {
     TUidRanges Changed;
-    if (!Imap.UIDStoreUnchangedSince(UidSetText(Uids), Since, Item, Changed)) {
+    if (!Imap.UIDStoreUnchangedSince(UidSetText(Uids), Since, Item, Changed, &FModSeqs)) {
       if (!Imap.Sock().Connected()) throw EMailNetError(ServerReply(Imap));
       throw EOpRefused(ServerReply(Imap));
     }

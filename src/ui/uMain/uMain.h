@@ -202,7 +202,7 @@ private:
   void ServerMove(const TMsgSummaryArray& Msgs, int32_t Target);
   void StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                    const std::string& Target, const std::vector<std::string>* Data,
-                   std::function<void(TOpOutcome, const std::vector<uint32_t>& Modified, const std::string&)> Done,
+                   std::function<void(TOpOutcome, const std::string&, const TImapOpThread* Ran)> Done,
                    const std::map<uint32_t, int64_t>& UnchangedSince = {});
   void PutBack(const std::vector<TPlaceOf>& Places);
   void FinishServerWork();
@@ -287,6 +287,9 @@ private:
   TToolRow* FToolRow = nullptr;
   bool FFittingPanes = false;
   int FServerWork = 0;          // server workers under way
+  // "folder id:uid" -> the mod-sequence the server gave a message for a flag change sent from here:
+  // a later change of that message is decided at it, not at the folder's older one.
+  std::map<std::string, int64_t> FSentModSeq;
   int32_t FCrossTarget = 0;     // target folder of the last cross-account move
   TUploadThread* FUpload = nullptr;
   std::vector<int32_t> FUploadFolders;

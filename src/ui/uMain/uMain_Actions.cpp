@@ -305,7 +305,7 @@ TMsgSummaryArray TMainForm::MessagesOf(const std::vector<int32_t>& Ids) {
 
 void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                             const std::string& Target, const std::vector<std::string>* Data,
-                            std::function<void(TOpOutcome, const std::vector<uint32_t>&, const std::string&)> Done,
+                            std::function<void(TOpOutcome, const std::string&, const TImapOpThread*)> Done,
                             const std::map<uint32_t, int64_t>& UnchangedSince) {
   auto* T = new TImapOpThread(A, Folder, Uids, Op, Target, Data, Settings ? Settings->TimeoutSec : 30);
   T->UnchangedSince = UnchangedSince;
@@ -316,16 +316,22 @@ void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const 
   T->OnDone = [Self, T, Done](void*) {
     if (!Self) return;
     --Self->FServerWork;
-    if (Done) Done(T->Outcome(), T->Modified(), T->Error());
+    if (Done) Done(T->Outcome(), T->Error(), T);
   };
   ++FServerWork;
   if (!T->Start()) {
     --FServerWork;
     delete T;
     SetStatus(TR("Serveractie mislukt: ") + TR("de achtergrondtaak kon niet starten"));
-    if (Done) Done(ooUnreached, {}, std::string());
+    if (Done) Done(ooUnreached, std::string(), nullptr);
   }
 }
+
+namespace {
+
+std::string SentKey(int32_t FolderId, const std::string& Uid) { return std::to_string(FolderId) + ":" + Uid; }
+
+}  // namespace
 
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
   const std::string Flag = OpFlagName(Op);
@@ -336,15 +342,17 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
     const TAccount* A = Lookup().Account(G.AccountId);
     if (!A) continue;
     // A flag waits as pending until the server confirms it or refuses it; not reaching the server
-    // leaves it for the next synchronisation to send. It goes only if the message did not change
-    // on the server after the folder's state this change was decided on.
+    // leaves it for the next synchronisation to send. It goes only if the message has not changed
+    // on the server since the state this change was decided on.
     std::map<uint32_t, int64_t> Since;
     std::map<uint32_t, int32_t> IdOfUid;
     int32_t FolderId = 0;
     if (!Flag.empty())
       for (int32_t Id : G.MsgIds) {
         const TMsgSummary& M = *ById.at(Id);
-        const int64_t ModSeq = Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0;
+        int64_t ModSeq = Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0;
+        if (const auto It = FSentModSeq.find(SentKey(M.FolderID, M.UID)); ModSeq > 0 && It != FSentModSeq.end())
+          ModSeq = std::max(ModSeq, It->second);
         MailDB->SetPendingFlag(Id, Flag, Value, ModSeq);
         uint32_t Uid = 0;
         if (ParseUid(M.UID, Uid)) {
@@ -356,15 +364,17 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
     auto Group = std::make_shared<TServerOpGroup>(std::move(G));
     QPointer<TMainForm> Self(this);
     StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
-                [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::vector<uint32_t>& Modified,
-                                                                   const std::string& Error) {
+                [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
+                                                                   const TImapOpThread* Ran) {
                   if (!Flag.empty() && O != ooUnreached && MailDB) {
                     std::set<int32_t> Changed;
-                    for (uint32_t U : Modified)
+                    for (uint32_t U : Ran ? Ran->Modified() : std::vector<uint32_t>())
                       if (auto It = IdOfUid.find(U); It != IdOfUid.end()) Changed.insert(It->second);
                     for (int32_t Id : Group->MsgIds)
                       if (!Changed.count(Id)) MailDB->ClearPendingFlag(Id, Flag, Value);
                     for (int32_t Id : Changed) MailDB->SetPendingRefused(Id, Flag, Value, true, 0);
+                    if (Self && Ran)
+                      for (const auto& [Uid, ModSeq] : Ran->ModSeqs()) Self->FSentModSeq[SentKey(FolderId, std::to_string(Uid))] = ModSeq;
                     // Changed elsewhere since: a folder run reads the server's flags and sends the
                     // change once more where it still applies.
                     if (!Changed.empty() && Self) Self->StartFolderSync(FolderId, true);
@@ -585,7 +595,7 @@ void TMainForm::DoMove(const std::vector<int32_t>& Ids, int32_t FolderId) {
         const std::vector<std::string> Lines = MessageLines(M.ID);
         const TPlaceOf Was{M.ID, M.AccountID, M.FolderID, M.UID};
         QPointer<TMainForm> Self(this);
-        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::vector<uint32_t>&, const std::string&) {
+        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::string&, const TImapOpThread*) {
           if (Self && O != ooDone) Self->PutBack({Was});
         });
       }
