@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <set>
 
+#include "TrackedWatcher.h"
 #include "TransportSupport.h"
 #include "uMain.h"
 #include <QTextBrowser>
@@ -256,31 +257,17 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   Settings->PushMail = true;
   TAccount A = Account("view1");
 
-  std::set<TIdleThread*> Made;  // the watchers the control has not freed yet; outlives the window
+  std::set<TTrackedWatcher*> Made;  // the watchers the control has not freed yet; outlives the window
   TMainForm F;
   F.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
   auto* Ctl = F.findChild<TSyncControl*>();
   ASSERT_NE(Ctl, nullptr);
-  struct TLiveWatcher : TIdleThread {
-    std::set<TIdleThread*>& Live;
-    TLiveWatcher(const TAccount& Acc, const std::string& Path, std::set<TIdleThread*>& L)
-        : TIdleThread(Acc, Path, 20), Live(L) {
-      Live.insert(this);
-    }
-    ~TLiveWatcher() override { Live.erase(this); }
-  };
-  Ctl->NewWatcher = [&](const TAccount& Acc, const std::string& Path) { return new TLiveWatcher(Acc, Path, Made); };
-  // The watchers of folders other than the Inbox not told to stop, by path.
-  auto Viewed = [&] {
-    std::vector<std::string> P;
-    for (TIdleThread* T : Made)
-      if (T->Path() != "INBOX" && !T->Terminated()) P.push_back(T->Path());
-    return P;
-  };
+  Ctl->NewWatcher = [&](const TAccount& Acc, const std::string& Path) { return new TTrackedWatcher(Acc, Path, 20, Made); };
+  auto Viewed = [&] { return WatchedBesideInbox(Made); };
   auto Idling = [&](const std::string& Path) {
     return RunUntil([&] {
-      for (TIdleThread* T : Made)
+      for (TTrackedWatcher* T : Made)
         if (T->Path() == Path && !T->Terminated() && T->Idling()) return true;
       return false;
     }, 10000);
@@ -330,7 +317,7 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   Ctl->PushSettingsChanged();
   EXPECT_EQ(Ctl->ViewWatchedFolder(), 0);
   EXPECT_EQ(Ctl->PushWatchers(), 0u);
-  EXPECT_TRUE(std::all_of(Made.begin(), Made.end(), [](TIdleThread* T) { return T->Terminated(); }));
+  EXPECT_TRUE(std::all_of(Made.begin(), Made.end(), [](TTrackedWatcher* T) { return T->Terminated(); }));
   C->Logout();
   Settings = nullptr;
   unsetenv("DBUS_SESSION_BUS_ADDRESS");

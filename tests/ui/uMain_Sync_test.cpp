@@ -7,6 +7,7 @@
 #include <QTest>
 #include <set>
 
+#include "TrackedWatcher.h"
 #include "UiTestSupport.h"
 #include "uMain_Sync.h"
 #include "uTheme.h"
@@ -24,6 +25,15 @@ struct TFakeResult : ISyncResult {
   const std::vector<std::string>& NewPerAccount() const override { return PerAccount; }
   const std::vector<std::string>& Errors() const override { return Errs; }
 };
+
+// A run that brought one message ("Anna: Offerte") to the account.
+TFakeResult OneNewMessage(int32_t AccountId) {
+  TFakeResult R;
+  R.N = 1;
+  R.Summary = "Anna: Offerte";
+  R.PerAccount = {std::to_string(AccountId) + "=1"};
+  return R;
+}
 
 class SyncTest : public ::testing::Test {
 protected:
@@ -275,10 +285,7 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
   EXPECT_EQ(Runs.back().Mode, smFolder);
   EXPECT_EQ(Runs.back().Path, "INBOX");
   EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
-  TFakeResult R;
-  R.N = 1;
-  R.Summary = "Anna: Offerte";
-  R.PerAccount = {std::to_string(Accounts[0].ID) + "=1"};
+  const TFakeResult R = OneNewMessage(Accounts[0].ID);
   Finish(R);
   ASSERT_EQ(Balloons.size(), 1u);
   EXPECT_EQ(Balloons[0].second.toStdString(), "Anna: Offerte");
@@ -305,35 +312,19 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
   Settings->PushMail = true;
 }
 
-// An IDLE watcher that waits on a silent peer and leaves Live when it is freed.
-struct TProbeWatcher : TIdleThread {
-  std::set<TProbeWatcher*>& Live;
-  TProbeWatcher(const TAccount& A, const std::string& Path, std::set<TProbeWatcher*>& L)
-      : TIdleThread(A, Path, 60), Live(L) {
-    Live.insert(this);
-  }
-  ~TProbeWatcher() override { Live.erase(this); }
-};
-
 TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
   TSilentPeer Peer;
   for (TAccount& A : Accounts) {
     A.InHost = "127.0.0.1";
     A.InPort = Peer.Port();
   }
-  std::set<TProbeWatcher*> Live;
+  std::set<TTrackedWatcher*> Live;  // the watchers wait on a silent peer
   struct TStopFirst {  // the control frees its watchers before Live goes, however the test ends
     std::unique_ptr<TSyncControl>& S;
     ~TStopFirst() { S.reset(); }
   } StopFirst{S};
-  S->NewWatcher = [&](const TAccount& A, const std::string& Path) { return new TProbeWatcher(A, Path, Live); };
-  // The watchers of folders other than an Inbox that have not been told to stop.
-  auto Viewed = [&] {
-    std::vector<std::string> Paths;
-    for (TProbeWatcher* T : Live)
-      if (T->Path() != "INBOX" && !T->Terminated()) Paths.push_back(T->Path());
-    return Paths;
-  };
+  S->NewWatcher = [&](const TAccount& A, const std::string& Path) { return new TTrackedWatcher(A, Path, 60, Live); };
+  auto Viewed = [&] { return WatchedBesideInbox(Live); };
   using TPaths = std::vector<std::string>;
   S->FolderViewed();
   EXPECT_EQ(Viewed(), TPaths{}) << "push begins with the first full run";
@@ -376,8 +367,8 @@ TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
   Cur = F2;
   S->FolderViewed();
   ASSERT_EQ(Viewed(), TPaths{"Lists"});
-  TProbeWatcher* W = nullptr;
-  for (TProbeWatcher* T : Live)
+  TTrackedWatcher* W = nullptr;
+  for (TTrackedWatcher* T : Live)
     if (T->Path() == "Lists" && !T->Terminated()) W = T;
   const size_t RunsBefore = Runs.size();
   for (int I = 0; I < 3; ++I) W->OnChange(Accounts[0].ID, "Lists");
@@ -386,10 +377,7 @@ TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
   EXPECT_EQ(Runs.back().Path, "Lists");
   EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
   EXPECT_EQ(S->FPendingFolder, F2);
-  TFakeResult R;
-  R.N = 1;
-  R.Summary = "Anna: Offerte";
-  R.PerAccount = {std::to_string(Accounts[0].ID) + "=1"};
+  const TFakeResult R = OneNewMessage(Accounts[0].ID);
   Finish(R);
   EXPECT_EQ(Balloons.size(), 1u);
   QTest::qWaitFor([&] { return Runs.size() == RunsBefore + 2; }, 2000);
