@@ -291,8 +291,11 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   EXPECT_EQ(Viewed(), TPaths{"Lists"});
   ASSERT_TRUE(Arrived(Lists, 1, 10000)) << "the folder run of the selection";
   ASSERT_TRUE(Idling("Lists"));
+  QElapsedTimer Took;
+  Took.start();
   ASSERT_TRUE(C->AppendEx("Lists", "", "", {TestMessage("Tweede in Lists", "l2@v.test", DaysAgo(0))}));
   EXPECT_TRUE(Arrived(Lists, 2, 10000)) << "mail put into the folder shown arrives by push";
+  std::printf("mail appended into the folder shown was in the store after %lld ms\n", (long long)Took.elapsed());
   EXPECT_FALSE(F.findChild<QTimer*>("FCheckTimer")->isActive()) << "no check timer runs";
 
   // Another folder moves the watch; mail put into the one left waits for a check.
