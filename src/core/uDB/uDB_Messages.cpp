@@ -325,8 +325,8 @@ void TMailDB::MarkFolderRead(int32_t FolderID) {
 }
 
 void TMailDB::SetPendingFlag(int32_t ID, const std::string& Flag, bool Value, int64_t UnchangedSince) {
-  Exec("INSERT OR REPLACE INTO pending_flags(message_id, flag, value, unchanged_since, refused) "
-       "VALUES(:p0, :p1, :p2, :p3, 0)",
+  Exec("INSERT OR REPLACE INTO pending_flags(message_id, flag, value, unchanged_since, refused) VALUES(:p0, :p1, "
+       ":p2, :p3, 0)",
        {ID, Flag, Value, UnchangedSince});
   Commit();
 }

@@ -971,7 +971,7 @@ bool TSyncThread::PushPendingFlags(TTovanImap& Imap) {
     uint32_t U;
     if (!P.Refused && ParseUid(P.UID, U)) Groups[{P.Flag, P.Value, P.UnchangedSince}].push_back(U);
   }
-  std::set<TKey> Confirmed, Rejected;  // the server's answer to each STORE
+  std::set<TKey> Confirmed, Rejected;                      // the server's answer to each STORE
   std::set<std::pair<std::string, std::string>> Modified;  // (uid, flag) changed elsewhere: the entry waits
   std::string Refused;
   for (auto& [Key, Uids] : Groups) {

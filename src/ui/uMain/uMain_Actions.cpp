@@ -331,6 +331,19 @@ namespace {
 
 std::string SentKey(int32_t FolderId, const std::string& Uid) { return std::to_string(FolderId) + ":" + Uid; }
 
+// After a flag operation reached the server: the entries it confirmed go; those it left alone
+// because the message changed there since (returned) wait, refused, for a folder run.
+std::set<int32_t> SettleFlags(const std::vector<int32_t>& MsgIds, const std::map<uint32_t, int32_t>& IdOfUid,
+                              const std::string& Flag, bool Value, const std::vector<uint32_t>& Modified) {
+  std::set<int32_t> Changed;
+  for (uint32_t U : Modified)
+    if (auto It = IdOfUid.find(U); It != IdOfUid.end()) Changed.insert(It->second);
+  for (int32_t Id : MsgIds)
+    if (!Changed.count(Id)) MailDB->ClearPendingFlag(Id, Flag, Value);
+  for (int32_t Id : Changed) MailDB->SetPendingRefused(Id, Flag, Value, true, 0);
+  return Changed;
+}
+
 }  // namespace
 
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
@@ -363,25 +376,21 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
       }
     auto Group = std::make_shared<TServerOpGroup>(std::move(G));
     QPointer<TMainForm> Self(this);
-    StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
-                [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
-                                                                   const TImapOpThread* Ran) {
-                  if (!Flag.empty() && O != ooUnreached && MailDB) {
-                    std::set<int32_t> Changed;
-                    for (uint32_t U : Ran ? Ran->Modified() : std::vector<uint32_t>())
-                      if (auto It = IdOfUid.find(U); It != IdOfUid.end()) Changed.insert(It->second);
-                    for (int32_t Id : Group->MsgIds)
-                      if (!Changed.count(Id)) MailDB->ClearPendingFlag(Id, Flag, Value);
-                    for (int32_t Id : Changed) MailDB->SetPendingRefused(Id, Flag, Value, true, 0);
-                    if (Self && Ran)
-                      for (const auto& [Uid, ModSeq] : Ran->ModSeqs()) Self->FSentModSeq[SentKey(FolderId, std::to_string(Uid))] = ModSeq;
-                    // Changed elsewhere since: a folder run reads the server's flags and sends the
-                    // change once more where it still applies.
-                    if (!Changed.empty() && Self) Self->StartFolderSync(FolderId, true);
-                  }
-                  if (Done) Done(*Group, O, Error);
-                },
-                Since);
+    auto OnDone = [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
+                                                                      const TImapOpThread* Ran) {
+      if (!Flag.empty() && O != ooUnreached && MailDB) {
+        const std::set<int32_t> Changed =
+            SettleFlags(Group->MsgIds, IdOfUid, Flag, Value, Ran ? Ran->Modified() : std::vector<uint32_t>());
+        if (Self && Ran)
+          for (const auto& [Uid, ModSeq] : Ran->ModSeqs())
+            Self->FSentModSeq[SentKey(FolderId, std::to_string(Uid))] = ModSeq;
+        // Changed elsewhere since: a folder run reads the server's flags and sends the change
+        // once more where it still applies.
+        if (Self && !Changed.empty()) Self->StartFolderSync(FolderId, true);
+      }
+      if (Done) Done(*Group, O, Error);
+    };
+    StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr, OnDone, Since);
   }
 }
 
@@ -595,9 +604,10 @@ void TMainForm::DoMove(const std::vector<int32_t>& Ids, int32_t FolderId) {
         const std::vector<std::string> Lines = MessageLines(M.ID);
         const TPlaceOf Was{M.ID, M.AccountID, M.FolderID, M.UID};
         QPointer<TMainForm> Self(this);
-        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::string&, const TImapOpThread*) {
-          if (Self && O != ooDone) Self->PutBack({Was});
-        });
+        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines,
+                    [Self, Was](TOpOutcome O, const std::string&, const TImapOpThread*) {
+                      if (Self && O != ooDone) Self->PutBack({Was});
+                    });
       }
       MailDB->MoveMessage(M.ID, FolderId, P.NewUid);
       ++Count;
