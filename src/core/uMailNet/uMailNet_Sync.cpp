@@ -917,8 +917,8 @@ bool HoldsFlag(const std::string& Flags, const std::string& Flag) {
 // the server holds them now decide: where the server already has the local value, the change is
 // done; else the flag still holds what the change started from (a change elsewhere was to
 // another flag of the message), so the local change still applies and goes once more, with
-// UNCHANGEDSINCE the message's mod-sequence read here. The flags read here are the store's next
-// (DoApplyFlags), so the other client's change shows.
+// UNCHANGEDSINCE the message's mod-sequence read here. The run's own flag reading after this
+// brings the message's other flags into the store, so the other client's change shows.
 void TSyncThread::ResolveRefusedFlags(TTovanImap& Imap) {
   Synchronize([this] { FPendingFlags = MailDB->PendingFlags(FFolderId); });
   std::vector<uint32_t> Uids;
@@ -949,8 +949,8 @@ void TSyncThread::ResolveRefusedFlags(TTovanImap& Imap) {
       }
       const auto M = ModSeqOf.find(P.UID);
       MailDB->SetPendingRefused(P.MsgID, P.Flag, P.Value, false, M == ModSeqOf.end() ? 0 : M->second);
-      Log.push_back(FAcc.Name + " | " + FFolderName + " | UID " + P.UID + " changed elsewhere; " +
-                    (P.Value ? "+" : "-") + P.Flag + " sent again after reading its flags");
+      Log.push_back(FAcc.Name + " | " + FFolderName + " | UID " + P.UID + " | elders gewijzigd | " +
+                    (P.Value ? "+" : "-") + P.Flag + " opnieuw na de vlaggen van de server");
     }
   });
   SyncLogLines(Log);

@@ -351,6 +351,7 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
   const bool Value = Op != opClearSeen && Op != opClearFlag;
   std::map<int32_t, const TMsgSummary*> ById;
   for (const TMsgSummary& M : Msgs) ById[M.ID] = &M;
+  std::map<int32_t, int64_t> FolderModSeq;  // by folder id, read once
   for (TServerOpGroup& G : GroupServerOps(Msgs, Target, Lookup())) {
     const TAccount* A = Lookup().Account(G.AccountId);
     if (!A) continue;
@@ -363,7 +364,10 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
     if (!Flag.empty())
       for (int32_t Id : G.MsgIds) {
         const TMsgSummary& M = *ById.at(Id);
-        int64_t ModSeq = Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0;
+        auto Known = FolderModSeq.find(M.FolderID);
+        if (Known == FolderModSeq.end())
+          Known = FolderModSeq.emplace(M.FolderID, Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0).first;
+        int64_t ModSeq = Known->second;
         if (const auto It = FSentModSeq.find(SentKey(M.FolderID, M.UID)); ModSeq > 0 && It != FSentModSeq.end())
           ModSeq = std::max(ModSeq, It->second);
         MailDB->SetPendingFlag(Id, Flag, Value, ModSeq);
