@@ -385,9 +385,12 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
       if (!Flag.empty() && O != ooUnreached && MailDB) {
         const std::set<int32_t> Changed =
             SettleFlags(Group->MsgIds, IdOfUid, Flag, Value, Ran ? Ran->Modified() : std::vector<uint32_t>());
-        if (Self && Ran)
+        if (Self && Ran) {
+          // Kept for the messages changed lately; past that a change is decided at its folder's.
+          if (Self->FSentModSeq.size() > 10000) Self->FSentModSeq.clear();
           for (const auto& [Uid, ModSeq] : Ran->ModSeqs())
             Self->FSentModSeq[SentKey(FolderId, std::to_string(Uid))] = ModSeq;
+        }
         // Changed elsewhere since: a folder run reads the server's flags and sends the change
         // once more where it still applies.
         if (Self && !Changed.empty()) Self->StartFolderSync(FolderId, true);
