@@ -229,6 +229,18 @@ TEST_F(ComposeSend, AReplyFlagsTheSourceAnsweredOnItsOwnServerEvenFromAnotherSen
     const auto Files = MaildirFiles("cmp5");
     return Files.size() == 1 && FlagsOf(Files[0]).find('R') != std::string::npos;
   }, 15000)) << "the source's own server marks it answered";
+
+  // A forward marks it forwarded there: Dovecot keeps $Forwarded as a keyword letter of the file.
+  F = Open(cmForward, Src, Own.ID);
+  ASSERT_TRUE(F);
+  F->EdTo()->SetText("cmp4@tovan.test");
+  F->DoSend();
+  ASSERT_TRUE(WaitClosed(F));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto Files = MaildirFiles("cmp5");
+    return Files.size() == 1 && ReadFile(MailDir("cmp5") + "/dovecot-keywords").find("$Forwarded") != std::string::npos &&
+           FlagsOf(Files[0]).find('a') != std::string::npos;
+  }, 15000)) << "the source's own server marks it forwarded";
 }
 
 TEST_F(ComposeSend, ADraftSavedReopenedAndSentLeavesDraftsLocallyAndOnTheServer) {

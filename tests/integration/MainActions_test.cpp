@@ -53,6 +53,7 @@ protected:
     Settings->NotifyNewMail = false;
     Settings->SyncAllFolders = true;  // every run looks at every folder
     Settings->MarkReadSeconds = 0;
+    Settings->PushMail = false;  // no Inbox watcher's run between the steps
     CurLangIdx = LANG_NL;
   }
   void TearDown() override {
@@ -402,11 +403,26 @@ TEST_F(MainActionsTest, FoldersAreCreatedRenamedAndDeletedOnTheServer) {
     auto Answer = AnswerPrompts({QString("Projecten")});
     FolderMenu(AccountNode(A.ID), fmNewFolder);
   }
+  // The server's part runs on a worker: the menu command is back before the server has answered.
+  EXPECT_EQ(F->ServerWorkRunning(), 1);
+  ASSERT_TRUE(ProcessUntil([&] { return F->ServerWorkRunning() == 0; }));
   EXPECT_TRUE(ServerFolders("act5").count("Projecten"));
   const int32_t Id = FolderOf(A.ID, "Projecten");
   ASSERT_GT(Id, 0);
   EXPECT_EQ(F->CurFolder(), Id) << "the new folder is selected";
-  EXPECT_EQ(F->StatusText().toStdString(), "✓ Map \"Projecten\" aangemaakt");
+
+  // The server refuses a second folder of that name; its answer comes back as a dialog.
+  QString Refused;
+  {
+    auto Answer = OnModals({[](QWidget* W) { AnswerPrompt(W, "Projecten", false); },
+                            [&](QWidget* W) {
+                              Refused = qobject_cast<QMessageBox*>(W)->text();
+                              qobject_cast<QMessageBox*>(W)->accept();
+                            }});
+    FolderMenu(AccountNode(A.ID), fmNewFolder);
+    ASSERT_TRUE(ProcessUntil([&] { return !Refused.isEmpty() && F->ServerWorkRunning() == 0; }));
+  }
+  EXPECT_TRUE(Refused.startsWith("De server weigerde de map \"Projecten\":")) << Refused.toStdString();
 
   QString Refusal;
   {
@@ -424,6 +440,7 @@ TEST_F(MainActionsTest, FoldersAreCreatedRenamedAndDeletedOnTheServer) {
     auto Answer = AnswerPrompts({QString("Archief 2024")});
     FolderMenu(F->FindFolderNode(Id), fmRename);
   }
+  ASSERT_TRUE(ProcessUntil([&] { return F->ServerWorkRunning() == 0; }));
   auto Now = ServerFolders("act5");
   EXPECT_TRUE(Now.count("Archief 2024") && !Now.count("Projecten"));
   TFolderInfo Fi;
@@ -435,6 +452,7 @@ TEST_F(MainActionsTest, FoldersAreCreatedRenamedAndDeletedOnTheServer) {
     auto Answer = AnswerNextBox(QMessageBox::Yes, &Confirm);
     FolderMenu(F->FindFolderNode(Id), fmDelete);
   }
+  ASSERT_TRUE(ProcessUntil([&] { return F->ServerWorkRunning() == 0; }));
   EXPECT_EQ(Confirm.toStdString(), "De map \"Archief 2024\" en alle berichten erin definitief verwijderen (ook op de server)?");
   EXPECT_FALSE(ServerFolders("act5").count("Archief 2024"));
   EXPECT_FALSE(DB->GetFolder(Id, Fi));

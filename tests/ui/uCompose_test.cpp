@@ -827,6 +827,11 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
   F->EdSubject()->SetText("Re: Fw: vraag");
   SetBody(F, "goede morgen\nhoe gaat het");
   F->TranslateTo(2);
+  // The service is asked off the interface thread; meanwhile the text takes no input.
+  EXPECT_TRUE(F->Translating());
+  EXPECT_FALSE(F->EdSubject()->isEnabled());
+  ASSERT_TRUE(ProcessUntil([&] { return !F->Translating(); }));
+  EXPECT_TRUE(F->EdSubject()->isEnabled());
   EXPECT_EQ(BodyText(F), "GOEDE MORGEN\nHOE GAAT HET");
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: VRAAG");
   EXPECT_EQ(Settings->TranslateLast, 2);
@@ -841,6 +846,7 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
                               " w.nextNode(); var n = w.nextNode(); var r = document.createRange(); r.setStart(n, 0);"
                               " r.setEnd(n, 3); var s = getSelection(); s.removeAllRanges(); s.addRange(r); })()");
     F->TranslateTo(2);
+    ASSERT_TRUE(ProcessUntil([&] { return !F->Translating(); }));
     EXPECT_EQ(BodyText(F), "goede morgen\nHOE GAAT HET");
   } else {
     QTextCursor C = F->Body()->textCursor();
@@ -848,6 +854,7 @@ TEST_F(ComposeWindow, TranslatingTheTextKeepsSubjectPrefixesAndCanBeUndone) {
     C.setPosition(5, QTextCursor::KeepAnchor);
     F->Body()->setTextCursor(C);
     F->TranslateTo(2);
+    ASSERT_TRUE(ProcessUntil([&] { return !F->Translating(); }));
     EXPECT_EQ(BodyText(F), "GOEDE morgen\nhoe gaat het");
   }
   EXPECT_EQ(F->EdSubject()->Text(), "Re: Fw: vraag");

@@ -4,6 +4,7 @@
 // translation), uCompose_Send.cpp (sending, the sent copy, drafts saved and discarded).
 #pragma once
 #include <QPointer>
+#include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -114,6 +115,7 @@ public:
   void SigClick(int Idx);
   void SigImgToggle();
   void TranslateTo(int LangIdx);
+  bool Translating() const { return FTranslating; }  // a translation is away at the service
   void RestoreOriginal();
   void FormatCommand(const std::string& Cmd, const std::string& Arg = std::string());
 
@@ -210,6 +212,11 @@ private:
   bool FHtmlMode = true;
   std::string FOrigHtml, FOrigText, FOrigSubject;
   bool FHasOrig = false;
+  bool FTranslating = false;
+  QTextCursor FTransCursor;  // the memo's selection being translated
+  void SetTranslating(bool On);
+  void TranslationDone(bool Ok, const std::vector<std::string>& L, const std::string& Err, const std::string& Subject,
+                       const std::string& NewSubject, int LangIdx, bool Sel);
   bool FUseWeb = false;
   TWebEditor* FWeb = nullptr;
   std::string FDraftHtml;

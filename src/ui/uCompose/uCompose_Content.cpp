@@ -9,9 +9,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QSplitter>
 #include <algorithm>
+#include <thread>
 
 #include "platform/regex/Regex.h"
 #include "uCompose.h"
@@ -419,8 +421,10 @@ void TComposeForm::InsertClick(int Idx) {
 
 // ---- translation of the text written ----
 
+// The text goes to the service on a thread of its own; while it is away the editor and the subject
+// take no input, so the answer replaces exactly the text that was sent.
 void TComposeForm::TranslateTo(int LangIdx) {
-  if (LangIdx < 0 || LangIdx >= TRANS_LANG_COUNT) return;
+  if (LangIdx < 0 || LangIdx >= TRANS_LANG_COUNT || FTranslating) return;
   if (Settings->TranslateProvider == TP_DEEPL && Trim(Settings->TranslateKey).empty()) {
     QMessageBox::information(this, Q(TR("Vertalen")),
                              Q(TR("Voor DeepL heb je een (gratis) API-sleutel nodig.") + "\r\n" +
@@ -430,13 +434,8 @@ void TComposeForm::TranslateTo(int LangIdx) {
   Settings->TranslateLast = LangIdx;
   const std::string Lang = TR(TransLangs[LangIdx].Name);
   FBtnTranslate->SetHint(TR("Vertalen naar ") + Lang + TR(" (pijltje: andere taal)"));
-  SetStatus(TR("Vertalen naar ") + Lang + "…");
-  struct TCursor {
-    TCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TCursor() { QApplication::restoreOverrideCursor(); }
-  } Busy;
-  QTextCursor C = FBody->textCursor();
-  bool Sel = C.hasSelection();
+  FTransCursor = FBody->textCursor();
+  bool Sel = FTransCursor.hasSelection();
   std::vector<std::string> L;
   if (FUseWeb) {
     FWeb->Flush();
@@ -447,7 +446,7 @@ void TComposeForm::TranslateTo(int LangIdx) {
     }
   } else {
     FOrigText = S8(FBody->toPlainText());
-    QString Src = Sel ? C.selectedText() : FBody->toPlainText();
+    QString Src = Sel ? FTransCursor.selectedText() : FBody->toPlainText();
     Src.replace(QChar(0x2029), '\n');
     L = Lines(S8(Src));
   }
@@ -455,8 +454,41 @@ void TComposeForm::TranslateTo(int LangIdx) {
     SetStatus(TR("Er is geen tekst om te vertalen."));
     return;
   }
-  std::string Err;
-  if (!TranslateList(L, LangIdx, Err)) {
+  const std::string Subject = S8(FEdSubject->Text());
+  const bool WithSubject = Settings->TranslateSubject && !Sel && !Trim(Subject).empty();
+  SetStatus(TR("Vertalen naar ") + Lang + "…");
+  SetTranslating(true);
+  QApplication::setOverrideCursor(Qt::WaitCursor);  // given back by the answer, even when the window has gone
+  const TTranslateConfig Config = TranslateConfigSource();
+  QPointer<TComposeForm> Self(this);
+  std::thread([Self, L, LangIdx, Config, Subject, WithSubject, Sel]() mutable {
+    TTranslateConfigScope Scope(Config);
+    std::string Err, NewSubject = Subject;
+    const bool Ok = TranslateList(L, LangIdx, Err);
+    if (Ok && WithSubject) {
+      std::string Rest, Out, SubjectErr, Prefixes;
+      for (const auto& P : SplitSubjectPrefixes(Subject, Rest)) Prefixes += P;
+      if (TranslateText(Rest, LangIdx, Out, SubjectErr)) NewSubject = Prefixes + Out;  // a failed subject stays
+    }
+    QMetaObject::invokeMethod(qApp, [Self, Ok, L, Err, Subject, NewSubject, LangIdx, Sel] {
+      QApplication::restoreOverrideCursor();
+      if (Self) Self->TranslationDone(Ok, L, Err, Subject, NewSubject, LangIdx, Sel);
+    });
+  }).detach();
+}
+
+void TComposeForm::SetTranslating(bool On) {
+  FTranslating = On;
+  FBtnTranslate->setEnabled(!On);
+  FEdSubject->setEnabled(!On);
+  if (FUseWeb) FWeb->setEnabled(!On);
+  else FBody->setReadOnly(On);
+}
+
+void TComposeForm::TranslationDone(bool Ok, const std::vector<std::string>& L, const std::string& Err,
+                                   const std::string& Subject, const std::string& NewSubject, int LangIdx, bool Sel) {
+  SetTranslating(false);
+  if (!Ok) {
     SetStatus(TR("Vertalen mislukt."));
     QMessageBox::warning(this, Q(TR("Vertalen mislukt")), Q(Err));
     return;
@@ -466,18 +498,14 @@ void TComposeForm::TranslateTo(int LangIdx) {
   } else {
     std::string Joined;
     for (size_t I = 0; I < L.size(); ++I) Joined += (I ? "\n" : "") + L[I];
-    if (Sel) C.insertText(Q(Joined));
+    if (Sel) FTransCursor.insertText(Q(Joined));
     else FBody->setPlainText(Q(Joined));
   }
-  FOrigSubject = S8(FEdSubject->Text());
-  if (Settings->TranslateSubject && !Sel && !Trim(FOrigSubject).empty()) {
-    std::string Rest, Out;
-    std::string Prefixes;
-    for (const auto& P : SplitSubjectPrefixes(FOrigSubject, Rest)) Prefixes += P;
-    if (TranslateText(Rest, LangIdx, Out, Err)) FEdSubject->SetText(Prefixes + Out);
-  }
+  FOrigSubject = Subject;
+  FEdSubject->SetText(NewSubject);
   FHasOrig = true;
   FDirty = true;
+  const std::string Lang = TR(TransLangs[LangIdx].Name);
   SetStatus(Sel ? TR("✓ Selectie vertaald naar ") + Lang + TR("  ·  🌐 ▾ › Origineel terugzetten")
                 : TR("✓ Vertaald naar ") + Lang + TR(" (het oorspronkelijke bericht blijft ongewijzigd)  ·  🌐 ▾ › Origineel terugzetten"));
 }

@@ -282,7 +282,7 @@ void MarkSourceAnsweredDefault(int32_t MsgId, bool Forwarded) {
   TAccount A;
   // The flag goes to the source's own account and folder, whichever account sent the reply.
   if (MailDB->GetFolder(M.Summary.FolderID, F) && FindAccount(M.Summary.AccountID, A))
-    StartServerOp(A, F.Path, M.Summary.UID, opSetAnswered);
+    StartServerOp(A, F.Path, M.Summary.UID, Forwarded ? opSetForwarded : opSetAnswered);
 }
 
 void TComposeForm::RemoveSentDraft() {

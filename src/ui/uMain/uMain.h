@@ -204,6 +204,9 @@ private:
                    const std::string& Target, const std::vector<std::string>* Data,
                    std::function<void(TOpOutcome, const std::string&, const TImapOpThread* Ran)> Done,
                    const std::map<uint32_t, int64_t>& UnchangedSince = {});
+  // Step on a worker (a folder made, renamed or deleted on the server); Done(ok, message) here after
+  // it, unless the window is closing by then.
+  void StartServerStep(std::function<bool(std::string&)> Step, std::function<void(bool, const std::string&)> Done);
   void PutBack(const std::vector<TPlaceOf>& Places);
   void FinishServerWork();
   void AfterSetRead(const std::vector<int>& Rows, bool Value);
@@ -223,6 +226,10 @@ private:
   void DoNewFolder(int32_t AccountId, int32_t ParentId);
   void DoRenameFolder(int32_t FolderId);
   void DoDeleteFolder(int32_t FolderId);
+  // The store's side once the server (if any) has the change.
+  void FolderMade(int32_t AccountId, const std::string& Path, const std::string& Name, const std::string& Delim);
+  void FolderRenamed(int32_t FolderId, const std::string& NewPath, const std::string& Name);
+  void FolderDeleted(int32_t FolderId, int32_t AccountId, const std::string& Name);
   void DoUploadFolder(int32_t FolderId);
   void DoEmptyFolder(int32_t FolderId);
   void UploadDone(TUploadThread& T);

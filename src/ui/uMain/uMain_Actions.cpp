@@ -329,6 +329,19 @@ void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const 
 
 namespace {
 
+class TServerStepThread : public TWorkerThread {
+public:
+  explicit TServerStepThread(std::function<bool(std::string&)> Step) : FStep(std::move(Step)) {}
+  bool Ok = false;
+  std::string Message;
+
+protected:
+  void Execute() override { Ok = FStep(Message); }
+
+private:
+  std::function<bool(std::string&)> FStep;
+};
+
 std::string SentKey(int32_t FolderId, const std::string& Uid) { return std::to_string(FolderId) + ":" + Uid; }
 
 // After a flag operation reached the server: the entries it confirmed go; those it left alone
@@ -345,6 +358,23 @@ std::set<int32_t> SettleFlags(const std::vector<int32_t>& MsgIds, const std::map
 }
 
 }  // namespace
+
+void TMainForm::StartServerStep(std::function<bool(std::string&)> Step,
+                                std::function<void(bool, const std::string&)> Done) {
+  auto* T = new TServerStepThread(std::move(Step));
+  QPointer<TMainForm> Self(this);
+  T->OnTerminate = [Self, T, Done] {
+    if (!Self) return;
+    --Self->FServerWork;
+    if (!Self->FClosingDown) Done(T->Ok, T->Message);
+  };
+  ++FServerWork;
+  if (!T->Start()) {
+    --FServerWork;
+    delete T;
+    Done(false, TR("de achtergrondtaak kon niet starten"));
+  }
+}
 
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
   const std::string Flag = OpFlagName(Op);

@@ -1,6 +1,6 @@
 // uMain_Folders.cpp — folder management from the tree's menu and the sidebar: mark read, fetch,
-// empty locally, create, rename and delete (on the server first for a server folder of an IMAP
-// account, then in the store) and the upload of a local folder tree to the account's server. The
+// empty locally, create, rename and delete (on the server first, on a worker, for a server folder of
+// an IMAP account, then in the store) and the upload of a local folder tree to the account's server. The
 // menu offers only what applies to the node it was opened on.
 #include <QApplication>
 #include <QInputDialog>
@@ -26,12 +26,6 @@ QString T(const std::string& Dutch) { return QStr(TR(Dutch)); }
 // A message built around a name in double quotes: the first text ends with the quote, the second
 // begins with it (both are translated whole).
 std::string Quoted(const char* Before, const std::string& Name, const char* After) { return TR(Before) + Name + TR(After); }
-
-// The busy cursor while a folder command waits for the server; always restored.
-struct TBusyCursor {
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -203,27 +197,26 @@ void TMainForm::DoNewFolder(int32_t AccountId, int32_t ParentId) {
   const std::string Name = Trim(QInputDialog::getText(this, Title, QStr(Prompt), QLineEdit::Normal, QString(), &Ok).toStdString());
   if (!Ok || Name.empty() || FolderNameRefused(Name, AccountId)) return;
   const bool Server = A.InProto == ipIMAP && (ParentId == 0 || !IsLocalPath(Parent.Path));
-  std::string Path, Delim;
-  if (Server) {
-    Delim = MailDB->AccountDelim(AccountId);
-    Path = ParentId > 0 ? Parent.Path + Delim + ImapUTF7Encode(Name) : ImapUTF7Encode(Name);
-    std::string Msg;
-    bool Made;
-    {
-      TBusyCursor Busy;
-      Made = IMAPCreateFolder(A, Path, Msg);
-    }
-    if (!Made) {
-      QMessageBox::critical(this, T("Map aanmaken mislukt"),
-                            QStr(Quoted("De server weigerde de map \"", Name, "\":") + "\n" + Msg + "\n\n" +
-                                 TR("Tip: sommige servers laten mappen alleen onder Postvak IN toe (rechtsklik op "
-                                    "Postvak IN › Nieuwe submap).")));
-      return;
-    }
-  } else {
-    Path = ParentId > 0 ? Parent.Path + "/" + Name : "#map/" + Name;
-    Delim = ParentId > 0 && !Parent.Delim.empty() ? Parent.Delim : "/";
+  if (!Server) {
+    FolderMade(AccountId, ParentId > 0 ? Parent.Path + "/" + Name : "#map/" + Name, Name,
+               ParentId > 0 && !Parent.Delim.empty() ? Parent.Delim : "/");
+    return;
   }
+  const std::string Delim = MailDB->AccountDelim(AccountId);
+  const std::string Path = ParentId > 0 ? Parent.Path + Delim + ImapUTF7Encode(Name) : ImapUTF7Encode(Name);
+  SetStatus(TR("Bezig…"));
+  StartServerStep([A, Path](std::string& Msg) { return IMAPCreateFolder(A, Path, Msg); },
+                  [this, AccountId, Path, Name, Delim](bool Made, const std::string& Msg) {
+                    if (Made) return FolderMade(AccountId, Path, Name, Delim);
+                    SetStatus("");
+                    QMessageBox::critical(this, T("Map aanmaken mislukt"),
+                                          QStr(Quoted("De server weigerde de map \"", Name, "\":") + "\n" + Msg + "\n\n" +
+                                               TR("Tip: sommige servers laten mappen alleen onder Postvak IN toe (rechtsklik op "
+                                                  "Postvak IN › Nieuwe submap).")));
+                  });
+}
+
+void TMainForm::FolderMade(int32_t AccountId, const std::string& Path, const std::string& Name, const std::string& Delim) {
   int32_t Id = 0;
   try {
     Id = MailDB->EnsureFolder(AccountId, Path, Name, fkNormal, Delim);
@@ -251,22 +244,18 @@ void TMainForm::DoRenameFolder(int32_t FolderId) {
   if (!Ok || Name.empty() || Name == F.Name || FolderNameRefused(Name, F.AccountID)) return;
   const size_t P = F.Delim.empty() ? std::string::npos : F.Path.rfind(F.Delim);
   const std::string ParentPart = P == std::string::npos ? std::string() : F.Path.substr(0, P + F.Delim.size());
-  std::string NewPath;
-  if (A.InProto == ipIMAP && !IsLocalPath(F.Path)) {
-    NewPath = ParentPart + ImapUTF7Encode(Name);
-    std::string Msg;
-    bool Done;
-    {
-      TBusyCursor Busy;
-      Done = IMAPRenameFolder(A, F.Path, NewPath, Msg);
-    }
-    if (!Done) {
-      QMessageBox::critical(this, T("Naam wijzigen mislukt"), QStr(Msg));
-      return;
-    }
-  } else {
-    NewPath = ParentPart + Name;
-  }
+  if (A.InProto != ipIMAP || IsLocalPath(F.Path)) return FolderRenamed(FolderId, ParentPart + Name, Name);
+  const std::string OldPath = F.Path, NewPath = ParentPart + ImapUTF7Encode(Name);
+  SetStatus(TR("Bezig…"));
+  StartServerStep([A, OldPath, NewPath](std::string& Msg) { return IMAPRenameFolder(A, OldPath, NewPath, Msg); },
+                  [this, FolderId, NewPath, Name](bool Done, const std::string& Msg) {
+                    if (Done) return FolderRenamed(FolderId, NewPath, Name);
+                    SetStatus("");
+                    QMessageBox::critical(this, T("Naam wijzigen mislukt"), QStr(Msg));
+                  });
+}
+
+void TMainForm::FolderRenamed(int32_t FolderId, const std::string& NewPath, const std::string& Name) {
   try {
     MailDB->RenameFolder(FolderId, NewPath, Name);
   } catch (const EDatabaseError& E) {
@@ -296,18 +285,18 @@ void TMainForm::DoDeleteFolder(int32_t FolderId) {
   if (QMessageBox::warning(this, T("Map verwijderen"), QStr(Q), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  if (Server) {
-    std::string Msg;
-    bool Done;
-    {
-      TBusyCursor Busy;
-      Done = IMAPDeleteFolder(A, F.Path, Msg);
-    }
-    if (!Done) {
-      QMessageBox::critical(this, T("Map verwijderen mislukt"), QStr(Msg));
-      return;
-    }
-  }
+  if (!Server) return FolderDeleted(FolderId, F.AccountID, Name);
+  const std::string Path = F.Path;
+  SetStatus(TR("Bezig…"));
+  StartServerStep([A, Path](std::string& Msg) { return IMAPDeleteFolder(A, Path, Msg); },
+                  [this, FolderId, Account = F.AccountID, Name](bool Done, const std::string& Msg) {
+                    if (Done) return FolderDeleted(FolderId, Account, Name);
+                    SetStatus("");
+                    QMessageBox::critical(this, T("Map verwijderen mislukt"), QStr(Msg));
+                  });
+}
+
+void TMainForm::FolderDeleted(int32_t FolderId, int32_t AccountId, const std::string& Name) {
   try {
     MailDB->DeleteFolder(FolderId);
   } catch (const EDatabaseError& E) {
@@ -323,7 +312,7 @@ void TMainForm::DoDeleteFolder(int32_t FolderId) {
   }
   RefreshTree();
   UpdateCounts();
-  if (WasCurrent) SelectFolder(MailDB->FolderByKind(F.AccountID, fkInbox));
+  if (WasCurrent) SelectFolder(MailDB->FolderByKind(AccountId, fkInbox));
   SetStatus(Quoted("✓ Map \"", Name, "\" verwijderd"));
 }
 

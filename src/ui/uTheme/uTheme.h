@@ -245,6 +245,7 @@ public:
 
   int ArrowWidth() const;   // 22 with DropDown, else 0
   int ContentWidth() const; // the width the content needs
+  int GlyphColumn(const QFont& GlyphFont) const;  // the room the glyph takes before the caption
   void FitWidth(int Extra);
   // Runs what a click runs: the drop-down for a pending arrow click, else OnClick.
   void Click() override;

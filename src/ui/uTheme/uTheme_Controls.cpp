@@ -286,11 +286,18 @@ TButtonLook LookOf(const TFlatButton* B) {
 
 }  // namespace
 
+// A navigation entry's glyph sits in a column as wide as the glyph font's line, so the captions of
+// a column of entries start at one place whatever their glyphs' widths.
+int TFlatButton::GlyphColumn(const QFont& GF) const {
+  const int GW = FGlyph.isEmpty() ? 0 : TextWidth(GF, FGlyph);
+  return FKind == fbNav && GW > 0 ? std::max(GW, QFontMetrics(GF).height()) : GW;
+}
+
 int TFlatButton::ContentWidth() const {
   QFont F = font();
   FixFont(F);
   int W = 0;
-  if (!FGlyph.isEmpty()) W += TextWidth(ButtonGlyphFont(this), FGlyph);
+  if (!FGlyph.isEmpty()) W += GlyphColumn(ButtonGlyphFont(this));
   if (!FCaption.isEmpty()) {
     if (!FGlyph.isEmpty()) W += 8;
     F.setBold(FKind == fbAccent);
@@ -318,7 +325,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
 
   CV.setBrush(Qt::NoBrush);
   const QFont GF = ButtonGlyphFont(this);
-  const int GW = FGlyph.isEmpty() ? 0 : TextWidth(GF, FGlyph);
+  const int GW = GlyphColumn(GF);
   const bool LinkHover = FKind == fbLink && FHover;
   const bool BoldNav = FKind == fbNav && FDown;
   const QFont CF = CaptionFont(this, FKind == fbAccent || BoldNav, LinkHover);
@@ -332,7 +339,7 @@ void TFlatButton::PaintTo(QPainter& CV) {
   if (!FGlyph.isEmpty()) {
     CV.setFont(GF);
     UsePen(CV, FGlyphColor != clNone ? FGlyphColor : L.Text);
-    TextOut(CV, X, (height() - QFontMetrics(GF).height()) / 2, FGlyph);
+    TextOut(CV, X + (GW - TextWidth(GF, FGlyph)) / 2, (height() - QFontMetrics(GF).height()) / 2, FGlyph);
     X += GW + 8;
   }
   if (!FCaption.isEmpty()) {
