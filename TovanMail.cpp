@@ -22,6 +22,7 @@
 #include "uMailto.h"
 #include "uMailView.h"
 #include "uMain.h"
+#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uDB_DataDirForm.h"
 #include "uGallery.h"
@@ -502,6 +503,14 @@ int main(int argc, char** argv) {
 
   const int Rc = Request.Mode == smMain ? RunMainWindow(App) : RunStartDialog(App);
   WaitForConnectionTests();  // a test abandoned with its dialog ends before the store closes
+  // A synchronisation the window left behind may still wait for its server. It reaches the store only
+  // through this thread, so the process ends without closing the store under it.
+  if (!WaitForSyncWorkers(2000)) {
+    std::fprintf(stderr, "tovanmail: a synchronisation was still waiting for its server at exit\n");
+    RestartIfRequested();
+    std::fflush(nullptr);
+    std::_Exit(Rc);
+  }
 
   FreeSettings();
   delete MailDB;

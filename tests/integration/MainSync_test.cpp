@@ -258,10 +258,10 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   TAccount A = Account("view1");
 
   std::set<TTrackedWatcher*> Made;  // the watchers the control has not freed yet; outlives the window
-  TMainForm F;
-  F.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-  auto* Ctl = F.findChild<TSyncControl*>();
+  auto F = std::make_unique<TMainForm>();
+  F->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
+  auto* Ctl = F->findChild<TSyncControl*>();
   ASSERT_NE(Ctl, nullptr);
   Ctl->NewWatcher = [&](const TAccount& Acc, const std::string& Path) { return new TTrackedWatcher(Acc, Path, 20, Made); };
   auto Viewed = [&] { return WatchedBesideInbox(Made); };
@@ -275,7 +275,7 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   auto Arrived = [&](int32_t Folder, int N, int Ms) {
     return RunUntil([&] { return Count("folder_id=:p0", {Folder}) == N && !Ctl->Running(); }, Ms);
   };
-  auto* SyncBtn = F.findChild<TFlatButton*>("FBtnSync");
+  auto* SyncBtn = F->findChild<TFlatButton*>("FBtnSync");
   SyncBtn->click();
   ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 30000));
   auto FolderOf = [&](const char* Path) {
@@ -286,7 +286,7 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   ASSERT_TRUE(Idling("INBOX"));
   using TPaths = std::vector<std::string>;
 
-  F.SelectFolder(Lists);
+  F->SelectFolder(Lists);
   EXPECT_EQ(Ctl->ViewWatchedFolder(), Lists);
   EXPECT_EQ(Viewed(), TPaths{"Lists"});
   ASSERT_TRUE(Arrived(Lists, 1, 10000)) << "the folder run of the selection";
@@ -296,10 +296,10 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   ASSERT_TRUE(C->AppendEx("Lists", "", "", {TestMessage("Tweede in Lists", "l2@v.test", DaysAgo(0))}));
   EXPECT_TRUE(Arrived(Lists, 2, 10000)) << "mail put into the folder shown arrives by push";
   std::printf("mail appended into the folder shown was in the store after %lld ms\n", (long long)Took.elapsed());
-  EXPECT_FALSE(F.findChild<QTimer*>("FCheckTimer")->isActive()) << "no check timer runs";
+  EXPECT_FALSE(F->findChild<QTimer*>("FCheckTimer")->isActive()) << "no check timer runs";
 
   // Another folder moves the watch; mail put into the one left waits for a check.
-  F.SelectFolder(Projects);
+  F->SelectFolder(Projects);
   EXPECT_EQ(Ctl->ViewWatchedFolder(), Projects);
   EXPECT_EQ(Viewed(), TPaths{"Projects"}) << "one extra connection at most";
   ASSERT_TRUE(Arrived(Projects, 1, 10000));
@@ -311,10 +311,10 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   EXPECT_EQ(Count("folder_id=:p0", {Lists}), 2) << "the folder left is not watched";
 
   // The Inbox needs no second watch; push off ends every watch.
-  F.SelectFolder(Inbox);
+  F->SelectFolder(Inbox);
   EXPECT_EQ(Ctl->ViewWatchedFolder(), 0);
   EXPECT_EQ(Viewed(), TPaths{});
-  F.SelectFolder(Projects);
+  F->SelectFolder(Projects);
   EXPECT_EQ(Viewed(), TPaths{"Projects"});
   Settings->PushMail = false;
   Ctl->PushSettingsChanged();
@@ -322,6 +322,7 @@ TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheChec
   EXPECT_EQ(Ctl->PushWatchers(), 0u);
   EXPECT_TRUE(std::all_of(Made.begin(), Made.end(), [](TTrackedWatcher* T) { return T->Terminated(); }));
   C->Logout();
+  F.reset();  // the window ends while its settings are there
   Settings = nullptr;
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -15,9 +15,25 @@ std::string Program() { return BinaryDir() + "/tovanmail"; }
 // One user's folders, and the copies of the program started in them.
 struct TUser {
   TTempDir Home;
-  std::vector<std::string> Env = IsolatedProgramEnv(Home.Path());
+  std::vector<std::string> Env = WithProbe(IsolatedProgramEnv(Home.Path()));
   std::string DbFile = Home.Path() + "/data/TovanMailPro/tovanmail.db";
   int Started = 0;
+
+  // A store with an account: without one the first start welcomes the user, and links and show
+  // requests wait until that dialog is answered.
+  TUser() {
+    ForceDirectories(Home.Path() + "/data/TovanMailPro");
+    const TRunResult Add =
+        RunProgram(BinaryDir() + "/tovanmail-cli",
+                   {"account", "add", DbFile, "--name", "Werk", "--email", "ik@example.org", "--proto", "imap",
+                    "--in-host", "127.0.0.1", "--in-port", "1", "--in-security", "none", "--in-user", "ik"},
+                   Env);
+    EXPECT_EQ(Add.ExitCode, 0) << Add.Err;
+  }
+  static std::vector<std::string> WithProbe(std::vector<std::string> Env) {
+    Env.push_back("TOVANMAIL_STARTUP_PROBE=1");  // says when the window is up
+    return Env;
+  }
 
   struct TCopy {
     std::unique_ptr<TBackgroundProgram> Process;
@@ -33,10 +49,10 @@ struct TUser {
     C.Process = std::make_unique<TBackgroundProgram>(Program(), Args, Env, Home.File("out" + N), C.ErrFile);
     return C;
   }
-  // A copy that runs with its window up; it held the lock before it opened the store.
+  // A copy that runs with its window up.
   TCopy StartRunning(const std::vector<std::string>& Args = {}) {
     TCopy C = Start(Args);
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(DbFile) || !C.Process->Running(); }, 20000)) << C.Err();
+    EXPECT_TRUE(WaitUntil([&] { return C.ErrHas("main window shown") || !C.Process->Running(); }, 20000)) << C.Err();
     EXPECT_TRUE(C.Process->Running()) << C.Err();
     return C;
   }

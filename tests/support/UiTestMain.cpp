@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/thread/Worker.h"
 #include "platform/webview/WebView.h"
+#include "uMain.h"
 
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   GlobalWebView2Loader->StartWebView2();
   QApplication App(argc, argv);
   UseQtEventLoopForSynchronize();  // as the program does: workers' steps run from the event loop
+  TMainForm::FirstRunWork = false;  // no welcome over an empty store; the lifecycle tests turn it on
   GlobalWebView2Loader->CreateProfile();
   const int Rc = RUN_ALL_TESTS();
   delete GlobalWebView2Loader;

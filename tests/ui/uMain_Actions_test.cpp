@@ -361,11 +361,6 @@ TEST(MessageActionsWindow, TheSearchShowsWhatItFoundAndGivesTheFolderBack) {
   EXPECT_EQ(W.Search->Text(), "");
   EXPECT_EQ(W.L().Model().Count(), 3) << "the folder again, at once";
   EXPECT_EQ(W.Title(), "Postvak IN");
-
-  W.F.findChild<TFlatButton*>("FBtnHelp")->click();
-  ASSERT_TRUE(W.F.StatusText().startsWith("Nog niet beschikbaar"));
-  W.Select(1);
-  EXPECT_EQ(W.F.StatusText(), "") << "the note went when the user went on";
 }
 
 // Mail of a POP3 account: the trash keeps its identity, Shift+Delete asks and deletes, labels and

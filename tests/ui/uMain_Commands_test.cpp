@@ -182,7 +182,10 @@ TEST(MainCommands, EveryKeyRunsItsCommandFromEveryPlaceOrStaysWithTheSearchBox) 
       {"Ctrl+F", mcForward, mcForward, mcForward, mcForward},
       {"Ctrl+E", mcFocusSearch, mcFocusSearch, mcFocusSearch, mcFocusSearch},
       {"Ctrl+Q", mcMarkRead, mcMarkRead, mcMarkRead, mcMarkRead},
+      {"Ctrl+Alt+Q", mcMarkRead, mcMarkRead, mcMarkRead, mcMarkRead},  // Ctrl counts with another modifier
       {"Ctrl+U", mcMarkUnread, mcMarkUnread, Edit, mcMarkUnread},
+      {"Ctrl+Alt+U", mcMarkUnread, mcMarkUnread, Edit, mcMarkUnread},
+      {"Ctrl+Shift+N", mcNew, mcNew, mcNew, mcNew},
       {"Ctrl+A", mcSelectAll, mcSelectAll, Edit, mcSelectAll},
       {"Ins", mcToggleFlag, mcToggleFlag, Edit, mcToggleFlag},
       {"Del", mcDelete, mcDelete, Edit, mcDelete},
@@ -263,10 +266,16 @@ TEST(MainCommands, KeysDoWhatTheKeyTableSays) {
   EXPECT_EQ(W.List->selectionModel()->selectedRows().size(), 3) << "Ctrl+A selects every row";
   W.List->setCurrentIndex(W.List->model()->index(0, 0));
 
-  F.OpenMailtoLink("x");
-  Press(W.List, "F1");
-  EXPECT_TRUE(F.StatusText().startsWith(QStr(TR("Nog niet beschikbaar in deze versie: %s")).section('%', 0, 0)))
-      << "a command still to come says so: " << F.StatusText().toStdString();
+  {
+    QString Text, Title;
+    auto Ok = AnswerNextBox(QMessageBox::Ok, &Text, &Title);
+    Press(W.List, "F1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Title.isEmpty(); }, 3000)) << "F1 looks for the manual";
+    EXPECT_EQ(Title.toStdString(), TR("Handleiding"));
+    EXPECT_TRUE(Text.contains("TovanMail_Handleiding.pdf")) << "none installed here: " << Text.toStdString();
+  }
+  F.activateWindow();  // the offscreen screen does not give it back after the box
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
 
   Press(W.List, "Return");
   EXPECT_TRUE(QTest::qWaitFor([] {

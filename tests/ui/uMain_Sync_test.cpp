@@ -405,6 +405,12 @@ TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
   Cur = F3;
   S->FolderViewed();
   EXPECT_EQ(Viewed(), TPaths{"Family"});
+  // The window closing stops it with the others; a folder shown after that starts none.
+  S->Stop();
+  EXPECT_EQ(Viewed(), TPaths{});
+  Cur = F2;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{});
   Peer.Close();  // the watchers waiting for a greeting end at once
   S.reset();
   EXPECT_TRUE(Live.empty()) << "every watcher stopped and freed";

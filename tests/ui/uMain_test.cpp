@@ -309,27 +309,6 @@ TEST(MainWindow, EveryCaptionInEveryLanguage) {
   }
 }
 
-TEST(MainWindow, CommandsOfLaterWorkSayTheyAreNotAvailable) {
-  CurLangIdx = LANG_EN;
-  TreeStore T;
-  const int32_t A = T.AddAccount("Werk");
-  T.AddMessages(A, T.S.DB->FolderByKind(A, fkInbox), 2, true);
-  TMainForm F;
-  F.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-  auto* List = F.findChild<QListView*>("FList");
-  List->setCurrentIndex(List->model()->index(0, 0));  // message commands need a message
-  for (const char* Name : {"FBtnHelp"}) {
-    auto* B = F.findChild<TFlatButton*>(Name);
-    ASSERT_NE(B, nullptr) << Name;
-    ASSERT_TRUE(B->isEnabled()) << Name;
-    F.OpenMailtoLink("x");  // a known status first
-    B->click();
-    EXPECT_TRUE(F.StatusText().startsWith("Not available yet")) << Name << ": " << F.StatusText().toStdString();
-  }
-  CurLangIdx = LANG_NL;
-}
-
 TEST(MainWindow, PrintAndOutlookImportOpenTheirDialogs) {
   CurLangIdx = LANG_NL;
   TreeStore T;

@@ -21,7 +21,6 @@
 #include "uMailView.h"
 #include "uMailto.h"
 #include "uSettings.h"
-#include "uSettingsForm.h"
 #include "uTaskbar.h"
 
 TMainForm* MainForm = nullptr;
@@ -52,13 +51,10 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
       SelectFolder(MailDB->FolderByKind(FAccounts.front().ID, fkInbox));
   }
   RestoreWindowState();
-
-  FMailtoTimer->start();
-  if (!StartupMailto.empty()) QTimer::singleShot(0, this, [this] { OpenMailtoLink(StartupMailto); });
 }
 
 TMainForm::~TMainForm() {
-  FinishServerWork();
+  ShutDown();
   SetTaskbarTray(nullptr, QIcon());
   if (MainForm == this) MainForm = nullptr;
 }
@@ -80,7 +76,10 @@ void TMainForm::showEvent(QShowEvent* E) {
   FShownOnce = true;
   ApplyAllTheme(nullptr, false);  // the tree was built from these very settings a moment ago
   FListCtl->StartIndexing();
-  QTimer::singleShot(0, this, [] { RegisterAgainWhenMoved(); });  // after the window appeared
+  // After the window appeared: a dialog of the first run shows over it.
+  QTimer::singleShot(0, this, [this] { FirstRun(); });
+  QTimer::singleShot(0, this, [this] { ReapplyBadge(); });
+  QTimer::singleShot(0, this, [this] { StartupMailtoEv(); });
   // For start-up benchmarks: one line once the window's first paint went out.
   FProbePending = std::getenv("TOVANMAIL_STARTUP_PROBE") != nullptr;
   if (FProbePending) centralWidget()->installEventFilter(this);
@@ -89,47 +88,14 @@ void TMainForm::showEvent(QShowEvent* E) {
 bool TMainForm::eventFilter(QObject* O, QEvent* E) {
   if (O == FSplit1 && E->type() == QEvent::Resize) FitPanes();
   if (O == FSearch && E->type() == QEvent::Resize) FitScopeButton();
-  if (E->type() == QEvent::KeyPress) {
-    const int Key = static_cast<QKeyEvent*>(E)->key();
-    // Enter in the list opens the message in its own window; Escape in the search box clears it.
-    if (O == FList && (Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
-      if (QAction* A = Command(mcOpenWindow); A->isEnabled()) A->trigger();
-      return true;
-    }
-    if (O == FSearch->Edit() && Key == Qt::Key_Escape) {
-      ClearSearch();
-      return true;
-    }
-  }
+  if ((E->type() == QEvent::ShortcutOverride || E->type() == QEvent::KeyPress) &&
+      PreviewKey(O, static_cast<QKeyEvent*>(E)))
+    return true;
   if (FProbePending && O == centralWidget() && E->type() == QEvent::Paint) {
     FProbePending = false;
     QTimer::singleShot(0, this, [] { std::fprintf(stderr, "tovanmail: main window shown\n"); });
   }
   return QMainWindow::eventFilter(O, E);
-}
-
-void TMainForm::closeEvent(QCloseEvent* E) {
-  SaveWindowState();
-  FMailtoTimer->stop();
-  FCheckTimer->stop();
-  SetTaskbarUnread(0);
-  FBadgeCount = 0;
-  FTray->hide();
-  QMainWindow::closeEvent(E);
-}
-
-// ---- commands still to come ----------------------------------------------------------------
-
-std::string TMainForm::NotAvailableText(const std::string& Shown) {
-  return Format(TR("Nog niet beschikbaar in deze versie: %s"), {Shown});
-}
-
-void TMainForm::NotAvailable(const char* What) { SetStatus(NotAvailableText(TR(What))); }
-
-// A menu entry names itself, as the user read it.
-void TMainForm::NotAvailableItem(QObject* Item) {
-  auto* A = qobject_cast<QAction*>(Item);
-  SetStatus(NotAvailableText(A ? NoAmp(A->text()).toStdString() : std::string()));
 }
 
 // ---- geometry -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "uTheme.h"
 #include "uTypes.h"
 
+class QKeyEvent;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
@@ -47,6 +48,23 @@ QRect FitOntoScreens(const QRect& Saved, const std::vector<QRect>& Screens);
 // their least widths, each in proportion to it; below the sum of the least widths, in proportion to those.
 struct TPaneWidths { int Side, List, View; };
 TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int ListMin, int ViewMin);
+
+// Where the keyboard is when a key comes to the window: the message list, the folder tree, the
+// search box, another text edit, or the reading pane and anything else.
+enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer };
+enum TKeyAction {
+  kaPass, kaHelp, kaPrint, kaNew, kaSync, kaReplyAll, kaReply, kaForward, kaFocusSearch, kaMarkRead,
+  kaMarkUnread, kaSelectAll, kaToggleFlag, kaDelete, kaDeleteForever, kaOpenWindow, kaClearSearch
+};
+// The window's keys: Ctrl counts when held with other modifiers too (Shift picks the variant); in a
+// text edit Ctrl+P, Ctrl+U, Ctrl+A, Insert and Delete stay the edit's own; Enter opens only from the
+// list, Escape clears only the search box.
+TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus);
+// Where the manual is looked for, the first existing file winning: the interface language's manual,
+// then the plain one, each next to the program, in its docs folder and in /usr/share/doc/tovanmail,
+// last the plain one in the per-user folder.
+std::vector<std::string> HelpCandidates(const std::string& ProgramDir, const std::string& LangUpper,
+                                        const std::string& ConfigDir);
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -113,9 +131,16 @@ public:
   int ServerWorkRunning() const { return FServerWork; }
   bool UploadRunning() const { return FUpload != nullptr; }
   bool SyncRunning() const;  // a synchronisation worker is under way
+  TSyncControl* SyncControl() const { return FSyncCtl; }
+  // How long closing waits for a running synchronisation before it leaves it behind, detached.
+  static constexpr int SyncStopWaitMs = 6000;
+  // The first show's own work: the welcome on an empty store, the contact import and the check on
+  // start-up. Tests of the window's other parts turn it off.
+  static inline bool FirstRunWork = true;
 
 protected:
   void closeEvent(QCloseEvent* E) override;
+  void changeEvent(QEvent* E) override;
   void showEvent(QShowEvent* E) override;
   bool eventFilter(QObject* O, QEvent* E) override;
 
@@ -147,7 +172,7 @@ private:
   void ExpandAccount(int32_t AccountId);  // a collapsed account node opens, not remembered
   void UpdateScopeCaption();
   void FollowSearch();
-  void DropStaleStatus(bool SearchChanged);
+  void DropStaleStatus();
   void FitScopeButton();
 
   void TreeChange(int Node);
@@ -155,6 +180,16 @@ private:
   void TreeDropMessages(int Node, int32_t SourceFolder, const std::vector<int32_t>& Ids);
 
   void MailtoTimer();  // polls the hand-off queue of later starts
+  // Life of the window (uMain_Lifecycle.cpp).
+  void FirstRun();
+  void StartupMailtoEv();
+  void ReapplyBadge();
+  int32_t NewMailAccountId() const;
+  TKeyFocus KeyFocus(const QWidget* W) const;
+  bool PreviewKey(QObject* O, QKeyEvent* K);  // true when the window took the key
+  bool CloseComposers();
+  void ShutDown();
+  void EmptyTrashOnExit();
   void BringMainForward();
 
   // Commands of the dialogs this window opens.
@@ -162,11 +197,6 @@ private:
   void ActAddAccount();
   void ActAddressBook();
 
-  // Commands whose work lives in the list, actions, sync, folders, composer, settings and
-  // lifecycle code; each says in the status bar what is not available yet.
-  static std::string NotAvailableText(const std::string& Shown);
-  void NotAvailable(const char* What);  // What: the Dutch name of the command
-  void NotAvailableItem(QObject* Item);
   void ActNew();
   void ActSync();
   void SyncMenuClick(QObject* Sender);
@@ -303,6 +333,7 @@ private:
   TUploadJobs FUploadJobs;  // what the running upload took
   QString FShownSearch;     // the search whose results the list shows
   bool FClosingDown = false;  // the window is going: workers' results show no dialog
+  bool FShutDown = false;     // ShutDown ran
 };
 
 extern TMainForm* MainForm;

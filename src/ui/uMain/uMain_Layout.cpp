@@ -148,7 +148,7 @@ void TMainForm::BuildUI() {
   });
   BuildListControl();
   BuildSyncControl();
-  FList->installEventFilter(this);
+  QApplication::instance()->installEventFilter(this);  // the window's keys, wherever its focus is
   // The commands follow the list's selection and rows, and the reading pane shows the same actions.
   connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateCommands(); });
   connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
@@ -259,7 +259,6 @@ void TMainForm::BuildToolbar() {
       {Gear, "FBtnSettings"},       {Help, "FBtnHelp"}};
   for (const auto& [B, Name] : Names) B->setObjectName(Name);
   FSearch->installEventFilter(this);
-  FSearch->Edit()->installEventFilter(this);
   UpdateScopeCaption();
 }
 

@@ -943,6 +943,14 @@ void TMessageList::ScopeClick(QObject* Sender) {
 
 void TMessageList::StartIndexing() { FIndexTimer->start(); }
 
+void TMessageList::StopWork() {
+  FIndexTimer->stop();
+  FSearchTimer->stop();
+  FSearchWorker.reset();
+  FNoSearchWorker = true;
+  FAwaitedTicket = 0;
+}
+
 void TMessageList::IndexTimer() {
   if (FHost.Closing && FHost.Closing()) {
     FIndexTimer->stop();
@@ -1027,8 +1035,7 @@ void TMainForm::BuildListControl() {
   FListCtl = new TMessageList(W, H, this);
   FScope = FListCtl->FScope;  // the list read the stored scope; the window's button follows it
   connect(&FListCtl->Model(), &QAbstractItemModel::modelReset, this, [this] { FollowSearch(); });
-  connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { DropStaleStatus(true); });
-  connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DropStaleStatus(false); });
+  connect(FSearch->Edit(), &QLineEdit::textChanged, this, [this] { DropStaleStatus(); });
 }
 
 // While results show, the head names the search and its scope, the results open at their top and
@@ -1052,15 +1059,11 @@ void TMainForm::FollowSearch() {
   }
 }
 
-// A status line about something that is gone (a command not available yet, a deep search over a
-// text since changed) gives way.
-void TMainForm::DropStaleStatus(bool SearchChanged) {
+// The deep search's status line gives way once the text it was about changed.
+void TMainForm::DropStaleStatus() {
   const std::string Now = FStatusLbl->text().toStdString();
-  const std::string Unavailable = NotAvailableText("");
-  const bool Stale = Now.compare(0, Unavailable.size(), Unavailable) == 0 ||
-                     (SearchChanged && (Now == TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron.") ||
-                                        Now == TR("Grondig zoeken…")));
-  if (Stale) FListCtl->SetStatus(std::string(), -1);
+  if (Now == TR("🔍 Grondig gezocht: ook in bijlagen en de volledige berichtbron.") || Now == TR("Grondig zoeken…"))
+    FListCtl->SetStatus(std::string(), -1);
 }
 
 void TMainForm::RefreshList(bool KeepSelection) { FListCtl->RefreshList(KeepSelection); }

@@ -197,6 +197,9 @@ public:
   // Selects one row as a program would (not a user pick) and shows it.
   void SelectRow(int Row);
   void StartIndexing();  // the background search indexer; the window starts it when first shown
+  // Closing: the indexer, the search timer and the search worker stop (the worker's thread is joined);
+  // later searches run on this thread.
+  void StopWork();
   void ApplyDensity();   // row height from the settings; repaints
 
   // Event handlers (public so the window and tests drive them).

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,8 @@
 #include "uTheme.h"
 
 namespace {
+
+std::atomic<int> LiveSyncWorkers{0};
 
 constexpr TDateTime FolderThrottleDays = 2.0 / (24 * 60);  // a folder opened again within 2 minutes
 
@@ -63,12 +68,35 @@ TSyncWorkerFactory ThreadSyncWorker() {
       if (E.OnFolderDone) E.OnFolderDone();
     };
     T->OnDone = [E](void* Sender) {
+      *E.Terminate = nullptr;  // the worker frees itself from here on
       if (E.OnDone) E.OnDone(TThreadResult(*static_cast<TSyncThread*>(Sender)));
     };
+    T->OnTerminate = [] { --LiveSyncWorkers; };
+    *E.Terminate = [T] { T->Terminate(); };
+    ++LiveSyncWorkers;
     if (T->Start()) return true;  // frees itself after OnDone
+    --LiveSyncWorkers;
+    *E.Terminate = nullptr;
     delete T;
     return false;
   };
+}
+
+int SyncWorkersAlive() { return LiveSyncWorkers; }
+
+bool RunHandOversWhile(const std::function<bool()>& Busy, int64_t LimitMs) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (Busy()) {
+    if (Waited.elapsed() >= LimitMs) return false;
+    CheckSynchronize(20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+bool WaitForSyncWorkers(int LimitMs) {
+  return RunHandOversWhile([] { return LiveSyncWorkers > 0; }, LimitMs);
 }
 
 TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
@@ -82,9 +110,8 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
 }
 
 TSyncControl::~TSyncControl() {
-  FAlive.reset();
-  for (auto& [Id, W] : FWatchers) StopWatcher(W);
-  StopWatcher(FViewed);
+  Stop();
+  if (FLink) FLink->Running = nullptr;
   // A terminated watcher hands nothing more to this thread once the steps it queued have run; one
   // still making a connection after that is left to end with the process.
   const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -105,6 +132,7 @@ std::string WatchKey(const TAccount& A) {
 }  // namespace
 
 void TSyncControl::ApplyPush() {
+  if (FStopped) return;
   FPushBegun = true;
   ReapWatchers();
   static const TAccountArray None;
@@ -164,6 +192,7 @@ const TAccount* TSyncControl::ViewableFolder(int32_t FolderId, TFolderInfo& F) c
 }
 
 void TSyncControl::ApplyViewWatcher() {
+  if (FStopped) return;
   ReapWatchers();
   const int32_t Id = FHost.CurFolder ? FHost.CurFolder() : 0;
   TFolderInfo F;
@@ -218,6 +247,35 @@ void TSyncControl::PushState(int32_t AccountId, const TIdleThread* T, bool Up, c
     if (A.ID == AccountId) SyncStatus("⚠ " + Format(TR("%s: directe meldingen onderbroken: %s"), {A.Name, Why}), -1);
 }
 
+void TSyncControl::Stop() {
+  FStopped = true;
+  FCheckTimer->stop();
+  FPendingFolder = FDelayFolder = 0;
+  FPendingForced = FDelayForced = false;
+  FAlive.reset();
+  for (auto& [Id, W] : FWatchers) StopWatcher(W);
+  FWatchers.clear();
+  StopWatcher(FViewed);
+  FViewedFolder = 0;
+  if (!FLink) return;
+  FLink->Ctl = nullptr;
+  if (FLink->Terminate && *FLink->Terminate) (*FLink->Terminate)();
+  if (!FRunning) FLink.reset();
+}
+
+bool TSyncControl::StopAndWait(int LimitMs) {
+  Stop();
+  const bool Ended = RunHandOversWhile(
+      [this] {
+        ReapWatchers();
+        return FRunning || !FStopping.empty();
+      },
+      LimitMs);
+  if (FLink) FLink->Running = nullptr;  // a worker that outlives this controller clears nothing
+  FLink.reset();
+  return Ended;
+}
+
 void TSyncControl::ActSync() { StartSync(Settings->SyncAllFolders ? smAll : smQuick, 0, std::string()); }
 
 void TSyncControl::SyncMenuClick(int ATag) {
@@ -246,7 +304,7 @@ void TSyncControl::SetSyncButton(bool Busy) {
 }
 
 void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path) {
-  if (FRunning) return;
+  if (FRunning || FStopped) return;
   static const TAccountArray None;
   const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
   if (Accounts.empty()) {
@@ -263,11 +321,24 @@ void TSyncControl::StartSync(TSyncMode Mode, int32_t AccountId, const std::strin
   R.SyncFlags = Settings->SyncFlags;
   R.TimeoutSec = Settings->TimeoutSec;
   TSyncEvents E;
-  E.OnStatus = [this](const std::string& Text, int32_t Progress) { SyncStatus(Text, Progress); };
-  E.OnFolderDone = [this] { SyncFolderDone(); };
-  E.OnDone = [this](const ISyncResult& Res) { SyncDone(Res); };
+  auto L = std::make_shared<TLink>();
+  L->Ctl = this;
+  L->Running = &FRunning;
+  L->Terminate = E.Terminate;
+  E.OnStatus = [L](const std::string& Text, int32_t Progress) {
+    if (L->Ctl) L->Ctl->SyncStatus(Text, Progress);
+  };
+  E.OnFolderDone = [L] {
+    if (L->Ctl) L->Ctl->SyncFolderDone();
+  };
+  E.OnDone = [L](const ISyncResult& Res) {
+    if (L->Ctl) return L->Ctl->SyncDone(Res);
+    if (L->Running) *L->Running = false;  // stopped: its end is all that still counts
+  };
   FRunning = true;
+  FLink = L;
   if (Factory(R, E)) return;
+  FLink.reset();
   FRunning = false;
   if (Mode != smFolder) SetSyncButton(false);
   SyncStatus("⚠ " + TR("Ophalen kon niet starten: het systeem gaf geen nieuwe thread. Sluit andere programma's en probeer het opnieuw."), -1);
@@ -327,6 +398,7 @@ void TSyncControl::SyncFolderDone() {
 
 void TSyncControl::SyncDone(const ISyncResult& R) {
   FRunning = false;
+  FLink.reset();
   SetSyncButton(false);
   if (FPendingFolder > 0) {
     FDelayFolder = FPendingFolder;

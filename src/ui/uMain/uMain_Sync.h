@@ -46,12 +46,21 @@ struct TSyncEvents {
   TStatusEvent OnStatus;
   std::function<void()> OnFolderDone;
   std::function<void(const ISyncResult& R)> OnDone;  // the last event of a worker
+  // The factory puts here how the worker is asked to end; called only before OnDone has run.
+  std::shared_ptr<std::function<void()>> Terminate = std::make_shared<std::function<void()>>();
 };
 
 // Starts a worker for R reporting through E; false when none could be started.
 using TSyncWorkerFactory = std::function<bool(const TSyncRequest& R, const TSyncEvents& E)>;
 // The real one: a TSyncThread on its own thread, freeing itself after its done event.
 TSyncWorkerFactory ThreadSyncWorker();
+// Runs the workers' hand-overs and the window's events while Busy holds, at most LimitMs; true when
+// Busy ended. For closing, where the workers' last events must still be delivered.
+bool RunHandOversWhile(const std::function<bool()>& Busy, int64_t LimitMs);
+// Workers ThreadSyncWorker started that have not yet ended (their last hand-over not yet run).
+int SyncWorkersAlive();
+// Runs the workers' hand-overs until none is alive or LimitMs passed; true when none is left.
+bool WaitForSyncWorkers(int LimitMs);
 
 // What the window provides. Every entry may be empty.
 struct TSyncHost {
@@ -86,6 +95,13 @@ public:
   QTimer* FCheckTimer = nullptr;  // owned here
 
   bool Running() const { return FRunning; }
+  // Closing: the running worker and the push watchers are asked to end and nothing they report
+  // reaches this controller or its window any more, except that the worker's end clears Running;
+  // no new run or watcher starts.
+  void Stop();
+  // Stop, then runs hand-overs until the worker and the watchers ended or LimitMs passed; true when
+  // they all ended.
+  bool StopAndWait(int LimitMs);
   void ActSync();
   void SyncMenuClick(int ATag);  // 1 quick, 2 all folders, 3 this folder
   void StartSync(TSyncMode Mode, int32_t AccountId, const std::string& Path);
@@ -153,6 +169,14 @@ private:
 
   TSyncHost FHost;
   bool FRunning = false;
+  bool FStopped = false;
+  // What the running worker's events reach: this controller until Stop or its end.
+  struct TLink {
+    TSyncControl* Ctl = nullptr;
+    bool* Running = nullptr;  // still cleared by the worker's end after Stop
+    std::shared_ptr<std::function<void()>> Terminate;
+  };
+  std::shared_ptr<TLink> FLink;
 };
 
 // "hh:nn" of a date-time.
