@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/sys/Folders.h"
+#include "BenchSupport.h"
 #include "platform/webview/WebView.h"
 #include "uMailView.h"
 #include "uMime.h"
@@ -40,24 +41,6 @@ TStats Summarise(std::vector<double> V) {
   S.P95 = V[std::min(V.size() - 1, V.size() * 95 / 100)];
   S.Max = V.back();
   return S;
-}
-
-long RssKb() {
-  std::ifstream F("/proc/self/status");
-  std::string Line;
-  while (std::getline(F, Line))
-    if (Line.rfind("VmRSS:", 0) == 0) return std::atol(Line.c_str() + 6);
-  return 0;
-}
-
-bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 30000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Pred()) {
-    if (T.elapsed() > TimeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
 }
 
 // The longest gap between two turns of the event loop while it runs.

@@ -407,7 +407,7 @@ TEST_F(TextIndexTest, OldStoreIsIndexedInPlace) {
   }
   EXPECT_EQ(Old.TextBacklogCount(), 0);
   Same("indexed");
-  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 4);
+  EXPECT_EQ(Old.Scalar("PRAGMA user_version", {}, 0), 5);
 }
 
 namespace {

@@ -45,7 +45,7 @@ TEST_F(StoreTest, NewFileGetsEveryTableIndexAndWal) {
   for (const char* I : {"ix_msg_folder", "ix_msg_date", "ix_msg_uid", "ix_att_msg", "ix_msg_msgid", "ix_folder_path"})
     EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=:p0", {I}, 0), 1) << I;
   EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM pragma_table_info('accounts')", {}, 0), 32);
-  EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM pragma_table_info('messages')", {}, 0), 29);
+  EXPECT_EQ(DB.Scalar("SELECT COUNT(*) FROM pragma_table_info('messages')", {}, 0), 30);
   EXPECT_EQ(DB.Scalar("SELECT dflt_value FROM pragma_table_info('messages') WHERE name='priority'", {}, 0), 3);
   auto Q = DB.Open("PRAGMA journal_mode");
   EXPECT_EQ(Q->AsText(0), "wal");

@@ -72,10 +72,10 @@ TEST_F(SettingsStore, EmptyStoreLoadsTheDefaults) {
   EXPECT_EQ(Dump(*DB, S), Dump(*DB, Fresh));
 }
 
-TEST_F(SettingsStore, SaveWritesEverySixtySevenKeysInTheirStoredForms) {
+TEST_F(SettingsStore, SaveWritesEverySixtyEightKeysInTheirStoredForms) {
   TAppSettings S;
   S.Save(*DB);
-  EXPECT_EQ(Rows(), 67);
+  EXPECT_EQ(Rows(), 68);
   struct {
     const char* Key;
     const char* Value;
@@ -83,7 +83,7 @@ TEST_F(SettingsStore, SaveWritesEverySixtySevenKeysInTheirStoredForms) {
                {"ui.fontsize", "10"},   {"ui.preview", "0"},         {"ui.density", "1"},
                {"ui.avatars", "1"},     {"read.darkhtml2", "0"},     {"comp.back", "#FAFAFC"},
                {"tr.key", ""},          {"tr.readlang", "6"},        {"gen.listw", "420"},
-               {"sync.push", "1"}};
+               {"sync.push", "1"},      {"ui.conversations", "0"}};
   for (const auto& C : Cases) EXPECT_EQ(DB->GetSetting(C.Key, "absent"), C.Value) << C.Key;
 }
 
@@ -100,6 +100,7 @@ TEST_F(SettingsStore, SaveThenLoadGivesEveryFieldBack) {
   S.Density = ldComfortable;
   S.SideDensity = ldNormal;
   S.ShowAvatars = S.ShowSnippet = S.ShowUnifiedInbox = S.RoundedButtons = false;
+  S.GroupConversations = true;
   S.PreferHtml = S.BlockRemoteImages = S.DarkPlainText = false;
   S.DarkHtml = S.ShowFullHeaders = true;
   S.ConfirmDelete = false;

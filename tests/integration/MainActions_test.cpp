@@ -228,15 +228,15 @@ TEST_F(MainActionsTest, AMessageReadInTheWindowStaysReadAndIsSeenOnTheServer) {
 // change; a folder run shows it and then sends the read. A second change of a message whose first
 // went from here is decided at what the server answered then, so it goes at once.
 TEST_F(MainActionsTest, AReadAfterAChangeElsewhereKeepsBothAndOneAfterOurOwnGoesAtOnce) {
-  SeedNewInbox("act8", {TestMessage("Eigen", "h1@tovan.test", DaysAgo(2)), TestMessage("Gedeeld", "h2@tovan.test", DaysAgo(1))});
-  const TAccount A = Account("act8");
+  SeedNewInbox("act9", {TestMessage("Eigen", "h1@tovan.test", DaysAgo(2)), TestMessage("Gedeeld", "h2@tovan.test", DaysAgo(1))});
+  const TAccount A = Account("act9");
   Settings->PushMail = false;  // runs only where this test asks for them
   OpenWindow();
   Sync();
   ASSERT_EQ(L().Model().Count(), 2);
   const int32_t Inbox = DB->FolderByKind(A.ID, fkInbox);
   {
-    auto C = Peer("act8");
+    auto C = Peer("act9");
     ASSERT_TRUE(C->SelectFolder("INBOX"));
     std::vector<std::string> Uids;
     ASSERT_TRUE(C->UIDSearchAll(Uids));
@@ -254,7 +254,7 @@ TEST_F(MainActionsTest, AReadAfterAChangeElsewhereKeepsBothAndOneAfterOurOwnGoes
   Click("Gedeeld");
   WaitForServerWork();
   ASSERT_TRUE(RunUntil([&] { return !F->SyncRunning() && Pending() == 0; }, 30000));
-  EXPECT_EQ(ServerView("act8"), "Eigen=;Gedeeld=\\Flagged \\Seen");
+  EXPECT_EQ(ServerView("act9"), "Eigen=;Gedeeld=\\Flagged \\Seen");
   // Without CONDSTORE the read went as it was and the flag shows with the next run.
   if (S["TOVAN_IMAP_EXTENSIONS"] == "off") Sync();
   EXPECT_EQ(StoreView(Inbox), "Eigen=;Gedeeld=\\Flagged \\Seen") << "the other client's flag shows";
@@ -266,7 +266,7 @@ TEST_F(MainActionsTest, AReadAfterAChangeElsewhereKeepsBothAndOneAfterOurOwnGoes
   WaitForServerWork();
   EXPECT_EQ(Pending(), 0) << "not refused over its own read";
   EXPECT_FALSE(F->SyncRunning());
-  EXPECT_EQ(ServerView("act8"), "Eigen=\\Flagged \\Seen;Gedeeld=\\Flagged \\Seen");
+  EXPECT_EQ(ServerView("act9"), "Eigen=\\Flagged \\Seen;Gedeeld=\\Flagged \\Seen");
 }
 
 // Flag, label, move, delete to the trash and for good, through the window's commands and menus.
@@ -323,6 +323,72 @@ TEST_F(MainActionsTest, FlagLabelMoveAndDeleteAreOnTheServerAndTheStoreFollowsIt
   EXPECT_EQ(StoreView(Trash), "Prul=");
   EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM messages WHERE uid=''", {}, -1), 0) << "every moved copy adopted";
   EXPECT_EQ(DB->Scalar("SELECT label FROM messages WHERE subject='Label'", {}, -1), 3) << "labels stay local";
+}
+
+// A reply of the test mail: In-Reply-To its parent.
+std::string TestReply(const std::string& Subject, const std::string& MsgId, const std::string& Parent,
+                      const std::string& Date, const std::string& From) {
+  std::string M = TestMessage(Subject, MsgId, Date, From);
+  return M.insert(M.find("Message-ID: "), "In-Reply-To: <" + Parent + ">\r\n");
+}
+
+// With conversations grouped, a row's read, flag, label, move and delete take every message of its
+// conversation in the folder, through the same server operations as a single message.
+TEST_F(MainActionsTest, AConversationRowActsOnAllItsMessagesInTheFolder) {
+  SeedNewInbox("act8", {TestMessage("Plan", "p1@tovan.test", DaysAgo(5), "Anna <anna@tovan.test>"),
+                        TestReply("Re: Plan", "p2@tovan.test", "p1@tovan.test", DaysAgo(4), "Bram <bram@tovan.test>"),
+                        TestMessage("Los", "l1@tovan.test", DaysAgo(3)),
+                        TestReply("Re: Plan", "p3@tovan.test", "p2@tovan.test", DaysAgo(2), "Anna <anna@tovan.test>")});
+  {
+    auto C = Peer("act8");
+    ASSERT_TRUE(C->Command("CREATE Werk") == "OK");
+    C->Logout();
+  }
+  const TAccount A = Account("act8");
+  Settings->GroupConversations = true;
+  OpenWindow();
+  Sync();
+  const int32_t Inbox = DB->FolderByKind(A.ID, fkInbox), Trash = DB->FolderByKind(A.ID, fkTrash);
+  const int32_t Werk = FolderOf(A.ID, "Werk");
+  F->SelectFolder(Inbox);
+  ASSERT_EQ(L().Model().Count(), 2);
+  EXPECT_EQ(F->findChild<QLabel*>("FCountLbl")->text(), "2 gesprekken  ·  2 ongelezen");
+  const int Conv = RowOfSubject("Re: Plan");
+  ASSERT_EQ(Conv, 0) << "the newest message's card";
+  ASSERT_NE(L().Model().CardAt(Conv), nullptr);
+  EXPECT_EQ(L().Model().CardAt(Conv)->Messages.size(), 3u);
+  EXPECT_EQ(L().CardStateFor(Conv, *L().Model().At(Conv), false).Participants, "Anna, Bram");
+
+  SelectRows({Conv});
+  F->Command(mcMarkRead)->trigger();
+  F->Command(mcToggleFlag)->trigger();
+  for (QAction* Item : F->findChild<QMenu*>("FLabelMenu")->actions())
+    if (ItemId(Item) == 2) Item->trigger();
+  WaitForServerWork();
+  EXPECT_EQ(ServerView("act8"), "Los=;Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen");
+  EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM messages WHERE label=2", {}, -1), 3);
+  EXPECT_EQ(F->findChild<QLabel*>("FCountLbl")->text(), "2 gesprekken  ·  1 ongelezen");
+
+  SelectRows({RowOfSubject("Re: Plan")});
+  auto* MoveMenu = F->findChild<QMenu*>("FMoveMenu");
+  emit MoveMenu->aboutToShow();
+  for (QAction* Item : MoveMenu->actions())
+    if (ItemId(Item) == Werk) Item->trigger();
+  WaitForServerWork();
+  EXPECT_EQ(ServerView("act8"), "Los=");
+  EXPECT_EQ(ServerView("act8", "Werk"), "Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen");
+
+  Sync();  // the moved copies take their server UIDs
+  F->SelectFolder(Werk);
+  ASSERT_EQ(L().Model().Count(), 1);
+  SelectRows({0});
+  F->Command(mcDelete)->trigger();
+  WaitForServerWork();
+  EXPECT_EQ(ServerView("act8", "Werk"), "");
+  EXPECT_EQ(ServerView("act8", "Trash"), "Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen");
+  Sync();
+  EXPECT_EQ(StoreView(Trash), "Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen;Re: Plan=\\Flagged \\Seen");
+  EXPECT_EQ(StoreView(Inbox), "Los=");
 }
 
 // A move to another account: the message is on the other server and gone from the first; a move

@@ -39,6 +39,12 @@ protected:
     std::regex Line("imap\\(" + User + "\\)[^\\n]*Logged out in=");
     return static_cast<size_t>(std::distance(std::sregex_iterator(Log.begin(), Log.end(), Line), std::sregex_iterator()));
   }
+  // The sessions ended so far, once the server has logged at least AtLeast of them: it writes a
+  // session's line after the client has gone, so a loaded machine may log it late.
+  size_t SessionsLogged(const std::string& User, size_t AtLeast) {
+    WaitUntil([&] { return Sessions(User) >= AtLeast; }, 5000);
+    return Sessions(User);
+  }
   int32_t Inbox(const TAccount& A) {
     return static_cast<int32_t>(DB->Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path='INBOX'", {A.ID}, 0));
   }
@@ -73,7 +79,7 @@ TEST_F(Resync, UnchangedFolderCostsOneSelectAndAnotherClientsFlagArrivesAlone) {
   EXPECT_EQ(DB->GetSetting("sync.modseq." + std::to_string(Folder), "").empty(), !Extensions());
 
   // Nothing changed: with CONDSTORE the run ends at the SELECT, without it every flag travels.
-  size_t Before = Sessions("resync1");
+  size_t Before = SessionsLogged("resync1", 2);  // the seeding login and the first run
   R = RunSync({A}, 0, true);
   EXPECT_TRUE(R.Errors.empty());
   const int64_t Out = LastSessionOut("resync1", Before);

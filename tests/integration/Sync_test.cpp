@@ -1,5 +1,6 @@
 // Sync_test.cpp — the synchronisation worker against the fixture's Dovecot, asserting on what
 // the store then holds and on what Dovecot says it sent.
+#include <random>
 #include <regex>
 
 #include "FakeServer.h"
@@ -341,6 +342,29 @@ TEST_F(SyncRun, TerminationStopsBetweenMessages) {
   EXPECT_TRUE(R.PerAccount.empty()) << "a terminated account reports no new mail";
   EXPECT_EQ(Count("account_id<>:p0", {A.ID}), 0) << "the next account is not started";
   EXPECT_EQ(R.Statuses.back().rfind(TR("Synchronisatie voltooid om "), 0), 0u);
+}
+
+// Mail whose runs of twenty are several MiB, more than is parsed ahead of the store, and two
+// messages larger than the pack files' write queue: every message whole, once, and indexed.
+TEST_F(SyncRun, LargeMessagesAreStoredWholeAndIndexed) {
+  std::mt19937 R(7);
+  std::vector<std::string> Sent;
+  for (int N = 1; N <= 42; ++N) {
+    std::string Data(N > 40 ? (5 << 20) + N : 300000 + N * 1000, '\0');
+    for (char& C : Data) C = (char)(R() & 0xff);
+    Sent.push_back("From: Big <big@tovan.test>\r\nSubject: large " + std::to_string(N) + "\r\nMessage-ID: <large" +
+                   std::to_string(N) + "@t>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                   "--b\r\nContent-Type: text/plain\r\n\r\nword" + std::to_string(N) + " inside\r\n--b\r\n"
+                   "Content-Type: application/octet-stream; name=\"f.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                   B64Lines(Data) + "\r\n--b--\r\n");
+  }
+  SeedNewInbox("sync10", Sent);
+  auto Run = RunSync({Account("sync10")});
+  EXPECT_TRUE(Run.Errors.empty()) << Run.Errors[0];
+  ASSERT_EQ(Count("subject LIKE 'large %'"), 42);
+  for (auto Q = DB->Open("SELECT id, CAST(substr(subject, 7) AS INTEGER) FROM messages"); !Q->Eof(); Q->Next())
+    EXPECT_EQ(DB->GetRaw((int32_t)Q->AsInt(0)), Sent[Q->AsInt(1) - 1]) << "message " << Q->AsInt(1);
+  ExpectAllIndexed(*DB, {"inside", "word7", "word41", "f.bin"});
 }
 
 // A server that refuses the batched FETCH and has lost one message: the others are still fetched

@@ -54,6 +54,16 @@ inline void PutCaret(TWebEditor& E, bool AtEnd) {
                      .arg(AtEnd ? "false" : "true"));
 }
 
+// Puts the page's caret Offset characters into the first text of the editor that holds Word.
+inline void PutCaretIn(TWebEditor& E, const QString& Word, int Offset) {
+  EditorValue(E, QString("(function () { var w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT, null), n;"
+                         " while ((n = w.nextNode()) && n.data.indexOf('%1') < 0) {} if (!n) return;"
+                         " var r = document.createRange(); r.setStart(n, n.data.indexOf('%1') + %2); r.collapse(true);"
+                         " getSelection().removeAllRanges(); getSelection().addRange(r); })()")
+                     .arg(Word)
+                     .arg(Offset));
+}
+
 // Types S into the page; characters outside ASCII go as key events carrying their text.
 inline void TypeInto(QWidget* W, const QString& S) {
   for (const QChar C : S) {

@@ -71,6 +71,14 @@ TEST(FormKey, KeysByModifiersAndFocus) {
       {Qt::Key_E, C, kfSearch, kaFocusSearch},
       {Qt::Key_A, N, kfList, kaPass},  // a letter alone is no command
       {Qt::Key_V, C | S, kfList, kaPass},  // the move menu's key belongs to the command table alone
+      // A conversation's row takes its message's commands; the window's own keys still work there.
+      {Qt::Key_Delete, N, kfConversation, kaPass},
+      {Qt::Key_Insert, N, kfConversation, kaPass},
+      {Qt::Key_R, C | S, kfConversation, kaPass},
+      {Qt::Key_U, C, kfConversation, kaPass},
+      {Qt::Key_F5, N, kfConversation, kaSync},
+      {Qt::Key_E, C, kfConversation, kaFocusSearch},
+      {Qt::Key_P, C, kfConversation, kaPrint},
   };
   for (const TCase& K : Cases)
     EXPECT_EQ(FormKey(K.Key, K.Mods, K.Focus), K.Want) << "key " << K.Key << " mods " << int(K.Mods) << " focus " << K.Focus;

@@ -45,6 +45,10 @@ struct TLive : ::testing::Test {
     ASSERT_TRUE(L->WaitReady());
     ASSERT_TRUE(FocusPage());
   }
+  // Keys travel to the page apart from scripts: a flush may overtake what was just typed.
+  bool Arrived(const std::string& Typed) {
+    return ProcessUntil([&] { return Spaced(L->Ed->Text()).find(Typed) != std::string::npos; }, 10000);
+  }
   // The editor's window active, its view focused and the page's text area holding the focus: only
   // then do typed keys land. Without a window manager activation can be lost to another window
   // that was just hidden, so it is asked for again until it holds.
@@ -104,16 +108,22 @@ TEST_F(TLive, TypedTextWithBoldALinkAndAPictureComesBackInPlace) {
 
 TEST_F(TLive, CaretStateFollowsTheCaretAndTheButtonsFormat) {
   Open("<p>begin</p>");
-  Key(Qt::Key_End, Qt::ControlModifier);
+  // By script, on the commands' own channel: a key travels apart from them and may come after.
+  PutCaret(*L->Ed, true);
   // A button's command reaches the page before the next key a user types.
   Table->Get(ecBold)->trigger();
   ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 10000));
   TypeInto(L->Keys(), "zwaar");
+  // A click comes after what was typed has reached the page, as a user's does.
+  ASSERT_TRUE(Arrived("zwaar")) << L->Ed->Text();
   Table->Get(ecBold)->trigger();
   ASSERT_TRUE(ProcessUntil([&] { return !L->Ed->CaretState().Bold; }, 10000));
   TypeInto(L->Keys(), " licht");
   EXPECT_FALSE(Table->Get(ecBold)->isChecked());
-  for (int I = 0; I < 8; ++I) Key(Qt::Key_Left);  // back into "zwaar"
+  // Back into "zwaar" once everything typed is in the page; placed by script, as arrow keys under
+  // a loaded machine may reach the page before the last typed letters.
+  ASSERT_TRUE(Arrived("zwaar licht")) << L->Ed->Text();
+  PutCaretIn(*L->Ed, "zwaar", 2);
   ASSERT_TRUE(ProcessUntil([&] { return L->Ed->CaretState().Bold; }, 10000));
   EXPECT_TRUE(Table->Get(ecBold)->isChecked());
   Table->Get(ecBulletList)->trigger();
@@ -138,12 +148,14 @@ TEST_F(TLive, TypedAddressesBecomeLinksExceptInsideALink) {
   Open("<p><a href=\"https://example.org/\">bestaand</a></p><p>x</p>");
   Key(Qt::Key_End, Qt::ControlModifier);
   TypeInto(L->Keys(), "zie www.example.org en (https://example.org/pad). of jan@example.nl ");
+  ASSERT_TRUE(Arrived("jan@example.nl"));
   std::string H = Spaced(FlushedHtml());
   EXPECT_NE(H.find("<a href=\"http://www.example.org\">www.example.org</a> en"), std::string::npos) << H;
   EXPECT_NE(H.find("(<a href=\"https://example.org/pad\">https://example.org/pad</a>). of"), std::string::npos) << H;
   EXPECT_NE(H.find("<a href=\"mailto:jan@example.nl\">jan@example.nl</a>"), std::string::npos) << H;
   // The live page keeps typing after a link outside it.
   TypeInto(L->Keys(), "klaar");
+  ASSERT_TRUE(Arrived("klaar"));
   H = Spaced(FlushedHtml());
   EXPECT_NE(H.find("</a> klaar"), std::string::npos) << H;
   // Inside an existing link nothing new is made.

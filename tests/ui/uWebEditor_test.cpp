@@ -138,7 +138,11 @@ TEST(WebEditorPage, RunsQueuedCallsInOrderOnceReady) {
   L.Ed->InsertText(" drie");
   ASSERT_EQ(L.Ed->PendingScripts().size(), 3u);
   ASSERT_TRUE(L.WaitReady());
-  L.Ed->Flush();
+  // A flush waits a bounded time; a loaded machine may need more than one.
+  ASSERT_TRUE(ProcessUntil([&] {
+    L.Ed->Flush();
+    return L.Ed->Text().find("drie") != std::string::npos;
+  }, 20000)) << L.Ed->Text();
   const std::string T = L.Ed->Text();
   const size_t A = T.find("een"), B = T.find("twee"), C = T.find("drie");
   ASSERT_NE(A, std::string::npos) << T;

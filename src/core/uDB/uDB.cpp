@@ -207,7 +207,7 @@ void TMailDB::ExecTolerant(const char* SQL) {
 
 // Raise with every change to the steps below: a store already at this version skips the creation and cleanup
 // steps, which read whole tables.
-constexpr int64_t SchemaVersion = 4;
+constexpr int64_t SchemaVersion = 5;
 
 void TMailDB::CreateSchema() {
   ExecDirect("PRAGMA secure_delete=ON");
@@ -228,6 +228,8 @@ void TMailDB::CreateSchema() {
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_folder_path ON folders(account_id, path)");
   ExecDirect(SchemaMessages);
   ExecTolerant("ALTER TABLE messages ADD COLUMN is_new INTEGER DEFAULT 0");
+  // Each message's conversation; 0 for those of a store from before, threaded in the background (BuildThreads).
+  ExecTolerant("ALTER TABLE messages ADD COLUMN thread_id INTEGER DEFAULT 0");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_folder ON messages(folder_id, date)");
   ExecDirect("CREATE INDEX IF NOT EXISTS ix_msg_uid ON messages(folder_id, uid)");
   // The newest messages of the whole store or an account first: a search with many hits stops at its limit.
@@ -255,6 +257,7 @@ void TMailDB::CreateSchema() {
   ExecDirect(TextIndexSchema);
   // Where raw message bytes live when they are not in messages.raw (uDB_Packs.cpp).
   for (const char* const* Step = PackSchema; *Step; ++Step) ExecDirect(*Step);
+  for (const char* const* Step = ThreadSchema; *Step; ++Step) ExecDirect(*Step);
   MarkSentAndDraftsRead();
   ReclaimPackGarbage();
   ExecDirect((std::string("PRAGMA user_version=") + std::to_string(SchemaVersion)).c_str());

@@ -234,6 +234,20 @@ public:
   // every message of the view is listed (no row limit), so a long folder can be shown a page at a time.
   void GetMessageIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
                      int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount);
+  // GetMessageIDs with one row per conversation of the view: its newest message, listed when any of its
+  // messages matches the search and filter; UnreadCount counts the conversations with an unread message.
+  void GetConversationIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                          int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount);
+  // What a grouped row shows and acts on: the messages of its conversation in the same view, oldest first.
+  struct TConversationCard {
+    std::vector<int32_t> Messages;  // empty: the row's message is not threaded yet, it stands alone
+    bool Unread = false, Flagged = false;
+    std::vector<std::string> Senders;  // each sender's name (else address) once, the first to write first
+    std::vector<std::string> Recipients;  // the To lists, for sent folders
+  };
+  // The card of each row id (newest messages GetConversationIDs gave for the same view), in their order.
+  std::vector<TConversationCard> ConversationCards(int32_t FolderID, const std::string& Search, TSearchScope Scope,
+                                                   int32_t AccountID, const std::vector<int32_t>& RowIDs);
   // The summaries of these ids in the order given (keep it to a page); ids no longer stored are left out.
   TMsgSummaryArray GetSummaries(const std::vector<int32_t>& IDs);
   // False (M left empty) when no message has this id. The raw bytes are not loaded.
@@ -262,7 +276,9 @@ public:
     std::vector<std::string> IndexTerms;  // the distinct terms of IndexRow, for msg_terms
   };
   static TInsertPrep PrepareInsert(const TMsgFull& M, const std::string& Raw);
-  int32_t InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep);
+  // Raw's bytes go on to the pack files' writing thread and Prep's index row into the staged rows:
+  // a caller done with them moves them in.
+  int32_t InsertMessage(const TMsgFull& M, std::string Raw, TInsertPrep Prep);
   // Text of the HTML body and readable attachments that the plain columns lack, at most 400000 bytes.
   static std::string MakeSearchText(const TMsgFull& M);
   // What the store does with an attachment's bytes, for ParseRawMail: text and attached messages
@@ -313,6 +329,24 @@ public:
   // The pending changes of the folder's copies of server messages.
   TPendingFlags PendingFlags(int32_t FolderID);
   void EmptyFolder(int32_t FolderID);
+
+  // ---- conversations (uDB_Threads.cpp, uThread.h) ----
+
+  // A message's conversation id; 0 while it is not threaded (or not stored).
+  int64_t ThreadOf(int32_t ID);
+  // Threads up to MaxCount messages a store from before left unthreaded, oldest first; 0 when none are left.
+  int32_t BuildThreads(int32_t MaxCount);
+  int64_t ThreadBacklogCount();
+  // The conversations with their messages (of FolderID, or of every folder for 0), oldest message first.
+  struct TConversation {
+    int64_t ID = 0;
+    std::vector<int32_t> Messages;
+    std::vector<std::string> MessageIDs;
+  };
+  std::vector<TConversation> Conversations(int32_t FolderID);
+  // Every message of ID's conversation in its account outside the trash and spam, oldest first; ID
+  // alone when it is not threaded yet.
+  std::vector<int32_t> ConversationMessages(int32_t ID);
 
   // ---- synchronisation bookkeeping (uDB_SyncState.cpp) ----
 
@@ -405,6 +439,13 @@ private:
   int64_t SearchRowCursor();
   void MoveSearchRowCursor(int64_t To);
 
+  // ---- conversations (uDB_Threads.cpp) ----
+  static const char* const ThreadSchema[];
+  // Threads stored message ID into its account's conversations now; returns its conversation id.
+  int64_t ThreadStored(int32_t ID, int32_t AccountID, const std::string& MessageID, const std::string& InReplyTo,
+                       const std::string& References);
+  int64_t FLastEmptyThread = 1;  // the last id given to a conversation of empty containers; 1: not read yet
+
   // ---- text index (uDB_TextIndex.cpp) ----
   static const char* const TextIndexSchema;
   static const char* const TextIndexed;  // SQL: message m has its row in the text index
@@ -417,8 +458,8 @@ private:
   void DropOldTextIndex();
   // Rows for the index (Delete: their removal) wait in a temporary table until FlushStagedText.
   void StageText(const std::string& Condition, const TArgs& Args, bool Delete);
-  // Stages the new message ID's index row that PrepareInsert made.
-  void StageIndexRow(int32_t ID, const TInsertPrep& Prep);
+  // Stages the new message ID's index row that PrepareInsert made; the row and terms move out of Prep.
+  void StageIndexRow(int32_t ID, TInsertPrep& Prep);
   void InsertStagedRows();
   static void MakeIndexRow(const TMsgFull& M, const std::string& Raw, TInsertPrep& Prep);
   void FlushStagedText();
@@ -441,7 +482,7 @@ private:
   };
   static const char* const PackSchema[];
   // Appends Raw to the open pack (a new one past the size limit) and records it as message ID's.
-  void StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum);
+  void StoreRaw(int32_t ID, std::string Raw, uint32_t Sum);
   bool FindRaw(int32_t ID, TRawPlace& P);
   // The bytes at P; Verify: checked against the checksum (throws when they differ).
   std::string ReadRaw(const TRawPlace& P, bool Verify);

@@ -149,6 +149,7 @@ void TMailDB::DeleteAccount(int32_t ID) {
   TWriteScope Scope(*this);
   DeleteMessagesWhere("account_id=:p0", {ID});
   Exec("DELETE FROM folders WHERE account_id=:p0", {ID});
+  Exec("DELETE FROM thread_nodes WHERE account_id=:p0", {ID});
   Exec("DELETE FROM accounts WHERE id=:p0", {ID});
   DropSecrets(AccountOwner(ID));
   std::string Error;

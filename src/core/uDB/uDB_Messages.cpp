@@ -163,7 +163,7 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw) {
   return InsertMessage(M, Raw, PrepareInsert(M, Raw));
 }
 
-int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const TInsertPrep& Prep) {
+int32_t TMailDB::InsertMessage(const TMsgFull& M, std::string Raw, TInsertPrep Prep) {
   const TMsgSummary& S = M.Summary;
   const std::vector<bool>& InRaw = Prep.InRaw;
   TWriteScope Scope(*this);
@@ -179,9 +179,10 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
   const int32_t ID = (int32_t)LastID();
   TRawPlace Unused;
   // The raw bytes go to a pack file, written once; the row holds where.
-  if (!Raw.empty())
-    StoreRaw(ID, Raw, Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw));
-  else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
+  if (!Raw.empty()) {
+    const uint32_t Sum = Prep.HasRawSum ? Prep.RawSum : RawChecksum(Raw);
+    StoreRaw(ID, std::move(Raw), Sum);
+  } else if (FindRaw(ID, Unused))  // left by a row deleted behind the store's back whose id came back
     ForgetRaw("id=:p0", {ID});
   for (size_t I = 0; I < M.Attachments.size(); ++I) {
     const TAttachment& A = M.Attachments[I];
@@ -194,6 +195,7 @@ int32_t TMailDB::InsertMessage(const TMsgFull& M, const std::string& Raw, const 
   // Into the word index in the same commit: the rows wait in the staging table and go in a few
   // messages at a time, far cheaper than one by one.
   StageIndexRow(ID, Prep);
+  ThreadStored(ID, S.AccountID, M.MessageID, M.InReplyTo, M.References);
   Scope.Release();
   Commit();
   return ID;
@@ -287,8 +289,13 @@ void TMailDB::MoveMessage(int32_t ID, int32_t NewFolderID, const std::string& Ne
 
 void TMailDB::MoveMessageToAccount(int32_t ID, int32_t NewAccountID, int32_t NewFolderID,
                                    const std::string& NewUID) {
+  TWriteScope Scope(*this);
   Exec("UPDATE messages SET account_id=:p1, folder_id=:p2, uid=:p3 WHERE id=:p0",
        {ID, NewAccountID, NewFolderID, NewUID});
+  // Into the new account's conversations.
+  if (auto Q = Open("SELECT message_id, in_reply_to, refs FROM messages WHERE id=:p0", {ID}); !Q->Eof())
+    ThreadStored(ID, NewAccountID, Q->AsText(0), Q->AsText(1), Q->AsText(2));
+  Scope.Release();
   Commit();
 }
 

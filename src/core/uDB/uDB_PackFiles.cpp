@@ -126,8 +126,9 @@ void TPackFiles::Create(int64_t Pack) {
   FDirDirty = true;
 }
 
-void TPackFiles::Write(int64_t Pack, int64_t Pos, const char* P, size_t N) {
-  TWriteJob J{Pack, Pos, Fd(Pack), std::string(P, N)};
+void TPackFiles::Write(int64_t Pack, int64_t Pos, std::string Bytes) {
+  const size_t N = Bytes.size();
+  TWriteJob J{Pack, Pos, Fd(Pack), std::move(Bytes)};
   FDirty.insert(Pack);
   std::unique_lock<std::mutex> L(FLock);
   FChanged.wait(L, [&] { return FQueued == 0 || FQueued + N <= WriteQueueBytes; });

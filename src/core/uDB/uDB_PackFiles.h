@@ -23,10 +23,10 @@ public:
   std::string Path(int64_t Pack) const;
   // A new, empty file (leftovers of an uncommitted one under that number are dropped). Throws.
   void Create(int64_t Pack);
-  // Write hands a copy of the bytes to the writing thread and returns; a failure to write them is
-  // thrown by Create, Read and Flush, which wait for that thread, until Flush has reported it.
+  // Write hands the bytes to the writing thread and returns; a failure to write them is thrown by
+  // Create, Read and Flush, which wait for that thread, until Flush has reported it.
   // Read and Flush throw EDatabaseError when the bytes could not be written or read whole.
-  void Write(int64_t Pack, int64_t Pos, const char* P, size_t N);
+  void Write(int64_t Pack, int64_t Pos, std::string Bytes);
   void Read(int64_t Pack, int64_t Pos, char* P, size_t N);
   // Everything written since the last flush is on disk (files, and the folder after a Create). Throws.
   void Flush();

@@ -45,7 +45,7 @@ std::string TMailDB::PackDir(const std::string& DBFile) { return DBFile + "-pack
 
 TPackFiles& TMailDB::Packs() { return *FPacks; }
 
-void TMailDB::StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum) {
+void TMailDB::StoreRaw(int32_t ID, std::string Raw, uint32_t Sum) {
   int64_t Pack = 0, End = 0;
   {
     auto Q = Open("SELECT id, size FROM packs ORDER BY id DESC LIMIT 1");
@@ -60,8 +60,8 @@ void TMailDB::StoreRaw(int32_t ID, const std::string& Raw, uint32_t Sum) {
     Exec("INSERT INTO packs(id, size, live) VALUES(:p0, 0, 0)", {Pack});
     Packs().Create(Pack);
   }
-  Packs().Write(Pack, End, Raw.data(), Raw.size());
   const int64_t Len = (int64_t)Raw.size();
+  Packs().Write(Pack, End, std::move(Raw));
   Exec("UPDATE packs SET size=size+:p1, live=live+:p1 WHERE id=:p0", {Pack, Len});
   Exec("INSERT OR REPLACE INTO raw_locations(message_id, pack, pos, len, sum) VALUES(:p0, :p1, :p2, :p3, :p4)",
        {ID, Pack, End, Len, (int64_t)Sum});
@@ -173,7 +173,8 @@ int32_t TMailDB::PackOldRaw(int64_t MaxBytes) {
   for (int32_t ID : IDs) {
     std::string Raw = Open("SELECT raw FROM messages WHERE id=:p0", {ID})->AsBlob(0);
     ForgetRaw("id=:p0", {ID});  // a location written beside the column gives way to the column
-    StoreRaw(ID, Raw, RawChecksum(Raw));
+    const uint32_t Sum = RawChecksum(Raw);
+    StoreRaw(ID, std::move(Raw), Sum);
     Exec("UPDATE messages SET raw=NULL WHERE id=:p0", {ID});
   }
   if (Cursor > From) Exec("INSERT OR REPLACE INTO store_state(key, value) VALUES(:p0, :p1)", {PackCursorKey, Cursor});
@@ -223,9 +224,9 @@ int64_t TMailDB::CompactPacks(int64_t MaxBytes) {
   }
   TWriteScope Scope(*this);
   for (const auto& [ID, From] : Moves) {
-    const std::string Raw = ReadRaw(From, false);  // damaged bytes move as they are, with their checksum
+    std::string Raw = ReadRaw(From, false);  // damaged bytes move as they are, with their checksum
     Exec("UPDATE packs SET live=live-:p1 WHERE id=:p0", {Victim, From.Len});
-    StoreRaw(ID, Raw, From.Sum);
+    StoreRaw(ID, std::move(Raw), From.Sum);
   }
   Scope.Release();
   Commit();
@@ -234,6 +235,7 @@ int64_t TMailDB::CompactPacks(int64_t MaxBytes) {
 
 int32_t TMailDB::IdleWork(int32_t MaxCount) {
   int64_t Done = BuildSearchIndex(MaxCount);
+  Done += BuildThreads(MaxCount);
   if (TextBacklog()) ++Done;
   Done += PackOldRaw(IdleBytes);
   if (Done == 0) Done = CompactPacks(IdleBytes);

@@ -188,6 +188,98 @@ void TMailDB::GetMessageIDs(int32_t FolderID, const std::string& Search, TListFi
   UnreadCount = (int32_t)Scalar(CountColumns + Where + (Filter == lfUnread ? "" : " AND m.is_read=0"), Args, 0);
 }
 
+namespace {
+
+// The rows a list of one view draws from: a search's scope, else the view itself.
+std::string ViewCondition(int32_t FolderID, bool Searching, TSearchScope Scope, int32_t AccountID) {
+  if (!Searching) Scope = ssFolder;
+  if (Scope == ssAccount && AccountID <= 0) Scope = ssAll;
+  return BaseCondition(Scope, FolderID);
+}
+
+std::string IdArray(const std::vector<int32_t>& IDs) {
+  std::string J = "[";
+  for (size_t I = 0; I < IDs.size(); ++I) J += (I ? "," : "") + std::to_string(IDs[I]);
+  return J + "]";
+}
+
+}  // namespace
+
+void TMailDB::GetConversationIDs(int32_t FolderID, const std::string& Search, TListFilter Filter, TSearchScope Scope,
+                                 int32_t AccountID, bool Deep, std::vector<int32_t>& IDs, int32_t& UnreadCount) {
+  IDs.clear();
+  UnreadCount = 0;
+  const bool Searching = !SplitSearchWords(Search).empty();
+  if (!Searching && FolderID == 0) return;
+  TArgs Args{FolderID, AccountID};
+  // Every inbox is of its own account: each is grouped on its own, from its thread index (below).
+  const bool Inboxes = !Searching && FolderID == SMART_ALL_INBOX;
+  const std::string Base = Inboxes ? "m.folder_id IN (SELECT id FROM folders WHERE kind=" + KindList({fkInbox}) + ")"
+                                   : ViewCondition(FolderID, Searching, Scope, AccountID);
+  // Which conversations are listed: those with a message the search or filter finds (every one without either).
+  std::string Threads, Singles;
+  if (Searching) {
+    std::vector<int32_t> Hits;
+    int32_t HitsUnread = 0;
+    GetMessageIDs(FolderID, Search, Filter, Scope, AccountID, Deep, Hits, HitsUnread);
+    if (Hits.empty()) return;
+    Args.emplace_back(IdArray(Hits));
+    Singles = " AND m.id IN (SELECT value FROM json_each(:p2))";
+  } else if (Filter != lfAll) {
+    Singles = FilterCondition(Filter);
+    Threads = " AND (m.account_id, m.thread_id) IN (SELECT m.account_id, m.thread_id FROM messages m "
+              "LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base + FilterCondition(Filter) + ")";
+  }
+  // Of each conversation its newest message (SQLite takes the bare id from the row of max(date)); a
+  // message of a store from before, not threaded yet, stands alone.
+  // A folder is of one account: grouped by folder and thread, its thread index is read in order, and
+  // the same index finds its unthreaded messages (the date index would read every row to look).
+  const bool ByFolder = !Searching && (FolderID > 0 || Inboxes);
+  const std::string Rows = ByFolder ? " FROM messages m INDEXED BY ix_msg_folder_thread" : " FROM messages m";
+  const std::string From = Rows + " LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
+  // A search's conversations are reached from its hits, through the thread index.
+  const std::string HitThreads =
+      " FROM (SELECT DISTINCT account_id AS a, thread_id AS t FROM messages WHERE id IN (SELECT value FROM "
+      "json_each(:p2)) AND thread_id<>0) k CROSS JOIN messages m ON m.thread_id=k.t AND m.account_id=k.a "
+      "LEFT JOIN folders f ON f.id=m.folder_id WHERE " + Base;
+  const std::string SQL = "SELECT m.id, max(m.date) AS d, sum(m.is_read=0)" + (Searching ? HitThreads : From) +
+                          " AND m.thread_id<>0" + Threads +
+                          (ByFolder ? " GROUP BY m.folder_id, m.thread_id" : " GROUP BY m.thread_id, m.account_id") +
+                          " UNION ALL SELECT m.id, m.date, m.is_read=0" + From + " AND m.thread_id=0" + Singles +
+                          " ORDER BY 2 DESC, 1 DESC";
+  for (auto Q = Open(SQL, Args); !Q->Eof(); Q->Next()) {
+    IDs.push_back((int32_t)Q->AsInt(0));
+    if (Q->AsInt(2) > 0) ++UnreadCount;
+  }
+}
+
+std::vector<TMailDB::TConversationCard> TMailDB::ConversationCards(int32_t FolderID, const std::string& Search,
+                                                                   TSearchScope Scope, int32_t AccountID,
+                                                                   const std::vector<int32_t>& RowIDs) {
+  std::vector<TConversationCard> Cards(RowIDs.size());
+  if (RowIDs.empty()) return Cards;
+  const std::string Base = ViewCondition(FolderID, !SplitSearchWords(Search).empty(), Scope, AccountID);
+  for (auto Q = Open("SELECT j.key, m.id, m.is_read, m.is_flagged, m.from_name, m.from_addr, m.to_list "
+                     "FROM json_each(:p2) j JOIN messages r ON r.id=j.value JOIN messages m ON "
+                     "m.thread_id=r.thread_id AND m.account_id=r.account_id LEFT JOIN folders f ON f.id=m.folder_id "
+                     "WHERE r.thread_id<>0 AND " + Base + " ORDER BY j.key, m.date, m.id",
+                     {FolderID, AccountID, IdArray(RowIDs)});
+       !Q->Eof(); Q->Next()) {
+    const int64_t Row = Q->AsInt(0);
+    if (Row < 0 || Row >= (int64_t)Cards.size()) continue;
+    TConversationCard& C = Cards[(size_t)Row];
+    C.Messages.push_back((int32_t)Q->AsInt(1));
+    C.Unread |= Q->AsInt(2) == 0;
+    C.Flagged |= Q->AsInt(3) != 0;
+    const std::string Who = Q->AsText(4).empty() ? Q->AsText(5) : Q->AsText(4);
+    if (!Who.empty() && std::find(C.Senders.begin(), C.Senders.end(), Who) == C.Senders.end()) C.Senders.push_back(Who);
+    const std::string To = Q->AsText(6);
+    if (!To.empty() && std::find(C.Recipients.begin(), C.Recipients.end(), To) == C.Recipients.end())
+      C.Recipients.push_back(To);
+  }
+  return Cards;
+}
+
 // Every inbox's ids come newest first from the folder index (date, then id), which holds both, so
 // no message row is read; merged here in the view's order. One query over the messages by date
 // would read every message's row for its folder.

@@ -172,11 +172,11 @@ std::string StageInsertSQL() {
 
 }  // namespace
 
-void TMailDB::StageIndexRow(int32_t ID, const TInsertPrep& Prep) {
+void TMailDB::StageIndexRow(int32_t ID, TInsertPrep& Prep) {
   if (Prep.IndexRow.size() != (size_t)ColumnCount) return;  // left to BuildTextIndex
-  FStagedRows.emplace_back(ID, Prep.IndexRow);
-  for (const std::string& T : Prep.IndexTerms)
-    if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(T);
+  FStagedRows.emplace_back(ID, std::move(Prep.IndexRow));
+  for (std::string& T : Prep.IndexTerms)
+    if (FStagedTerms.find(T) == FStagedTerms.end()) FStagedTerms.emplace(std::move(T));
   if (FStagedRows.size() >= FIndexRowsPerStatement) IndexStagedRows();
 }
 

@@ -335,7 +335,7 @@ private:
   bool PushPendingFlags(TTovanImap& Imap);  // true when the server refused some (changed elsewhere)
   void DoAdopt(const TMsgFull& M);
   // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
-  void DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched = nullptr);
+  void DoStore(const TMsgFull& M, std::string Raw, TFetchedMsg* Fetched = nullptr);
   void DoRekey();
   void CloseCommitWindow();
 

@@ -500,6 +500,10 @@ constexpr size_t FetchesInFlight = 8;
 // Threads that parse the fetched messages; parsing is the costliest step the network thread
 // hands over.
 constexpr size_t ParseThreads = 4;
+// What the parsed messages not yet stored may hold beyond their raw bytes: a parsed message holds
+// its text several times over (bodies, search text, index row), so the pool keeps only a few runs
+// ready and the rest of the window waits as it arrived. Attachments left undecoded cost nothing.
+constexpr int64_t ParseAheadBytes = 2 << 20;
 // Messages stored in one hand-over to the user-interface thread, and the run after which the
 // window hears of them (OnFolderDone).
 constexpr size_t StoreRunLength = 20;
@@ -514,6 +518,15 @@ struct TSyncThread::TFetchedMsg {
   std::string Raw;
   TMsgFull Msg;
   TMailDB::TInsertPrep Prep;
+  int64_t ParsedBytes = 0;  // what Msg and Prep hold, counted against ParseAheadBytes
+
+  void CountParsed() {
+    int64_t N = Msg.BodyText.size() + Msg.BodyHtml.size() + Prep.SearchText.size();
+    for (const TAttachment& A : Msg.Attachments) N += A.Data.size();
+    for (const std::string& C : Prep.IndexRow) N += C.size();
+    for (const std::string& T : Prep.IndexTerms) N += T.size();
+    ParsedBytes = N;
+  }
 };
 
 // A fetched batch being parsed by the pool; messages come ready roughly in order, so the store
@@ -529,18 +542,13 @@ struct TSyncThread::TParsedBatch {
 
   ~TParsedBatch();
   // Waits until Msgs[0..End) are parsed; a parse failure among them is thrown here.
-  void WaitParsed(size_t End) {
-    std::unique_lock<std::mutex> L(Lock);
-    for (size_t I = 0; I < End; ++I) {
-      Parsed.wait(L, [&] { return Ready[I] != 0; });
-      if (Failure[I]) std::rethrow_exception(Failure[I]);
-    }
-  }
+  void WaitParsed(size_t End);
 };
 
 // The parse threads of one folder's fetch: each takes the next message of the oldest batch that
-// has one left. A batch leaves the pool before it is freed (Withdraw), so no thread ever parses
-// into a freed batch, also when the run ends early.
+// has one left, while the parsed messages not yet stored hold less than ParseAheadBytes; the
+// messages the store waits for are taken whatever is ahead. A batch leaves the pool before it is freed
+// (Withdraw), so no thread ever parses into a freed batch, also when the run ends early.
 class TSyncThread::TParsePool {
 public:
   TParsePool(std::function<void(TFetchedMsg&)> Parse, size_t Threads) : FParse(std::move(Parse)) {
@@ -563,12 +571,30 @@ public:
     FBatches.push_back(B);
     FWake.notify_all();
   }
+  // The store waits for B's messages before End.
+  void Want(TParsedBatch* B, size_t End) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FWanted = B;
+      FWantedEnd = End;
+    }
+    FWake.notify_all();
+  }
+  // The store is done with parsed messages that held this many bytes (their ParsedBytes).
+  void Stored(int64_t Bytes) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FAhead -= Bytes;
+    }
+    FWake.notify_all();
+  }
   // No further message of B is taken; returns once those taken are done.
   void Withdraw(TParsedBatch* B) {
     size_t End;
     {
       std::lock_guard<std::mutex> G(FLock);
       FBatches.erase(std::remove(FBatches.begin(), FBatches.end(), B), FBatches.end());
+      if (FWanted == B) FWanted = nullptr;
       End = B->Taken;
       B->Taken = B->Msgs.size();
     }
@@ -577,13 +603,18 @@ public:
   }
 
 private:
+  bool CanTake() const {
+    if (FBatches.empty()) return false;
+    const TParsedBatch* B = FBatches.front();
+    return FAhead < ParseAheadBytes || (B == FWanted && B->Taken < FWantedEnd);
+  }
   void Work() {
     for (;;) {
       TParsedBatch* B;
       size_t I;
       {
         std::unique_lock<std::mutex> L(FLock);
-        FWake.wait(L, [&] { return FStop || !FBatches.empty(); });
+        FWake.wait(L, [&] { return FStop || CanTake(); });
         if (FStop) return;
         B = FBatches.front();
         I = B->Taken++;
@@ -595,6 +626,11 @@ private:
       } catch (...) {
         Failed = std::current_exception();
       }
+      B->Msgs[I].CountParsed();
+      {
+        std::lock_guard<std::mutex> G(FLock);
+        FAhead += B->Msgs[I].ParsedBytes;
+      }
       std::lock_guard<std::mutex> G(B->Lock);
       B->Failure[I] = Failed;
       B->Ready[I] = 1;
@@ -605,9 +641,23 @@ private:
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<TParsedBatch*> FBatches;
+  int64_t FAhead = 0;  // ParsedBytes of the messages parsed and not yet stored
+  const TParsedBatch* FWanted = nullptr;
+  size_t FWantedEnd = 0;
   bool FStop = false;
   std::vector<std::thread> FThreads;  // last: started once the rest exists
 };
+
+void TSyncThread::TParsedBatch::WaitParsed(size_t End) {
+  if (Pool) Pool->Want(this, End);
+  {
+    std::unique_lock<std::mutex> L(Lock);
+    for (size_t I = 0; I < End; ++I) {
+      Parsed.wait(L, [&] { return Ready[I] != 0; });
+      if (Failure[I]) std::rethrow_exception(Failure[I]);
+    }
+  }
+}
 
 TSyncThread::TParsedBatch::~TParsedBatch() {
   if (Pool) Pool->Withdraw(this);
@@ -756,12 +806,14 @@ void TSyncThread::StoreBatches(TQueue& Queue, size_t Count, uint32_t MaxKnown, s
         const size_t Len = std::min(Msgs.size() - I, StoreRunLength - Stored % StoreRunLength);
         (*B)->WaitParsed(I + Len);
         std::vector<std::string> Log = StoreRun(&Msgs[I], Len, Stored + 1, Count, MaxKnown);
-        int64_t Freed = 0;
+        int64_t Freed = 0, Parsed = 0;
         for (size_t K = I; K < I + Len; ++K) {
           Freed += Msgs[K].Charge;
+          Parsed += Msgs[K].ParsedBytes;
           Msgs[K] = TFetchedMsg();
         }
         Queue.Release(Freed);
+        (*B)->Pool->Stored(Parsed);
         if (Logging.valid()) Logging.get();
         Logging = std::async(std::launch::async, [Log = std::move(Log)] { SyncLogLines(Log); });
         Stored += Len;
@@ -824,7 +876,7 @@ std::string TSyncThread::DoStoreFetched(TFetchedMsg& F, uint32_t MaxKnown) {
   const bool New = FFresh && !Backfill && Incoming && M.Summary.Date > NowDateTime() - 3;
   M.Summary.IsNew = New;
   if (New) M.Summary.IsRead = false;
-  DoStore(M, F.Raw, &F);
+  DoStore(M, std::move(F.Raw), &F);  // the fetched bytes and their index row are not needed after
   if (Incoming && !M.Summary.IsRead && !Backfill) CountNewMail(M);
   return FAcc.Name + " | " + FFolderName + " | UID " + UidText + " | servervlaggen: " + Flags + " | nieuw: " +
          YesNo(New) + " | gelezen: " + YesNo(M.Summary.IsRead) + " | " + Subject;
@@ -1055,12 +1107,12 @@ void TSyncThread::DoAdopt(const TMsgFull& M) {
   FFresh = !FAdopted && !FFirstSync && !MailDB->MessageIDKnown(FAcc.ID, M.MessageID);
 }
 
-void TSyncThread::DoStore(const TMsgFull& M, const std::string& Raw, const TFetchedMsg* Fetched) {
+void TSyncThread::DoStore(const TMsgFull& M, std::string Raw, TFetchedMsg* Fetched) {
   if (!FCommitWindow && FAcc.InProto == ipIMAP) {
     FCommitWindow = std::make_unique<TWriteScope>(*MailDB);
     FCommitWindowOpened = std::chrono::steady_clock::now();
   }
-  if (Fetched) MailDB->InsertMessage(M, Raw, Fetched->Prep);
+  if (Fetched) MailDB->InsertMessage(M, std::move(Raw), std::move(Fetched->Prep));
   else MailDB->InsertMessage(M, Raw);
   if (!CollectContactsOn()) return;
   if (FFolderKind == fkSent) {

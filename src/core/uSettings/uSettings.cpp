@@ -96,6 +96,7 @@ void VisitFields(TAppSettings& S, TVisitor& V) {
   V.Enum("ui.sidedensity", S.SideDensity, DensityCount);
   V.Flag("ui.avatars", S.ShowAvatars);
   V.Flag("ui.snippet", S.ShowSnippet);
+  V.Flag("ui.conversations", S.GroupConversations);
   V.Flag("ui.unified", S.ShowUnifiedInbox);
   V.Flag("ui.rounded", S.RoundedButtons);
   V.Flag("read.html", S.PreferHtml);
@@ -167,6 +168,7 @@ TAppSettings::TAppSettings()
       SideDensity(ldCompact),
       ShowAvatars(true),
       ShowSnippet(true),
+      GroupConversations(false),
       ShowUnifiedInbox(true),
       RoundedButtons(true),
       PreferHtml(true),

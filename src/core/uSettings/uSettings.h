@@ -37,6 +37,7 @@ public:
   TListDensity SideDensity;
   bool ShowAvatars;
   bool ShowSnippet;
+  bool GroupConversations;  // the message list shows one row per conversation
   bool ShowUnifiedInbox;
   bool RoundedButtons;
   bool PreferHtml;

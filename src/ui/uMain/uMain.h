@@ -2,7 +2,8 @@
 // Sources by topic: uMain.cpp (creation, hand-off, geometry, keys the list and search box keep),
 // uMain_Layout.cpp (building, layout, theme), uMain_FolderTree.cpp (the tree), uMain_Actions (the
 // command table and the message commands), uMain_List, uMain_Sync, uMain_Folders and uMain_Lifecycle
-// (their commands; those whose work is still to come say so in the status bar).
+// (their commands; those whose work is still to come say so in the status bar), uMain_Conversation
+// (a conversation in the reading pane).
 #pragma once
 #include <QMainWindow>
 #include <QRect>
@@ -20,6 +21,7 @@ class QKeyEvent;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TConversationView;
 class TMailView;
 class TMessageList;
 class TMsgListView;
@@ -51,7 +53,8 @@ TPaneWidths SharePaneWidths(int Total, int Side, int List, int SideMin, int List
 
 // Where the keyboard is when a key comes to the window: the message list, the folder tree, the
 // search box, another text edit, or the reading pane and anything else.
-enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer };
+// kfConversation: a row of a conversation shown in the reading pane, or the message open in it.
+enum TKeyFocus { kfList, kfTree, kfSearch, kfEdit, kfViewer, kfConversation };
 enum TKeyAction {
   kaPass, kaHelp, kaPrint, kaNew, kaSync, kaReplyAll, kaReply, kaForward, kaFocusSearch, kaMarkRead,
   kaMarkUnread, kaSelectAll, kaToggleFlag, kaDelete, kaDeleteForever, kaOpenWindow, kaClearSearch
@@ -90,6 +93,13 @@ public:
   void SelectFolder(int32_t Id);
   int TreeRowHeight() const;
   int FolderNodeCount() const;
+
+  // ---- a conversation in the reading pane (uMain_Conversation.cpp) ----
+  // Shows the messages MessageIds (oldest first) as one conversation in the reading pane; the pane
+  // shows a single message again as soon as the list shows one or clears it.
+  void ShowConversation(const std::vector<int32_t>& MessageIds);
+  TConversationView* Conversation() const { return FConv; }  // nullptr until first shown
+  bool ConversationShown() const;
 
   // ---- window geometry ----
   void SaveWindowState();
@@ -246,11 +256,26 @@ private:
   void DoReply(TComposeMode Mode);
   int32_t MoveToOtherAccount(const TMsgSummaryArray& Msgs, const TFolderInfo& TgtF, const TAccount& TgtA);
   void CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& Places);
-  bool CurrentRaw(TMsgSummary& M, std::string& Raw);
-  void DoViewSource();
-  void DoSaveEml();
-  void DoOpenBrowser();
+  // Moves Msgs to the trash or deletes them for good, after asking where the settings say so;
+  // false when the user said no.
+  bool DeleteMessages(const TMsgSummaryArray& Msgs, bool Permanent);
+  // Message Id (0: the current row) and its raw message; false, with the reason shown, when there
+  // is no such message or its bytes cannot be read.
+  bool CurrentRaw(TMsgSummary& M, std::string& Raw, int32_t Id = 0);
+  void DoViewSource(int32_t Id = 0);
+  void DoSaveEml(int32_t Id = 0);
+  void DoOpenBrowser(TMailView* V = nullptr);  // nullptr: the reading pane
   void ActOpenEml();
+
+  // The conversation's side (uMain_Conversation.cpp).
+  void BuildConversation();
+  void HideConversation();
+  void ConversationAction(int32_t Id, TViewAction Action, const std::string& Arg, TMailView* View);
+  void SetMessageRead(int32_t Id, bool Value);
+  void SetMessageFlag(int32_t Id, bool Value);
+  void SetUnlistedMark(int32_t Id, bool Flag, bool Value);
+  void DeleteConversationMessage(int32_t Id, bool Permanent);
+  void ShowFlagsOf(const TMsgSummary& M);  // the conversation follows a changed message
 
   // Folder management (uMain_Folders.cpp).
   void DoNewFolder(int32_t AccountId, int32_t ParentId);
@@ -281,6 +306,8 @@ private:
   TSyncControl* FSyncCtl = nullptr;  // synchronisation runs and their results
   TLabel* FEmptyLbl = nullptr;
   TMailView* FView = nullptr;
+  TConversationView* FConv = nullptr;  // over FView while a conversation shows
+  bool FConvShowing = false;           // FView is cleared for a conversation, not by the list
   TInputBox* FSearch = nullptr;
   TLabel* FBrand = nullptr;
   TLabel* FTitle = nullptr;

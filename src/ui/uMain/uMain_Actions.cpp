@@ -289,6 +289,14 @@ TActionLookup TMainForm::Lookup() {
 
 TMsgSummaryArray TMainForm::RowMessages(const std::vector<int>& Rows) {
   TMsgSummaryArray Out;
+  if (FListCtl->Model().Grouped()) {  // a conversation's row: its messages as stored
+    const std::vector<int32_t> Ids = FListCtl->MessagesOf(Rows);
+    for (size_t I = 0; I < Ids.size(); I += TMsgListModel::PageRows) {
+      const std::vector<int32_t> Part(Ids.begin() + I, Ids.begin() + std::min(Ids.size(), I + TMsgListModel::PageRows));
+      for (TMsgSummary& M : MessagesOf(Part)) Out.push_back(std::move(M));
+    }
+    return Out;
+  }
   for (int Row : Rows)
     if (const TMsgSummary* M = FListCtl->Model().At(Row); M && M->ID != 0) Out.push_back(*M);
   return Out;
@@ -461,8 +469,10 @@ void TMainForm::ServerMove(const TMsgSummaryArray& Msgs, int32_t Target) {
 
 void TMainForm::AfterSetRead(const std::vector<int>& Rows, bool Value) {
   const TMsgSummaryArray Msgs = RowMessages(Rows);
-  for (const TMsgSummary& M : Msgs)
+  for (const TMsgSummary& M : Msgs) {
     if (M.ID == FListCtl->FShownId) FView->UpdateFlags(M.IsRead, M.IsFlagged, M.LabelIdx);
+    ShowFlagsOf(M);
+  }
   try {
     ServerOps(Msgs, Value ? opSetSeen : opClearSeen, 0);
   } catch (const EDatabaseError& E) {
@@ -472,16 +482,16 @@ void TMainForm::AfterSetRead(const std::vector<int>& Rows, bool Value) {
 }
 
 void TMainForm::DoSetFlag(const std::vector<int>& Rows, bool Value) {
-  TMsgSummaryArray Msgs;
   try {
     for (int Row : Rows) {
       const TMsgSummary* M = FListCtl->Model().At(Row);
       if (!M || M->ID == 0) continue;
-      MailDB->SetFlagged(M->ID, Value);
+      for (int32_t Id : FListCtl->Model().MessagesAt(Row)) MailDB->SetFlagged(Id, Value);
       FListCtl->Model().ChangeRow(Row, [Value](TMsgSummary& S) { S.IsFlagged = Value; });
-      Msgs.push_back(*M);
       if (M->ID == FListCtl->FShownId) FView->UpdateFlags(M->IsRead, Value, M->LabelIdx);
     }
+    const TMsgSummaryArray Msgs = RowMessages(Rows);
+    for (const TMsgSummary& M : Msgs) ShowFlagsOf(M);
     ServerOps(Msgs, Value ? opSetFlag : opClearFlag, 0);
   } catch (const EDatabaseError& E) {
     SetStatus("⚠ " + TR("De vlag kon niet worden opgeslagen: ") + E.what());
@@ -496,10 +506,11 @@ void TMainForm::DoSetLabel(const std::vector<int>& Rows, int32_t Label) {
     for (int Row : Rows) {
       const TMsgSummary* M = FListCtl->Model().At(Row);
       if (!M || M->ID == 0) continue;
-      MailDB->SetLabel(M->ID, Label);
+      for (int32_t Id : FListCtl->Model().MessagesAt(Row)) MailDB->SetLabel(Id, Label);
       FListCtl->Model().ChangeRow(Row, [Label](TMsgSummary& S) { S.LabelIdx = Label; });
       if (M->ID == FListCtl->FShownId) FView->UpdateFlags(M->IsRead, M->IsFlagged, Label);
     }
+    for (const TMsgSummary& M : RowMessages(Rows)) ShowFlagsOf(M);
   } catch (const EDatabaseError& E) {
     SetStatus("⚠ " + TR("Het label kon niet worden opgeslagen: ") + E.what());
   }
@@ -569,9 +580,24 @@ void TMainForm::ActLabelClick(QObject* Sender) { DoSetLabel(SelectedRows(), std:
 
 void TMainForm::DoDelete(bool Permanent) {
   const std::vector<int> Rows = SelectedRows();
-  if (Rows.empty()) return;
+  if (Rows.empty() || !DeleteMessages(RowMessages(Rows), Permanent)) return;
+  const int Continue = Rows.back() - int(Rows.size()) + 1;
+  FListCtl->FShownId = 0;
+  RefreshList(false);
+  UpdateCounts();
+  const int N = FListCtl->Model().Count();
+  if (N == 0) {
+    FView->Clear();
+  } else {
+    FListCtl->SelectRow(std::clamp(Continue, 0, N - 1));
+    FListCtl->ShowCurrent(false);
+  }
+  SetStatus(Format(TR("%d bericht(en) verwijderd"), {int(Rows.size())}));
+}
+
+bool TMainForm::DeleteMessages(const TMsgSummaryArray& Msgs, bool Permanent) {
   TMsgSummaryArray Forever, ToTrash;
-  for (const TMsgSummary& M : RowMessages(Rows)) {
+  for (const TMsgSummary& M : Msgs) {
     TFolderInfo F;
     const TFolderKind Kind = MailDB->GetFolder(M.FolderID, F) ? F.Kind : fkNormal;
     (DeletesPermanently(Permanent, MailDB->FolderByKind(M.AccountID, fkTrash) != 0, Kind) ? Forever : ToTrash).push_back(M);
@@ -580,8 +606,7 @@ void TMainForm::DoDelete(bool Permanent) {
       QMessageBox::warning(this, QStr(TR("Definitief verwijderen")),
                            QStr(DeleteQuestion(int(Forever.size()), int(ToTrash.size()))),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-    return;
-  const int Continue = Rows.back() - int(Rows.size()) + 1;
+    return false;
   try {
     ServerOps(Forever, opDelete, 0);
     for (const TMsgSummary& M : Forever) MailDB->DeleteMessage(M.ID);
@@ -595,17 +620,7 @@ void TMainForm::DoDelete(bool Permanent) {
   } catch (const EDatabaseError& E) {
     SetStatus("⚠ " + TR("Verwijderen mislukt: ") + E.what());
   }
-  FListCtl->FShownId = 0;
-  RefreshList(false);
-  UpdateCounts();
-  const int N = FListCtl->Model().Count();
-  if (N == 0) {
-    FView->Clear();
-  } else {
-    FListCtl->SelectRow(std::clamp(Continue, 0, N - 1));
-    FListCtl->ShowCurrent(false);
-  }
-  SetStatus(Format(TR("%d bericht(en) verwijderd"), {int(Rows.size())}));
+  return true;
 }
 
 // ---- move ----------------------------------------------------------------------------------
@@ -729,12 +744,16 @@ void TMainForm::CrossMoveDone(TCrossMoveThread& T, const std::vector<TPlaceOf>& 
 
 // ---- source, .eml and browser ------------------------------------------------------------------
 
-// The current row and its raw message; false (with the reason shown) when there is no row or the
-// bytes cannot be read.
-bool TMainForm::CurrentRaw(TMsgSummary& M, std::string& Raw) {
-  const TMsgSummary* Cur = FListCtl->Model().At(FListCtl->CurIdx());
-  if (!Cur || Cur->ID == 0) return false;
-  M = *Cur;
+bool TMainForm::CurrentRaw(TMsgSummary& M, std::string& Raw, int32_t Id) {
+  if (Id != 0) {
+    const TMsgSummaryArray Found = MessagesOf({Id});
+    if (Found.empty()) return false;
+    M = Found.front();
+  } else {
+    const TMsgSummary* Cur = FListCtl->Model().At(FListCtl->CurIdx());
+    if (!Cur || Cur->ID == 0) return false;
+    M = *Cur;
+  }
   try {
     Raw = MailDB->GetRaw(M.ID);
   } catch (const std::exception& E) {
@@ -744,10 +763,10 @@ bool TMainForm::CurrentRaw(TMsgSummary& M, std::string& Raw) {
   return true;
 }
 
-void TMainForm::DoViewSource() {
+void TMainForm::DoViewSource(int32_t Id) {
   TMsgSummary Row;
   std::string Raw;
-  if (!CurrentRaw(Row, Raw)) return;
+  if (!CurrentRaw(Row, Raw, Id)) return;
   const TMsgSummary* M = &Row;
   auto* W = new QWidget(this, Qt::Window);
   W->setAttribute(Qt::WA_DeleteOnClose);
@@ -771,10 +790,10 @@ void TMainForm::DoViewSource() {
   W->show();
 }
 
-void TMainForm::DoSaveEml() {
+void TMainForm::DoSaveEml(int32_t Id) {
   TMsgSummary Row;
   std::string Raw;
-  if (!CurrentRaw(Row, Raw) || Raw.empty()) return;
+  if (!CurrentRaw(Row, Raw, Id) || Raw.empty()) return;
   const TMsgSummary* M = &Row;
   QFileDialog D(this, QStr(TR("Opslaan als .eml…")), QString(), EmlFilter());
   D.setAcceptMode(QFileDialog::AcceptSave);
@@ -791,12 +810,13 @@ void TMainForm::DoSaveEml() {
                                TR("Kies een andere map of controleer de vrije ruimte.")));
 }
 
-void TMainForm::DoOpenBrowser() {
-  if (!FView->HasMessage()) return;
+void TMainForm::DoOpenBrowser(TMailView* V) {
+  if (!V) V = FView;
+  if (!V->HasMessage()) return;
   std::string Err;
   const std::string Folder = NewPrivateFolder(RuntimeDir() + "browser/", Err);
   const std::string Path = Folder + "/tovanmail_view.html";
-  if (Folder.empty() || !WriteNewFile(Path, FView->BuildViewHtml(), Err)) {
+  if (Folder.empty() || !WriteNewFile(Path, V->BuildViewHtml(), Err)) {
     QMessageBox::warning(this, QStr(TR("Openen in browser")),
                          QStr(TR("De pagina kon niet worden geschreven: ") + Err));
     return;
@@ -893,8 +913,4 @@ void TMainForm::FillMoveMenu() {
   ThemeMenu(FMoveMenu);
 }
 
-std::vector<int32_t> TMainForm::SelectedIds() const {
-  std::vector<int32_t> Ids;
-  for (int Row : SelectedRows()) Ids.push_back(FListCtl->Model().IdAt(Row));
-  return Ids;
-}
+std::vector<int32_t> TMainForm::SelectedIds() const { return FListCtl->MessagesOf(SelectedRows()); }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "uLang.h"
+#include "uConversationView.h"
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_Sync.h"
@@ -536,7 +537,9 @@ void TMainForm::ApplyAllTheme(QObject*, bool RebuildTree) {
   FTitle->setFont(TF);
   LayoutListHead();
   FView->ApplyColors();
+  if (FConv) FConv->ApplyColors();
   ApplyLayout();
+  FListCtl->ApplyGrouping();
   if (RebuildTree) RefreshTree();
   FList->viewport()->update();
   for (QWidget* W : QApplication::topLevelWidgets())

@@ -16,6 +16,7 @@
 #include "uAccountsForm.h"
 #include "uAddressBook.h"
 #include "uCompose.h"
+#include "uConversationView.h"
 #include "uImportOutlookForm.h"
 #include "uMailView.h"
 #include "uMailto.h"
@@ -59,7 +60,9 @@ void TMainForm::HookComposers() {
     const auto Allowed = [MsgId](const TMailView* V) {
       return V && V->HasMessage() && V->Msg().Summary.ID == MsgId && V->ImagesAllowed();
     };
-    if (Self && Allowed(Self->View())) return true;
+    if (Self)  // the reading pane and the open messages of a conversation
+      for (const TMailView* V : Self->findChildren<TMailView*>())
+        if (Allowed(V)) return true;
     for (QWidget* W : QApplication::topLevelWidgets())
       if (auto* F = qobject_cast<TViewerForm*>(W); F && Allowed(F->View)) return true;
     return false;
@@ -231,6 +234,14 @@ void TMainForm::ActHelp() {
 // ---- keys ------------------------------------------------------------------------------------------
 
 TKeyAction FormKey(int Key, Qt::KeyboardModifiers Mods, TKeyFocus Focus) {
+  if (Focus == kfConversation) {
+    // A message's commands go to the conversation's row that has the focus, not to the list's row.
+    switch (const TKeyAction A = FormKey(Key, Mods, kfViewer)) {
+      case kaReply: case kaReplyAll: case kaForward: case kaMarkRead: case kaMarkUnread: case kaToggleFlag:
+      case kaDelete: case kaDeleteForever: return kaPass;
+      default: return A;
+    }
+  }
   const bool Ctrl = Mods & Qt::ControlModifier, Shift = Mods & Qt::ShiftModifier;
   const bool InEdit = Focus == kfSearch || Focus == kfEdit;
   if (Ctrl) {
@@ -278,6 +289,7 @@ TKeyFocus TMainForm::KeyFocus(const QWidget* W) const {
   if (In(FTree)) return kfTree;
   if (W == FSearch->Edit()) return kfSearch;
   if (IsTextEdit(W)) return kfEdit;
+  if (ConversationShown() && In(FConv)) return kfConversation;
   return kfViewer;
 }
 

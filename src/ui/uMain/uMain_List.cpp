@@ -63,37 +63,32 @@ QByteArray MessageDragData(int32_t SourceFolder, const std::vector<int32_t>& Ids
 TMsgListModel::TMsgListModel(QObject* Parent) : QAbstractListModel(Parent) {}
 
 void TMsgListModel::Reload(const TListQuery& Q) {
-  beginResetModel();
-  FPages.clear();
-  FLru.clear();
+  std::vector<int32_t> Ids;
+  int32_t Unread = 0;
   try {
-    MailDB->GetMessageIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, FIds, FUnreadCount);
+    ListIDs(*MailDB, Q, Ids, Unread);
   } catch (...) {
-    FIds.clear();
-    FUnreadCount = 0;
-    endResetModel();
+    Clear();
     throw;
   }
-  endResetModel();
+  Reset(std::move(Ids), Unread, Q);
 }
 
-void TMsgListModel::SetRows(std::vector<int32_t> Ids, int32_t UnreadCount) {
+void TMsgListModel::SetRows(std::vector<int32_t> Ids, int32_t UnreadCount, const TListQuery& Q) {
+  Reset(std::move(Ids), UnreadCount, Q);
+}
+
+void TMsgListModel::Reset(std::vector<int32_t> Ids, int32_t UnreadCount, const TListQuery& Q) {
   beginResetModel();
   FPages.clear();
   FLru.clear();
   FIds = std::move(Ids);
   FUnreadCount = UnreadCount;
+  FQuery = Q;
   endResetModel();
 }
 
-void TMsgListModel::Clear() {
-  beginResetModel();
-  FIds.clear();
-  FUnreadCount = 0;
-  FPages.clear();
-  FLru.clear();
-  endResetModel();
-}
+void TMsgListModel::Clear() { Reset({}, 0, TListQuery()); }
 
 int TMsgListModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : Count(); }
 
@@ -122,7 +117,7 @@ bool TMsgListModel::IsUnread(int Row) const {
   return M && M->ID != 0 && !M->IsRead;
 }
 
-TMsgSummaryArray& TMsgListModel::Page(int PageNo) const {
+TMsgListModel::TPage& TMsgListModel::Page(int PageNo) const {
   if (auto It = FPages.find(PageNo); It != FPages.end()) {
     FLru.remove(PageNo);
     FLru.push_front(PageNo);
@@ -130,16 +125,27 @@ TMsgSummaryArray& TMsgListModel::Page(int PageNo) const {
   }
   const int First = PageNo * PageRows, Last = std::min(Count(), First + PageRows);
   const std::vector<int32_t> Ids(FIds.begin() + First, FIds.begin() + Last);
-  TMsgSummaryArray Rows(Ids.size());
+  TPage P;
+  P.Rows.resize(Ids.size());
   try {
     TMsgSummaryArray Found = MailDB->GetSummaries(Ids);
     size_t F = 0;
     for (size_t I = 0; I < Ids.size() && F < Found.size(); ++I)
-      if (Found[F].ID == Ids[I]) Rows[I] = std::move(Found[F++]);
+      if (Found[F].ID == Ids[I]) P.Rows[I] = std::move(Found[F++]);
+    if (FQuery.Grouped) {
+      P.Cards = MailDB->ConversationCards(FQuery.FolderID, FQuery.Search, FQuery.Scope, FQuery.AccountID, Ids);
+      // The row is unread while any message is, flagged while any is.
+      for (size_t I = 0; I < P.Rows.size() && I < P.Cards.size(); ++I)
+        if (!P.Cards[I].Messages.empty() && P.Rows[I].ID != 0) {
+          P.Rows[I].IsRead = !P.Cards[I].Unread;
+          P.Rows[I].IsFlagged = P.Cards[I].Flagged;
+        }
+    }
   } catch (const EDatabaseError&) {
     // Drawn empty this time and read again on the next paint.
-    static TMsgSummaryArray Blank;
-    Blank.assign(Ids.size(), TMsgSummary());
+    static TPage Blank;
+    Blank.Rows.assign(Ids.size(), TMsgSummary());
+    Blank.Cards.clear();
     return Blank;
   }
   ++FPageLoads;
@@ -148,20 +154,33 @@ TMsgSummaryArray& TMsgListModel::Page(int PageNo) const {
     FPages.erase(FLru.back());
     FLru.pop_back();
   }
-  return FPages[PageNo] = std::move(Rows);
+  return FPages[PageNo] = std::move(P);
 }
 
 const TMsgSummary* TMsgListModel::At(int Row) const {
   if (Row < 0 || Row >= Count()) return nullptr;
-  TMsgSummaryArray& P = Page(Row / PageRows);
+  TPage& P = Page(Row / PageRows);
   const size_t I = size_t(Row % PageRows);
-  return I < P.size() ? &P[I] : nullptr;
+  return I < P.Rows.size() ? &P.Rows[I] : nullptr;
+}
+
+const TMailDB::TConversationCard* TMsgListModel::CardAt(int Row) const {
+  if (!FQuery.Grouped || Row < 0 || Row >= Count()) return nullptr;
+  TPage& P = Page(Row / PageRows);
+  const size_t I = size_t(Row % PageRows);
+  return I < P.Cards.size() && !P.Cards[I].Messages.empty() ? &P.Cards[I] : nullptr;
+}
+
+std::vector<int32_t> TMsgListModel::MessagesAt(int Row) const {
+  if (const TMailDB::TConversationCard* C = CardAt(Row)) return C->Messages;
+  const int32_t Id = IdAt(Row);
+  return Id ? std::vector<int32_t>{Id} : std::vector<int32_t>();
 }
 
 void TMsgListModel::ChangeRow(int Row, const std::function<void(TMsgSummary&)>& Change) {
   if (Row < 0 || Row >= Count()) return;
-  if (auto It = FPages.find(Row / PageRows); It != FPages.end() && size_t(Row % PageRows) < It->second.size())
-    Change(It->second[size_t(Row % PageRows)]);
+  if (auto It = FPages.find(Row / PageRows); It != FPages.end() && size_t(Row % PageRows) < It->second.Rows.size())
+    Change(It->second.Rows[size_t(Row % PageRows)]);
   const QModelIndex I = index(Row);
   emit dataChanged(I, I);
 }
@@ -173,15 +192,23 @@ void TMsgListModel::SetRowRead(int Row, bool Read) {
     M.IsRead = Read;
     M.IsNew = false;
   });
+  if (auto It = FPages.find(Row / PageRows); It != FPages.end() && size_t(Row % PageRows) < It->second.Cards.size())
+    It->second.Cards[size_t(Row % PageRows)].Unread = !Read;
 }
 
 size_t TMsgListModel::MemoryBytes() const {
   auto Heap = [](const std::string& S) { return S.capacity() > 15 ? S.capacity() + 1 : 0; };
   size_t N = FIds.capacity() * sizeof(int32_t);
   for (const auto& [No, P] : FPages) {
-    N += P.capacity() * sizeof(TMsgSummary) + sizeof(No);
-    for (const TMsgSummary& M : P)
+    N += P.Rows.capacity() * sizeof(TMsgSummary) + sizeof(No);
+    for (const TMsgSummary& M : P.Rows)
       N += Heap(M.UID) + Heap(M.Subject) + Heap(M.FromName) + Heap(M.FromAddr) + Heap(M.ToList) + Heap(M.Snippet);
+    N += P.Cards.capacity() * sizeof(TMailDB::TConversationCard);
+    for (const TMailDB::TConversationCard& C : P.Cards) {
+      N += C.Messages.capacity() * sizeof(int32_t);
+      for (const auto* L : {&C.Senders, &C.Recipients})
+        for (const std::string& W : *L) N += sizeof(std::string) + Heap(W);
+    }
   }
   return N;
 }
@@ -216,6 +243,24 @@ QString CardWho(const TMsgSummary& M, TFolderKind Kind) {
     return TRQ("Aan: ") + QStr(To);
   }
   return QStr(M.FromName.empty() ? M.FromAddr : M.FromName);
+}
+
+QString ConversationWho(const TMailDB::TConversationCard& C, TFolderKind Kind) {
+  const bool ToWhom = Kind == fkSent || Kind == fkDrafts || Kind == fkOutbox;
+  std::vector<std::string> Names;
+  for (const std::string& W : ToWhom ? C.Recipients : C.Senders) {
+    std::string N = ToWhom ? NameOnly(W) : W;
+    if (N.empty()) N = AddrOnly(W);
+    if (N.empty()) N = W;
+    if (std::find(Names.begin(), Names.end(), N) == Names.end()) Names.push_back(N);
+  }
+  // Several people by their first names, as a card has room for a few.
+  QStringList Parts;
+  for (const std::string& N : Names) {
+    const QString Q = QStr(N).trimmed();
+    Parts << (Names.size() > 1 ? Q.section(QLatin1Char(' '), 0, 0) : Q);
+  }
+  return (ToWhom ? TRQ("Aan: ") : QString()) + Parts.join(QStringLiteral(", "));
 }
 
 bool ShowsNewBadge(const TMsgSummary& M, TDateTime Now) { return !M.IsRead && (M.IsNew || Now - M.Date < 1.0); }
@@ -275,10 +320,21 @@ void DrawCard(QPainter& CV, const QRect& Rc, const TMsgSummary& M, const TCardSt
     DrawTextIn(CV, Edges(Dx - Nw - 8, Y, Dx - 8, Y + Lh), New, taCenter, false, true);
     Nw += 8;
   }
+  if (S.Messages > 1) {  // the conversation's count, a pill in the row's own colours
+    const QString Count = QString::number(S.Messages);
+    CV.setFont(ListFont(-2, true));
+    const int Pw = std::max(CV.fontMetrics().horizontalAdvance(Count) + 12, Lh - 2);
+    const int Pr = Dx - Nw - 8;
+    FillRound(CV, Edges(Pr - Pw, Y + 1, Pr, Y + Lh - 1), 10, Blend(Back, C.SubText, 22), clNone);
+    CV.setPen(Ink(C.Text));
+    DrawTextIn(CV, Edges(Pr - Pw, Y, Pr, Y + Lh), Count, taCenter, false, true);
+    Nw += Pw + 8;
+  }
 
   CV.setFont(ListFont(0, Unread));
   CV.setPen(Ink(C.Text));
-  DrawTextIn(CV, Edges(X, Y, Dx - Nw - 12, Y + Lh), CardWho(M, S.FolderKind), taLeftJustify, true, false);
+  const QString Who = S.Messages > 1 && !S.Participants.isEmpty() ? S.Participants : CardWho(M, S.FolderKind);
+  DrawTextIn(CV, Edges(X, Y, Dx - Nw - 12, Y + Lh), Who, taLeftJustify, true, false);
 
   CV.setFont(GlyphFont(Settings->ListFontSize));
   if (M.IsFlagged) {
@@ -358,8 +414,7 @@ TMsgListView::TMsgListView(QWidget* Parent) : QListView(Parent) {
 
 void TMsgListView::StartRowDrag() {
   if (!Controller) return;
-  std::vector<int32_t> Ids;
-  for (int Row : Controller->SelectedIdx()) Ids.push_back(Controller->Model().IdAt(Row));
+  const std::vector<int32_t> Ids = Controller->MessagesOf(Controller->SelectedIdx());
   if (Ids.empty()) return;
   auto* D = new QDrag(this);
   auto* Data = new QMimeData();
@@ -545,6 +600,10 @@ TCardState TMessageList::CardStateFor(int Row, const TMsgSummary& M, bool Select
   S.FolderKind = CurFolderKind();
   if (FScope != ssFolder && Searching()) S.FolderName = FolderNameOf(M.FolderID);
   S.Now = NowDate();
+  if (const TMailDB::TConversationCard* C = FModel->CardAt(Row); C && C->Messages.size() > 1) {
+    S.Messages = (int)C->Messages.size();
+    S.Participants = ConversationWho(*C, S.FolderKind);
+  }
   return S;
 }
 
@@ -554,6 +613,19 @@ std::vector<int> TMessageList::SelectedIdx() const {
     if (I.row() < FModel->Count()) R.push_back(I.row());
   std::sort(R.begin(), R.end());
   return R;
+}
+
+std::vector<int32_t> TMessageList::MessagesOf(const std::vector<int>& Rows) const {
+  std::vector<int32_t> Ids;
+  for (int Row : Rows)
+    for (int32_t Id : FModel->MessagesAt(Row)) Ids.push_back(Id);
+  return Ids;
+}
+
+bool TMessageList::ApplyGrouping() {
+  if (FModel->Grouped() == Settings->GroupConversations) return false;
+  RefreshList(true);
+  return true;
 }
 
 int TMessageList::CurIdx() const {
@@ -590,6 +662,7 @@ void TMessageList::RefreshList(bool KeepSel) {
   Q.Scope = FScope;
   Q.AccountID = CurrentAccountId();
   Q.Deep = FDeep;
+  Q.Grouped = Settings->GroupConversations;
   const uint64_t Ticket = ++FSearchTicket;
   if (Searching() && SearchWorker()) {
     // The query runs on the worker's connection: what this one wrote is committed first, so it is found.
@@ -647,7 +720,7 @@ void TMessageList::SearchDone(TSearchResult& R) {
   FSearchKeepSel = false;
   ShowRows(KeepSel, [&] {
     if (!R.Error.empty()) throw EDatabaseError(R.Error);
-    FModel->SetRows(std::move(R.Ids), R.UnreadCount);
+    FModel->SetRows(std::move(R.Ids), R.UnreadCount, R.Query);
   });
   if (FDeepPending) {
     FDeepPending = false;
@@ -728,7 +801,10 @@ void TMessageList::UpdateTexts() {
       if (FDeep) Count += "  ·  " + TR("grondig");
     } else {
       const int Unread = FModel->UnreadCount();
-      Count = Unread == 0 ? Format(TR("%d berichten"), {N}) : Format(TR("%d berichten  ·  %d ongelezen"), {N, Unread});
+      if (FModel->Grouped())
+        Count = Unread == 0 ? Format(TR("%d gesprekken"), {N}) : Format(TR("%d gesprekken  ·  %d ongelezen"), {N, Unread});
+      else
+        Count = Unread == 0 ? Format(TR("%d berichten"), {N}) : Format(TR("%d berichten  ·  %d ongelezen"), {N, Unread});
     }
     FW.CountLbl->setText(QStr(Count));
     FW.CountLbl->adjustSize();
@@ -764,18 +840,32 @@ void TMessageList::ShowCurrent(bool UserAction) {
   }
   FShownId = Id;
   if (Settings->PreviewPos != ppOff) {
-    if (FHost.ShowMessage) FHost.ShowMessage(M);
-    TFolderInfo F;
-    const bool Draft =
-        CurFolderKind() == fkDrafts || (MailDB->GetFolder(M.Summary.FolderID, F) && F.Kind == fkDrafts);
-    if (FHost.SetDraftMode) FHost.SetDraftMode(Draft);
+    ShowInPane(Idx, M);
   }
   FReadTimer->stop();
   FMarkId = 0;
-  if (UserAction && UserPicked(Id) && !M.Summary.IsRead) {
+  if (UserAction && UserPicked(Id) && FModel->IsUnread(Idx)) {
     FPickTick = 0;
     StartMarkRead(Id);
   }
+}
+
+// The one place the pane learns what a row shows: a conversation's row its whole conversation (replies
+// in other folders too) when it has more than one message, else the row's message (M) alone.
+void TMessageList::ShowInPane(int Row, const TMsgFull& M) {
+  if (FHost.ShowConversation && FModel->CardAt(Row)) {
+    std::vector<int32_t> Ids;
+    try {
+      Ids = MailDB->ConversationMessages(M.Summary.ID);
+    } catch (const EDatabaseError& E) {
+      SetStatus("⚠ " + TR("Het bericht kon niet worden gelezen: ") + E.what(), -1);
+    }
+    if (Ids.size() > 1) return FHost.ShowConversation(Ids);  // its drafts offer their own editing
+  }
+  if (FHost.ShowMessage) FHost.ShowMessage(M);
+  TFolderInfo F;
+  const bool Draft = CurFolderKind() == fkDrafts || (MailDB->GetFolder(M.Summary.FolderID, F) && F.Kind == fkDrafts);
+  if (FHost.SetDraftMode) FHost.SetDraftMode(Draft);
 }
 
 void TMessageList::StartMarkRead(int32_t Id) {
@@ -803,7 +893,7 @@ void TMessageList::ReadTimer() {
 void TMessageList::DoSetRead(const std::vector<int>& Rows, bool Value) {
   try {
     for (int Row : Rows) {
-      MailDB->SetRead(FModel->IdAt(Row), Value);
+      for (int32_t Id : FModel->MessagesAt(Row)) MailDB->SetRead(Id, Value);
       FModel->SetRowRead(Row, Value);
     }
   } catch (const EDatabaseError& E) {
@@ -941,7 +1031,30 @@ void TMessageList::ScopeClick(QObject* Sender) {
 
 // ---- Background indexing and the status line --------------------------------------------------
 
-void TMessageList::StartIndexing() { FIndexTimer->start(); }
+void TMessageList::StartIndexing() {
+  try {
+    FThreadBacklog = MailDB->ThreadBacklogCount();
+  } catch (const EDatabaseError&) {
+    FThreadBacklog = 0;
+  }
+  FIndexTimer->start();
+}
+
+// An older store's conversations are put together in the background: the status line counts them,
+// and a grouped list is read again once they are.
+void TMessageList::ShowThreadingProgress() {
+  if (FThreadBacklog <= 0) return;
+  const int64_t Left = MailDB->ThreadBacklogCount();
+  if (Left > 0) {
+    const int64_t Done = std::max<int64_t>(0, FThreadBacklog - Left);
+    SetStatus(Format(TR("Gesprekken samenstellen: %d van %d"), {(int)Done, (int)FThreadBacklog}),
+              int(Done * 100 / FThreadBacklog));
+    return;
+  }
+  FThreadBacklog = 0;
+  SetStatus(TR("Klaar"), -1);
+  if (FModel->Grouped()) RefreshList(true);
+}
 
 void TMessageList::StopWork() {
   FIndexTimer->stop();
@@ -957,7 +1070,9 @@ void TMessageList::IndexTimer() {
     return;
   }
   try {
-    if (MailDB->IdleWork(25) == 0) FIndexTimer->stop();
+    const int32_t Done = MailDB->IdleWork(25);
+    ShowThreadingProgress();
+    if (Done == 0) FIndexTimer->stop();
   } catch (const EDatabaseError& E) {
     FIndexTimer->stop();
     SetStatus("⚠ " + TR("De zoekindex kon niet worden bijgewerkt: ") + E.what(), -1);
@@ -1007,6 +1122,7 @@ void TMainForm::BuildListControl() {
     TAccount A;
     FView->ShowMessage(M, AccountById(M.Summary.AccountID, A) ? A.Color : clNone);
   };
+  H.ShowConversation = [this](const std::vector<int32_t>& Ids) { ShowConversation(Ids); };
   H.ClearPane = [this] { FView->Clear(); };
   H.SetDraftMode = [this](bool On) { FView->SetDraftMode(On); };
   H.AfterSetRead = [this](const std::vector<int>& Rows, bool Value) { AfterSetRead(Rows, Value); };

@@ -35,8 +35,8 @@ public:
   explicit TMsgListModel(QObject* Parent = nullptr);
   // Runs the id query; rows are read when first drawn. Throws EDatabaseError.
   void Reload(const TListQuery& Q);
-  // Shows rows found elsewhere (a search on the worker's thread).
-  void SetRows(std::vector<int32_t> Ids, int32_t UnreadCount);
+  // Shows rows found elsewhere (a search on the worker's thread) for query Q.
+  void SetRows(std::vector<int32_t> Ids, int32_t UnreadCount, const TListQuery& Q);
   void Clear();
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
@@ -55,6 +55,12 @@ public:
   // Changes the cached row after the store was changed the same way (read, flag, label) and repaints it.
   void ChangeRow(int Row, const std::function<void(TMsgSummary&)>& Change);
   void SetRowRead(int Row, bool Read);
+  // Rows of conversations (Reload with Grouped): the card of a row, read with its page; nullptr for a
+  // row of one message, or in a list of messages.
+  bool Grouped() const { return FQuery.Grouped; }
+  const TMailDB::TConversationCard* CardAt(int Row) const;
+  // The messages a row stands for: its conversation's in the view, else its own.
+  std::vector<int32_t> MessagesAt(int Row) const;
 
   int PageLoads() const { return FPageLoads; }
   size_t CachedPageCount() const { return FPages.size(); }
@@ -62,11 +68,17 @@ public:
   size_t MemoryBytes() const;
 
 private:
-  TMsgSummaryArray& Page(int PageNo) const;
+  struct TPage {
+    TMsgSummaryArray Rows;
+    std::vector<TMailDB::TConversationCard> Cards;  // grouped: one a row
+  };
+  TPage& Page(int PageNo) const;
+  void Reset(std::vector<int32_t> Ids, int32_t UnreadCount, const TListQuery& Q);
 
+  TListQuery FQuery;
   std::vector<int32_t> FIds;
   int32_t FUnreadCount = 0;
-  mutable std::unordered_map<int, TMsgSummaryArray> FPages;
+  mutable std::unordered_map<int, TPage> FPages;
   mutable std::list<int> FLru;  // most recently used first
   mutable int FPageLoads = 0;
 };
@@ -87,12 +99,16 @@ struct TCardState {
   bool Hover = false;
   TFolderKind FolderKind = fkNormal;  // of the view: sent, drafts and outbox show the recipient
   QString FolderName;                 // non-empty: shown before the snippet (search beyond one folder)
+  int Messages = 1;                   // above 1: a conversation's row, with its count
+  QString Participants;               // a conversation's: who wrote (or, sent, to whom)
   TDateTime Now = 0;
 };
 // Draws one row as its card into R.
 void DrawCard(QPainter& CV, const QRect& R, const TMsgSummary& M, const TCardState& S);
 // The name a row shows as "who": "Aan: " and the recipient in sent folders, else the sender.
 QString CardWho(const TMsgSummary& M, TFolderKind Kind);
+// The people of a conversation's card, as CardWho names them for its messages.
+QString ConversationWho(const TMailDB::TConversationCard& C, TFolderKind Kind);
 // "NIEUW" for an unread message the synchronisation flagged new or less than a day old.
 bool ShowsNewBadge(const TMsgSummary& M, TDateTime Now);
 
@@ -139,6 +155,8 @@ struct TListHost {
   std::function<int32_t()> CurFolder;           // 0 none, negative a unified view
   std::function<TFolderKind()> CurFolderKind;
   std::function<void(const TMsgFull& M)> ShowMessage;  // the reading pane, in the account's colour
+  // The reading pane for a conversation, its messages oldest first; empty: the newest is shown alone.
+  std::function<void(const std::vector<int32_t>& MessageIds)> ShowConversation;
   std::function<void()> ClearPane;
   std::function<void(bool On)> SetDraftMode;
   // Marks rows read or unread; the list has already updated the store and its rows.
@@ -182,6 +200,9 @@ public:
   void RefreshList(bool KeepSel);
   bool SearchPending() const;  // the rows of a search on the worker's thread are still to come
   std::vector<int> SelectedIdx() const;
+  // The messages of these rows: a conversation's row stands for all of its messages in the view.
+  std::vector<int32_t> MessagesOf(const std::vector<int>& Rows) const;
+  bool ApplyGrouping();  // lists again when the grouping setting changed; true when it did
   int CurIdx() const;
   void ShowCurrent(bool UserAction);
   bool UserPicked(int32_t Id) const;
@@ -196,7 +217,8 @@ public:
   void DoSetRead(const std::vector<int>& Rows, bool Value);
   // Selects one row as a program would (not a user pick) and shows it.
   void SelectRow(int Row);
-  void StartIndexing();  // the background search indexer; the window starts it when first shown
+  // The background search indexer and threading; the window starts it when first shown.
+  void StartIndexing();
   // Closing: the indexer, the search timer and the search worker stop (the worker's thread is joined);
   // later searches run on this thread.
   void StopWork();
@@ -250,6 +272,8 @@ private:
   void PaintProgress(QPainter& CV);
   void BuildScopeMenu();
   void SelectRows(const std::vector<int>& Rows, int Current);
+  void ShowInPane(int Row, const TMsgFull& M);
+  void ShowThreadingProgress();
   // Fill puts the new rows into the model; the selection (KeepSel), the scroll position and the
   // texts follow. A database error from Fill is shown in the status line.
   void ShowRows(bool KeepSel, const std::function<void()>& Fill);
@@ -268,4 +292,5 @@ private:
   uint64_t FAwaitedTicket = 0;  // the search whose rows are still to come, 0 none
   bool FSearchKeepSel = false;
   bool FDeepPending = false;  // a deep search runs: the busy cursor is up
+  int64_t FThreadBacklog = 0;  // messages of an older store to thread when the indexer started; 0 none left
 };

@@ -70,12 +70,20 @@ void TSearchWorker::Run() {
   }
 }
 
+void ListIDs(TMailDB& DB, const TListQuery& Q, std::vector<int32_t>& Ids, int32_t& UnreadCount) {
+  if (Q.Grouped)
+    DB.GetConversationIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, Ids, UnreadCount);
+  else
+    DB.GetMessageIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, Ids, UnreadCount);
+}
+
 TSearchResult TSearchWorker::Search(uint64_t Ticket, const TListQuery& Q) {
   TSearchResult R;
   R.Ticket = Ticket;
+  R.Query = Q;
   try {
     FDB->EndRead();  // what the store committed since the last search
-    FDB->GetMessageIDs(Q.FolderID, Q.Search, Q.Filter, Q.Scope, Q.AccountID, Q.Deep, R.Ids, R.UnreadCount);
+    ListIDs(*FDB, Q, R.Ids, R.UnreadCount);
     FDB->EndRead();  // holds no snapshot while idle
   } catch (const EDatabaseError& E) {
     R.Ids.clear();

@@ -22,13 +22,18 @@ struct TListQuery {
   TSearchScope Scope = ssAll;
   int32_t AccountID = 0;
   bool Deep = false;
+  bool Grouped = false;  // one row per conversation
 };
+
+// The ids of the query's rows from DB, newest first, and how many of them are unread. Throws EDatabaseError.
+void ListIDs(TMailDB& DB, const TListQuery& Q, std::vector<int32_t>& Ids, int32_t& UnreadCount);
 
 // The rows a search found, or why it failed (Error not empty).
 struct TSearchResult {
   uint64_t Ticket = 0;
   std::vector<int32_t> Ids;
   int32_t UnreadCount = 0;
+  TListQuery Query;  // what was searched
   std::string Error;
 };
 

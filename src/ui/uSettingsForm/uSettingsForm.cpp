@@ -310,6 +310,7 @@ void TSettingsForm::BuildAppearancePage(QBoxLayout* P) {
   P->addSpacing(6);
   FSwAvatars = Switch(P, TR("Gekleurde avatars met initialen tonen"), "FSwAvatars");
   FSwSnippet = Switch(P, TR("Voorbeeldregel van de inhoud tonen"), "FSwSnippet");
+  FSwConversations = Switch(P, TR("Gesprekken groeperen"), "FSwConversations");
   FSwUnified = Switch(P, TR("Slimme mappen tonen (Alle postvakken IN, Ongelezen, Gemarkeerd)"), "FSwUnified");
   FSwRounded = Switch(P, TR("Afgeronde knoppen"), "FSwRounded");
 }

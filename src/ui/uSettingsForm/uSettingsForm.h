@@ -108,7 +108,7 @@ private:
   TFlatCombo *FTheme = nullptr, *FDensity = nullptr, *FPreviewPos = nullptr, *FSideDensity = nullptr;
   QComboBox *FFont = nullptr, *FIconFont = nullptr;
   QSpinBox *FFontSize = nullptr, *FListFontSize = nullptr;
-  TToggleSwitch *FSwAvatars = nullptr, *FSwSnippet = nullptr, *FSwUnified = nullptr, *FSwRounded = nullptr,
+  TToggleSwitch *FSwAvatars = nullptr, *FSwSnippet = nullptr, *FSwConversations = nullptr, *FSwUnified = nullptr, *FSwRounded = nullptr,
                 *FSwHtml = nullptr, *FSwBlock = nullptr, *FSwDarkPlain = nullptr, *FSwDarkHtml = nullptr,
                 *FSwConfirm = nullptr;
   TFlatCombo* FMarkRead = nullptr;

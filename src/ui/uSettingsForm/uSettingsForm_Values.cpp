@@ -56,6 +56,7 @@ void TSettingsForm::LoadValues(const TAppSettings& S) {
 
   FSwAvatars->SetChecked(S.ShowAvatars);
   FSwSnippet->SetChecked(S.ShowSnippet);
+  FSwConversations->SetChecked(S.GroupConversations);
   FSwUnified->SetChecked(S.ShowUnifiedInbox);
   FSwRounded->SetChecked(S.RoundedButtons);
   FSwHtml->SetChecked(S.PreferHtml);
@@ -111,6 +112,7 @@ bool TSettingsForm::ApplyValues() {
 
   S.ShowAvatars = FSwAvatars->Checked();
   S.ShowSnippet = FSwSnippet->Checked();
+  S.GroupConversations = FSwConversations->Checked();
   S.ShowUnifiedInbox = FSwUnified->Checked();
   S.RoundedButtons = FSwRounded->Checked();
   S.PreferHtml = FSwHtml->Checked();
