@@ -8,6 +8,10 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,6 +358,12 @@ private:
   // "folder id:uid" -> the mod-sequence the server gave a message for a flag change sent from here:
   // a later change of that message is decided at it, not at the folder's older one.
   std::map<std::string, int64_t> FSentModSeq;
+  // Flag operations of a folder go one after the other, so each is decided at what the one before
+  // it got back; by folder id, those waiting their turn.
+  std::map<int32_t, std::deque<std::function<void()>>> FFlagQueue;
+  std::set<int32_t> FFlagBusy;  // folders with a flag operation under way
+  void StartFlagOp(int32_t FolderId, std::function<void()> Start);
+  void NextFlagOp(int32_t FolderId);
   int32_t FCrossTarget = 0;     // target folder of the last cross-account move
   TUploadThread* FUpload = nullptr;
   std::vector<int32_t> FUploadFolders;

@@ -393,36 +393,55 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
   for (TServerOpGroup& G : GroupServerOps(Msgs, Target, Lookup())) {
     const TAccount* A = Lookup().Account(G.AccountId);
     if (!A) continue;
+    auto Group = std::make_shared<TServerOpGroup>(std::move(G));
+    if (Flag.empty()) {
+      StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
+                  [Group, Done](TOpOutcome O, const std::string& Error, const TImapOpThread*) {
+                    if (Done) Done(*Group, O, Error);
+                  });
+      continue;
+    }
     // A flag waits as pending until the server confirms it or refuses it; not reaching the server
     // leaves it for the next synchronisation to send. It goes only if the message has not changed
-    // on the server since the state this change was decided on.
-    std::map<uint32_t, int64_t> Since;
-    std::map<uint32_t, int32_t> IdOfUid;
+    // on the server since the state this change was decided on: the folder's last run, or what
+    // the server answered a change of it sent from here.
+    struct TDecided {
+      int32_t Id;
+      uint32_t Uid;
+      int64_t FolderModSeq;
+    };
+    auto Decided = std::make_shared<std::vector<TDecided>>();
     int32_t FolderId = 0;
-    if (!Flag.empty())
-      for (int32_t Id : G.MsgIds) {
-        const TMsgSummary& M = *ById.at(Id);
-        auto Known = FolderModSeq.find(M.FolderID);
-        if (Known == FolderModSeq.end())
-          Known = FolderModSeq.emplace(M.FolderID, Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0).first;
-        int64_t ModSeq = Known->second;
-        if (const auto It = FSentModSeq.find(SentKey(M.FolderID, M.UID)); ModSeq > 0 && It != FSentModSeq.end())
-          ModSeq = std::max(ModSeq, It->second);
-        MailDB->SetPendingFlag(Id, Flag, Value, ModSeq);
-        uint32_t Uid = 0;
-        if (ParseUid(M.UID, Uid)) {
-          Since[Uid] = ModSeq;
-          IdOfUid[Uid] = Id;
+    for (int32_t Id : Group->MsgIds) {
+      const TMsgSummary& M = *ById.at(Id);
+      auto Known = FolderModSeq.find(M.FolderID);
+      if (Known == FolderModSeq.end())
+        Known = FolderModSeq.emplace(M.FolderID, Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0).first;
+      MailDB->SetPendingFlag(Id, Flag, Value, Known->second);
+      uint32_t Uid = 0;
+      if (ParseUid(M.UID, Uid)) Decided->push_back({Id, Uid, Known->second});
+      FolderId = M.FolderID;
+    }
+    const TAccount Acc = *A;
+    StartFlagOp(FolderId, [this, Acc, Group, Op, Flag, Value, Done, Decided, FolderId] {
+      std::map<uint32_t, int64_t> Since;
+      std::map<uint32_t, int32_t> IdOfUid;
+      for (const TDecided& D : *Decided) {
+        int64_t ModSeq = D.FolderModSeq;
+        if (const auto It = FSentModSeq.find(SentKey(FolderId, std::to_string(D.Uid)));
+            ModSeq > 0 && It != FSentModSeq.end() && It->second > ModSeq) {
+          ModSeq = It->second;
+          MailDB->SetPendingRefused(D.Id, Flag, Value, false, ModSeq);
         }
-        FolderId = M.FolderID;
+        Since[D.Uid] = ModSeq;
+        IdOfUid[D.Uid] = D.Id;
       }
-    auto Group = std::make_shared<TServerOpGroup>(std::move(G));
-    QPointer<TMainForm> Self(this);
-    auto OnDone = [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
-                                                                      const TImapOpThread* Ran) {
-      if (!Flag.empty() && O != ooUnreached && MailDB) {
-        const std::set<int32_t> Changed =
-            SettleFlags(Group->MsgIds, IdOfUid, Flag, Value, Ran ? Ran->Modified() : std::vector<uint32_t>());
+      QPointer<TMainForm> Self(this);
+      auto OnDone = [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
+                                                                        const TImapOpThread* Ran) {
+        std::set<int32_t> Changed;
+        if (O != ooUnreached && MailDB)
+          Changed = SettleFlags(Group->MsgIds, IdOfUid, Flag, Value, Ran ? Ran->Modified() : std::vector<uint32_t>());
         if (Self && Ran) {
           // Kept for the messages changed lately; past that a change is decided at its folder's.
           if (Self->FSentModSeq.size() > 10000) Self->FSentModSeq.clear();
@@ -432,11 +451,35 @@ void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Targ
         // Changed elsewhere since: a folder run reads the server's flags and sends the change
         // once more where it still applies.
         if (Self && !Changed.empty()) Self->StartFolderSync(FolderId, true);
-      }
-      if (Done) Done(*Group, O, Error);
-    };
-    StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr, OnDone, Since);
+        if (Done) Done(*Group, O, Error);
+        if (Self) Self->NextFlagOp(FolderId);
+      };
+      StartImapOp(Acc, Group->Folder, Group->Uids, Op, Group->Target, nullptr, OnDone, Since);
+    });
   }
+}
+
+void TMainForm::StartFlagOp(int32_t FolderId, std::function<void()> Start) {
+  if (FFlagBusy.count(FolderId)) {
+    FFlagQueue[FolderId].push_back(std::move(Start));
+    return;
+  }
+  FFlagBusy.insert(FolderId);
+  Start();
+}
+
+// The next waiting flag operation of the folder; none once the window closes (their changes stay
+// pending for the next synchronisation).
+void TMainForm::NextFlagOp(int32_t FolderId) {
+  auto Q = FFlagQueue.find(FolderId);
+  if (FClosingDown || Q == FFlagQueue.end() || Q->second.empty()) {
+    FFlagBusy.erase(FolderId);
+    if (Q != FFlagQueue.end() && Q->second.empty()) FFlagQueue.erase(Q);
+    return;
+  }
+  std::function<void()> Start = std::move(Q->second.front());
+  Q->second.pop_front();
+  Start();
 }
 
 // A move the server did not make: the messages go back where they were, with their UIDs, so the
