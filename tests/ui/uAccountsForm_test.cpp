@@ -487,3 +487,19 @@ TEST_F(AccountsFormTest, OAuthPagePictures) {
   }
   CurLangIdx = LANG_NL;
 }
+
+// What a screen reader reads for a row follows the account's name once it is saved (it once kept
+// "Nieuw account").
+TEST_F(AccountsFormTest, TheListRowReadsTheSavedName) {
+  OpenWithNewAccount();
+  Type("FEdName", "Werk");
+  Type("FEdEmail", "jan@voorbeeld.nl");
+  EXPECT_TRUE(SaveAnswering().isEmpty());
+  auto* List = Get<QListWidget>("FList");
+  EXPECT_EQ(List->item(0)->text().toStdString(), "Werk");
+  Form->AddClick();
+  Type("FEdName", "");
+  Type("FEdEmail", "an@voorbeeld.nl");
+  EXPECT_TRUE(SaveAnswering().isEmpty());
+  EXPECT_EQ(List->item(1)->text().toStdString(), "an@voorbeeld.nl") << "without a name: the address";
+}

@@ -363,6 +363,30 @@ TEST(MessageActionsWindow, TheSearchShowsWhatItFoundAndGivesTheFolderBack) {
   EXPECT_EQ(W.Title(), "Postvak IN");
 }
 
+// The arrow of the toolbar's move button opens the folders to move to, by pointer and by Alt+Down
+// (the menu fills itself as it opens, and an empty menu once kept it shut).
+TEST(MessageActionsWindow, TheMoveButtonsArrowOpensTheFolders) {
+  CurLangIdx = LANG_NL;
+  TLocalMail Mail;
+  TLocalWindow W;
+  W.Select(0);
+  auto* Move = W.F.findChild<TFlatButton*>("FBtnMove");
+  auto* Menu = W.F.findChild<QMenu*>("FMoveMenu");
+  for (bool ByKey : {false, true}) {
+    if (ByKey) {
+      Move->setFocus();
+      QTest::keyClick(Move, Qt::Key_Down, Qt::AltModifier);
+    } else {
+      QTest::mouseClick(Move, Qt::LeftButton, {}, QPoint(Move->width() - 4, Move->height() / 2));
+    }
+    ASSERT_TRUE(ProcessUntil([&] { return Menu->isVisible(); }, 2000)) << (ByKey ? "Alt+Down" : "the arrow");
+    QStringList Names;
+    for (QAction* A : Menu->actions()) Names << A->text();
+    EXPECT_TRUE(Names.join("|").contains("Werk")) << Names.join("|").toStdString();
+    Menu->hide();
+  }
+}
+
 // Mail of a POP3 account: the trash keeps its identity, Shift+Delete asks and deletes, labels and
 // flags change only the store, a move goes to the folder chosen.
 TEST(MessageActionsWindow, LocalMailGoesToTheTrashWithItsIdentityAndIsDeletedAfterTheQuestion) {

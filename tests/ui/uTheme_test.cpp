@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QBoxLayout>
@@ -632,6 +633,20 @@ TEST(MenuPainter, ThemedMenuShowsThePaintersItems) {
   EXPECT_EQ(File->style(), Menu.style());
   const QImage Strip = Bar.grab().toImage();
   EXPECT_EQ(Strip.pixelColor(Strip.width() - 5, Strip.height() / 2), Q(Settings->Colors.Toolbar));
+}
+
+// A window made of a plain widget (the composer) is announced as a window, its panes as panes;
+// dialogs keep their own role.
+TEST(Accessibility, APlainWidgetWindowIsAWindow) {
+  QWidget Window;
+  auto* Row = new QHBoxLayout(&Window);
+  auto* Pane = new QWidget(&Window);
+  Row->addWidget(Pane);
+  NewButton(Row, "Verzenden", "➤", fbAccent, nullptr);
+  QDialog Dialog;
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&Window)->role(), QAccessible::Window);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Pane)->role(), QAccessible::Client);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&Dialog)->role(), QAccessible::Dialog);
 }
 
 TEST(Accessibility, ControlsNameTheirCaptionOrHintAndTheirRole) {

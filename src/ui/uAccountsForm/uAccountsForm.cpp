@@ -443,7 +443,7 @@ void TAccountsForm::FillList() {
   FList->clear();
   for (size_t I = 0; I < FAccs.size(); ++I) {
     auto* Item = new QListWidgetItem(FList);
-    Item->setText(Q(FAccs[I].Name.empty() ? FAccs[I].Email : FAccs[I].Name));  // for screen readers
+    Item->setText(Q(RowText(FAccs[I])));  // for screen readers
   }
   if (FCur >= 0 && FCur < (int)FAccs.size()) FList->setCurrentRow(FCur);
   FLoading = false;

@@ -83,6 +83,7 @@ private:
   void FitSigPreview();
 
   void FillList();
+  static std::string RowText(const TAccount& A) { return A.Name.empty() ? A.Email : A.Name; }
   void LoadCurrent();
   void StoreCurrent();
   void ShowTab(int I);

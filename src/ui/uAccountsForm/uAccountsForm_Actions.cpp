@@ -118,6 +118,7 @@ void TAccountsForm::StoreCurrent() {
   FEdInPort->SetText(std::to_string(A.InPort));
   FEdSmtpPort->SetText(std::to_string(A.SmtpPort));
   FLoading = false;
+  if (QListWidgetItem* Row = FList->item(FCur)) Row->setText(Q(RowText(A)));  // what a screen reader reads
   FList->viewport()->update();
 }
 

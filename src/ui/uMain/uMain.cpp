@@ -44,13 +44,17 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   RefreshAccounts();
   RefreshTree();
   if (Settings && Settings->LastFolderID != 0) SelectFolder(Settings->LastFolderID);
-  if (FCurFolder == 0) {
-    if (Settings && Settings->ShowUnifiedInbox && !FAccounts.empty())
-      SelectFolder(SMART_ALL_INBOX);
-    else if (!FAccounts.empty() && MailDB)
-      SelectFolder(MailDB->FolderByKind(FAccounts.front().ID, fkInbox));
-  }
+  SelectStartFolder();
   RestoreWindowState();
+}
+
+// Without a folder to show (no account yet, or its folders not fetched yet): the inboxes.
+void TMainForm::SelectStartFolder() {
+  if (FCurFolder != 0 || FAccounts.empty()) return;
+  if (Settings && Settings->ShowUnifiedInbox)
+    SelectFolder(SMART_ALL_INBOX);
+  else if (MailDB)
+    if (const int32_t Inbox = MailDB->FolderByKind(FAccounts.front().ID, fkInbox); Inbox != 0) SelectFolder(Inbox);
 }
 
 TMainForm::~TMainForm() {

@@ -340,6 +340,7 @@ private:
   QMenu* FSyncMenu = nullptr;
   TAccountArray FAccounts;
   TTreeInput FTreeInput;  // what the tree shows now, as last read from the store
+  void SelectStartFolder();
   int32_t FCurFolder = 0;
   TFolderKind FCurFolderKind = fkInbox;
   TListFilter FFilter = lfAll;

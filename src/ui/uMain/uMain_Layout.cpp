@@ -219,6 +219,7 @@ void TMainForm::BuildToolbar() {
   Command(mcMove)->setMenu(FMoveMenu);
   FBtnLabel = R.AddAction(Command(mcLabel));
   FBtnMove = R.AddAction(Command(mcMove));
+  FBtnMove->OnDropDown = [this](QObject*) { FillMoveMenu(); };  // its arrow opens only a menu with entries
   R.AddOverflow();
   R.AddStretch();
 

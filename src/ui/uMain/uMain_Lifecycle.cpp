@@ -108,6 +108,7 @@ void TMainForm::ActAccounts() {
   if (!ShowAccounts(false)) return;
   RefreshAccounts();
   RefreshTree();
+  SelectStartFolder();
   RefreshList(true);
 }
 
@@ -115,6 +116,7 @@ void TMainForm::ActAddAccount() {
   if (!ShowAccounts(true)) return;
   RefreshAccounts();
   RefreshTree();
+  SelectStartFolder();
   ActSync();
 }
 

@@ -512,7 +512,10 @@ void TMainForm::BuildSyncControl() {
     return FAccounts;
   };
   H.FolderNodeCount = [this] { return FolderNodeCount(); };
-  H.RefreshTree = [this] { RefreshTree(); };
+  H.RefreshTree = [this] {
+    RefreshTree();
+    SelectStartFolder();  // the first sync of a new account brings its inbox
+  };
   H.UpdateCounts = [this] { UpdateCounts(); };
   H.RefreshList = [this](bool Keep) { RefreshList(Keep); };
   H.SetStatus = [this](const std::string& Text, int Progress) { FListCtl->SetStatus(Text, Progress); };

@@ -2,6 +2,8 @@
 // a role, the caption (or hint) as name, Down and Checked as states, and a press action.
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDialog>
+#include <QMainWindow>
 
 #include "uTheme.h"
 #include "uTheme_Internal.h"
@@ -78,10 +80,23 @@ public:
   }
 };
 
+// A window built on a plain QWidget (the composer, the viewer) is a window to a screen reader too;
+// Qt calls it a client area ("filler"), so it was never announced as one.
+class TWindowAccessible : public QAccessibleWidget {
+public:
+  explicit TWindowAccessible(QWidget* W) : QAccessibleWidget(W, QAccessible::Window) {}
+  QAccessible::Role role() const override { return widget()->isWindow() ? QAccessible::Window : QAccessible::Client; }
+};
+
+bool IsPlainWindow(const QWidget* W) {
+  return W->windowType() == Qt::Window && !qobject_cast<const QMainWindow*>(W) && !qobject_cast<const QDialog*>(W);
+}
+
 QAccessibleInterface* KitFactory(const QString&, QObject* O) {
   if (auto* B = qobject_cast<TFlatButton*>(O)) return new TButtonAccessible(B);
   if (auto* S = qobject_cast<TToggleSwitch*>(O)) return new TSwitchAccessible(S);
   if (auto* I = qobject_cast<TInputBox*>(O)) return new QAccessibleWidget(I, QAccessible::Grouping);
+  if (auto* W = qobject_cast<QWidget*>(O); W && IsPlainWindow(W)) return new TWindowAccessible(W);
   return nullptr;
 }
 
