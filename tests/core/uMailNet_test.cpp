@@ -178,6 +178,14 @@ TEST(MailNetText, ResynchronisationAnswersNameModSeqVanishedAndChangedFlags) {
   const TSearchAnswer A = ParseSearchAnswer({"* SEARCH 1 4 5", "* VANISHED 2:3", "T2 OK"}, 5, 100);
   EXPECT_EQ(A.Count, 3);
   EXPECT_TRUE(A.Complete);
+  // A conditional STORE: what the server left alone, and the mod-sequences of what it changed.
+  EXPECT_EQ(ParseModifiedCode("T3 OK [MODIFIED 7,9:10] Conditional store failed"), (TUidRanges{{7, 7}, {9, 10}}));
+  EXPECT_EQ(ParseModifiedCode("T3 NO [MODIFIED 2] Some messages were modified"), (TUidRanges{{2, 2}}));
+  EXPECT_TRUE(ParseModifiedCode("T3 OK Store completed").empty());
+  EXPECT_TRUE(ParseModifiedCode("T3 OK [MODIFIED x] odd").empty());
+  EXPECT_EQ(ParseModSeqAnswer({"* 1 FETCH (UID 4 MODSEQ (12))", "* 2 FETCH (MODSEQ (9000000001) UID 5)",
+                               "* 3 FETCH (UID 6 FLAGS (\\Seen))", "T3 OK"}),
+            (std::vector<std::pair<uint32_t, int64_t>>{{4, 12}, {5, 9000000001}}));
 }
 
 TEST(MailNetText, SyncLogStartsAfreshPastTwoMebibytes) {

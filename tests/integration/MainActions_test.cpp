@@ -224,6 +224,51 @@ TEST_F(MainActionsTest, AMessageReadInTheWindowStaysReadAndIsSeenOnTheServer) {
   EXPECT_EQ(StoreView(Inbox), "Drie=;Een=\\Seen;Twee=\\Seen");
 }
 
+// A message another client flagged after the last run is read here: the read is not sent over that
+// change; a folder run shows it and then sends the read. A second change of a message whose first
+// went from here is decided at what the server answered then, so it goes at once.
+TEST_F(MainActionsTest, AReadAfterAChangeElsewhereKeepsBothAndOneAfterOurOwnGoesAtOnce) {
+  SeedNewInbox("act9", {TestMessage("Eigen", "h1@tovan.test", DaysAgo(2)), TestMessage("Gedeeld", "h2@tovan.test", DaysAgo(1))});
+  const TAccount A = Account("act9");
+  Settings->PushMail = false;  // runs only where this test asks for them
+  OpenWindow();
+  Sync();
+  ASSERT_EQ(L().Model().Count(), 2);
+  const int32_t Inbox = DB->FolderByKind(A.ID, fkInbox);
+  {
+    auto C = Peer("act9");
+    ASSERT_TRUE(C->SelectFolder("INBOX"));
+    std::vector<std::string> Uids;
+    ASSERT_TRUE(C->UIDSearchAll(Uids));
+    ASSERT_EQ(Uids.size(), 2u);
+    ASSERT_TRUE(C->UIDStore(Uids[1], "+FLAGS.SILENT (\\Flagged)"));  // "Gedeeld", the newer
+    C->Logout();
+  }
+  auto Click = [&](const std::string& Subject) {
+    const int Row = RowOfSubject(Subject);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      List->visualRect(List->model()->index(Row, 0)).center());
+    ASSERT_TRUE(RunUntil([&] { return !L().Model().IsUnread(RowOfSubject(Subject)); }, 3000)) << Subject;
+  };
+  auto Pending = [&] { return DB->Scalar("SELECT COUNT(*) FROM pending_flags", {}, -1); };
+  Click("Gedeeld");
+  WaitForServerWork();
+  ASSERT_TRUE(RunUntil([&] { return !F->SyncRunning() && Pending() == 0; }, 30000));
+  EXPECT_EQ(ServerView("act9"), "Eigen=;Gedeeld=\\Flagged \\Seen");
+  // Without CONDSTORE the read went as it was and the flag shows with the next run.
+  if (S["TOVAN_IMAP_EXTENSIONS"] == "off") Sync();
+  EXPECT_EQ(StoreView(Inbox), "Eigen=;Gedeeld=\\Flagged \\Seen") << "the other client's flag shows";
+
+  Click("Eigen");
+  WaitForServerWork();
+  SelectSubject("Eigen");
+  F->Command(mcToggleFlag)->trigger();
+  WaitForServerWork();
+  EXPECT_EQ(Pending(), 0) << "not refused over its own read";
+  EXPECT_FALSE(F->SyncRunning());
+  EXPECT_EQ(ServerView("act9"), "Eigen=\\Flagged \\Seen;Gedeeld=\\Flagged \\Seen");
+}
+
 // Flag, label, move, delete to the trash and for good, through the window's commands and menus.
 TEST_F(MainActionsTest, FlagLabelMoveAndDeleteAreOnTheServerAndTheStoreFollowsIt) {
   SeedNewInbox("act2", {TestMessage("Vlag", "b1@tovan.test", DaysAgo(5)), TestMessage("Label", "b2@tovan.test", DaysAgo(4)),

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <set>
 
+#include "TrackedWatcher.h"
 #include "TransportSupport.h"
 #include "uMain.h"
 #include <QTextBrowser>
@@ -19,6 +21,7 @@
 #include "platform/webview/WebView.h"
 #include "uMailView.h"
 #include "uMain_List.h"
+#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uSettings.h"
 
@@ -232,6 +235,94 @@ TEST_F(MainSyncTest, F5StartsTheSyncFromEveryPlaceInTheWindow) {
   ASSERT_NE(Body, nullptr);
   PressF5In(Body, "reading pane");
   EXPECT_EQ(List->Controller->Model().Count(), 2);
+  Settings = nullptr;
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// With push on, the folder shown beside the Inbox is watched too: mail another client puts there
+// arrives with no check timer, the watch follows the folder selection, and nothing watches a folder
+// no longer shown or anything once push is off.
+TEST_F(MainSyncTest, TheFolderShownIsWatchedAndMailPutThereArrivesWithoutTheCheckTimer) {
+  if (S["TOVAN_IMAP_EXTENSIONS"] == "off") GTEST_SKIP() << "the fixture's Dovecot offers no IDLE in this mode";
+  ASSERT_TRUE(StartBus());
+  auto C = Login("view1");
+  for (const char* Box : {"Lists", "Projects"}) {
+    ASSERT_EQ(C->Command(std::string("CREATE ") + Box), "OK");
+    ASSERT_TRUE(C->AppendEx(Box, "", "", {TestMessage(std::string("Eerste in ") + Box, Box + std::string("@v.test"), DaysAgo(1))}));
+  }
+  TAppSettings Prefs;
+  Settings = &Prefs;
+  Settings->CheckIntervalMin = 0;
+  Settings->NotifyNewMail = false;
+  Settings->PushMail = true;
+  TAccount A = Account("view1");
+
+  std::set<TTrackedWatcher*> Made;  // the watchers the control has not freed yet; outlives the window
+  auto F = std::make_unique<TMainForm>();
+  F->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
+  auto* Ctl = F->findChild<TSyncControl*>();
+  ASSERT_NE(Ctl, nullptr);
+  Ctl->NewWatcher = [&](const TAccount& Acc, const std::string& Path) { return new TTrackedWatcher(Acc, Path, 20, Made); };
+  auto Viewed = [&] { return WatchedBesideInbox(Made); };
+  auto Idling = [&](const std::string& Path) {
+    return RunUntil([&] {
+      for (TTrackedWatcher* T : Made)
+        if (T->Path() == Path && !T->Terminated() && T->Idling()) return true;
+      return false;
+    }, 10000);
+  };
+  auto Arrived = [&](int32_t Folder, int N, int Ms) {
+    return RunUntil([&] { return Count("folder_id=:p0", {Folder}) == N && !Ctl->Running(); }, Ms);
+  };
+  auto* SyncBtn = F->findChild<TFlatButton*>("FBtnSync");
+  SyncBtn->click();
+  ASSERT_TRUE(RunUntil([&] { return SyncBtn->isEnabled(); }, 30000));
+  auto FolderOf = [&](const char* Path) {
+    return int32_t(DB->Scalar("SELECT id FROM folders WHERE account_id=:p0 AND path=:p1", {A.ID, Path}, 0));
+  };
+  const int32_t Lists = FolderOf("Lists"), Projects = FolderOf("Projects"), Inbox = FolderOf("INBOX");
+  ASSERT_TRUE(Lists > 0 && Projects > 0 && Inbox > 0);
+  ASSERT_TRUE(Idling("INBOX"));
+  using TPaths = std::vector<std::string>;
+
+  F->SelectFolder(Lists);
+  EXPECT_EQ(Ctl->ViewWatchedFolder(), Lists);
+  EXPECT_EQ(Viewed(), TPaths{"Lists"});
+  ASSERT_TRUE(Arrived(Lists, 1, 10000)) << "the folder run of the selection";
+  ASSERT_TRUE(Idling("Lists"));
+  QElapsedTimer Took;
+  Took.start();
+  ASSERT_TRUE(C->AppendEx("Lists", "", "", {TestMessage("Tweede in Lists", "l2@v.test", DaysAgo(0))}));
+  EXPECT_TRUE(Arrived(Lists, 2, 10000)) << "mail put into the folder shown arrives by push";
+  std::printf("mail appended into the folder shown was in the store after %lld ms\n", (long long)Took.elapsed());
+  EXPECT_FALSE(F->findChild<QTimer*>("FCheckTimer")->isActive()) << "no check timer runs";
+
+  // Another folder moves the watch; mail put into the one left waits for a check.
+  F->SelectFolder(Projects);
+  EXPECT_EQ(Ctl->ViewWatchedFolder(), Projects);
+  EXPECT_EQ(Viewed(), TPaths{"Projects"}) << "one extra connection at most";
+  ASSERT_TRUE(Arrived(Projects, 1, 10000));
+  ASSERT_TRUE(Idling("Projects"));
+  ASSERT_TRUE(C->AppendEx("Lists", "", "", {TestMessage("Derde in Lists", "l3@v.test", DaysAgo(0))}));
+  ASSERT_TRUE(C->AppendEx("Projects", "", "", {TestMessage("Tweede in Projects", "p2@v.test", DaysAgo(0))}));
+  EXPECT_TRUE(Arrived(Projects, 2, 10000));
+  QTest::qWait(500);
+  EXPECT_EQ(Count("folder_id=:p0", {Lists}), 2) << "the folder left is not watched";
+
+  // The Inbox needs no second watch; push off ends every watch.
+  F->SelectFolder(Inbox);
+  EXPECT_EQ(Ctl->ViewWatchedFolder(), 0);
+  EXPECT_EQ(Viewed(), TPaths{});
+  F->SelectFolder(Projects);
+  EXPECT_EQ(Viewed(), TPaths{"Projects"});
+  Settings->PushMail = false;
+  Ctl->PushSettingsChanged();
+  EXPECT_EQ(Ctl->ViewWatchedFolder(), 0);
+  EXPECT_EQ(Ctl->PushWatchers(), 0u);
+  EXPECT_TRUE(std::all_of(Made.begin(), Made.end(), [](TTrackedWatcher* T) { return T->Terminated(); }));
+  C->Logout();
+  F.reset();  // the window ends while its settings are there
   Settings = nullptr;
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

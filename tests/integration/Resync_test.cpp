@@ -164,3 +164,82 @@ TEST_F(Resync, RebuiltFolderStillRekeysByMessageIdWithAModSeqKept) {
   EXPECT_EQ(Count("subject='rb 2'"), 0);
   EXPECT_EQ(Count("folder_id=:p0 AND is_flagged=1", {Box}), 2) << "the rebuilt folder's flags are read in full";
 }
+
+// Flag changes decided here before another client changed the same messages: the upload leaves
+// those messages as the other client made them; the next run shows the other client's change and
+// sends the local one once more only where the server does not hold it yet.
+TEST_F(Resync, AFlagChangeIsNotSentOverAChangeMadeElsewhereAfterItWasDecided) {
+  SeedNewInbox("cond1", Messages(1, 4, "cs"));
+  TAccount A = Account("cond1");
+  ASSERT_TRUE(RunSync({A}, 0, true).Errors.empty());
+  const int32_t Folder = Inbox(A);
+  const int64_t Since = KnownFolderModSeq(Folder);
+  EXPECT_EQ(Since > 0, Extensions());
+  auto C = Login("cond1");
+  const auto Uids = ServerUids(*C);
+  ASSERT_EQ(Uids.size(), 4u);
+  auto IdOf = [&](const std::string& Uid) {
+    return static_cast<int32_t>(DB->Scalar("SELECT id FROM messages WHERE folder_id=:p0 AND uid=:p1", {Folder, Uid}, 0));
+  };
+  auto ServerFlags = [&](const std::string& Uid) {
+    std::vector<std::string> L;
+    EXPECT_TRUE(C->UIDFetchFlagsOf(Uid, L));
+    std::string F = L.empty() ? std::string() : L[0].substr(L[0].find('=') + 1);
+    return std::string(F.find("\\Seen") != std::string::npos ? "S" : "") + (F.find("\\Flagged") != std::string::npos ? "F" : "");
+  };
+  auto ModSeqOf = [&](const std::string& Uid) {
+    std::vector<std::string> F;
+    std::vector<std::pair<uint32_t, int64_t>> M;
+    EXPECT_TRUE(C->UIDFetchFlagsAndModSeqs(Uid, F, M));
+    return M.empty() ? int64_t(-1) : M[0].second;
+  };
+  // Each message is marked read here; meanwhile another client flags the first, reads the second
+  // and leaves the third alone.
+  for (int I : {0, 1, 2}) {
+    DB->UpdateFlagsByUID(Folder, Uids[I], true, false, false);
+    DB->SetPendingFlag(IdOf(Uids[I]), "\\Seen", true, Since);
+  }
+  ASSERT_TRUE(C->UIDStore(Uids[0], "+FLAGS.SILENT (\\Flagged)"));
+  ASSERT_TRUE(C->UIDStore(Uids[1], "+FLAGS.SILENT (\\Seen)"));
+  TImapOpThread T(A, "INBOX", Uids[0] + "," + Uids[1] + "," + Uids[2], opSetSeen, "", nullptr, 20);
+  for (int I : {0, 1, 2}) T.UnchangedSince[std::stoul(Uids[I])] = Since;
+  T.FreeOnTerminate = false;
+  ASSERT_TRUE(T.Start());
+  T.WaitFor();
+  EXPECT_EQ(T.Outcome(), ooDone) << T.Error();
+  if (Extensions()) {
+    EXPECT_EQ(T.Modified(), (std::vector<uint32_t>{uint32_t(std::stoul(Uids[0])), uint32_t(std::stoul(Uids[1]))}));
+    EXPECT_EQ(ServerFlags(Uids[0]), "F") << "the message changed elsewhere is left as the other client made it";
+  } else {
+    EXPECT_TRUE(T.Modified().empty()) << "no CONDSTORE: the change goes as it is";
+  }
+  EXPECT_EQ(ServerFlags(Uids[2]), "S");
+  // As the window does: the confirmed entry goes, the refused ones wait for the next run.
+  DB->ClearPendingFlag(IdOf(Uids[2]), "\\Seen", true);
+  for (uint32_t U : T.Modified()) DB->SetPendingRefused(IdOf(std::to_string(U)), "\\Seen", true, true, Since);
+  const int64_t SecondBefore = Extensions() ? ModSeqOf(Uids[1]) : -1;
+
+  // The fourth is flagged here with no connection (the run sends it) while another client reads it.
+  DB->UpdateFlagsByUID(Folder, Uids[3], false, true, false);
+  DB->SetPendingFlag(IdOf(Uids[3]), "\\Flagged", true, Since);
+  ASSERT_TRUE(C->UIDStore(Uids[3], "+FLAGS.SILENT (\\Seen)"));
+
+  auto R = RunSync({A}, 0, true);
+  EXPECT_TRUE(R.Errors.empty()) << R.Errors[0];
+  EXPECT_EQ(DB->Scalar("SELECT COUNT(*) FROM pending_flags", {}, -1), 0);
+  struct {
+    int I;
+    const char* Server;
+    int Read, Flagged;
+  } Want[] = {{0, "SF", 1, 1}, {1, "S", 1, 0}, {2, "S", 1, 0}, {3, "SF", 1, 1}};
+  for (const auto& W : Want) {
+    SCOPED_TRACE(W.I);
+    EXPECT_EQ(ServerFlags(Uids[W.I]), W.Server);
+    EXPECT_EQ(Count("uid=:p0 AND is_read=:p1 AND is_flagged=:p2", {Uids[W.I], W.Read, W.Flagged}), 1)
+        << "the store shows both changes: read=" << DB->Scalar("SELECT is_read FROM messages WHERE uid=:p0", {Uids[W.I]}, -1)
+        << " flagged=" << DB->Scalar("SELECT is_flagged FROM messages WHERE uid=:p0", {Uids[W.I]}, -1)
+        << " new=" << DB->Scalar("SELECT is_new FROM messages WHERE uid=:p0", {Uids[W.I]}, -1);
+  }
+  if (Extensions()) EXPECT_EQ(ModSeqOf(Uids[1]), SecondBefore) << "nothing was sent where the server agreed";
+  C->Logout();
+}

@@ -5,7 +5,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <set>
 
+#include "TrackedWatcher.h"
 #include "UiTestSupport.h"
 #include "uMain_Sync.h"
 #include "uTheme.h"
@@ -24,6 +26,15 @@ struct TFakeResult : ISyncResult {
   const std::vector<std::string>& Errors() const override { return Errs; }
 };
 
+// A run that brought one message ("Anna: Offerte") to the account.
+TFakeResult OneNewMessage(int32_t AccountId) {
+  TFakeResult R;
+  R.N = 1;
+  R.Summary = "Anna: Offerte";
+  R.PerAccount = {std::to_string(AccountId) + "=1"};
+  return R;
+}
+
 class SyncTest : public ::testing::Test {
 protected:
   TUiStore Store;
@@ -37,6 +48,7 @@ protected:
   std::vector<std::string> Status;
   std::vector<int32_t> Expanded;
   int Trees = 0, Counts = 0, Lists = 0, KeptLists = 0, Nodes = 0;
+  int32_t Cur = 0;  // the folder the window shows
 
   std::unique_ptr<QWidget> Win = std::make_unique<QWidget>();
   TFlatButton* Btn = nullptr;
@@ -65,7 +77,8 @@ protected:
     H.RefreshList = [this](bool Keep) { ++(Keep ? KeptLists : Lists); };
     H.SetStatus = [this](const std::string& T, int) { Status.push_back(T); };
     H.ExpandAccount = [this](int32_t Id) { Expanded.push_back(Id); };
-    H.CurFolder = [this] { return F1; };
+    Cur = F1;
+    H.CurFolder = [this] { return Cur; };
     S = std::make_unique<TSyncControl>(H);
     S->FBtnSync = Btn;
     S->FStatusRight = Right;
@@ -249,9 +262,11 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
     A.InHost = "127.0.0.1";
     A.InPort = Peer.Port();
   }
+  Cur = Inbox;  // the Inbox shown: no watcher beyond the Inboxes'
   std::vector<TIdleThread*> Made;
-  S->NewWatcher = [&](const TAccount& A) {
-    auto* T = new TIdleThread(A, "INBOX", 60);
+  S->NewWatcher = [&](const TAccount& A, const std::string& Path) {
+    EXPECT_EQ(Path, "INBOX");
+    auto* T = new TIdleThread(A, Path, 60);
     Made.push_back(T);
     return T;
   };
@@ -270,10 +285,7 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
   EXPECT_EQ(Runs.back().Mode, smFolder);
   EXPECT_EQ(Runs.back().Path, "INBOX");
   EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
-  TFakeResult R;
-  R.N = 1;
-  R.Summary = "Anna: Offerte";
-  R.PerAccount = {std::to_string(Accounts[0].ID) + "=1"};
+  const TFakeResult R = OneNewMessage(Accounts[0].ID);
   Finish(R);
   ASSERT_EQ(Balloons.size(), 1u);
   EXPECT_EQ(Balloons[0].second.toStdString(), "Anna: Offerte");
@@ -298,6 +310,110 @@ TEST_F(SyncTest, PushWatchesImapInboxesAfterTheFirstRunAndAChangeStartsAnAnnounc
   S->PushSettingsChanged();
   EXPECT_EQ(S->PushWatchers(), 0u);
   Settings->PushMail = true;
+}
+
+TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
+  TSilentPeer Peer;
+  for (TAccount& A : Accounts) {
+    A.InHost = "127.0.0.1";
+    A.InPort = Peer.Port();
+  }
+  std::set<TTrackedWatcher*> Live;  // the watchers wait on a silent peer
+  struct TStopFirst {  // the control frees its watchers before Live goes, however the test ends
+    std::unique_ptr<TSyncControl>& S;
+    ~TStopFirst() { S.reset(); }
+  } StopFirst{S};
+  S->NewWatcher = [&](const TAccount& A, const std::string& Path) { return new TTrackedWatcher(A, Path, 60, Live); };
+  auto Viewed = [&] { return WatchedBesideInbox(Live); };
+  using TPaths = std::vector<std::string>;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{}) << "push begins with the first full run";
+  S->ActSync();
+  Finish({});
+  EXPECT_EQ(S->PushWatchers(), 2u);
+  EXPECT_EQ(Viewed(), TPaths{"Projects"}) << "the folder shown when push begins";
+  EXPECT_EQ(S->ViewWatchedFolder(), F1);
+
+  const int32_t Sent = Folder(Accounts[0].ID, "Sent", fkSent);
+  struct {
+    const char* Name;
+    int32_t Folder;
+    TPaths Watched;
+  } Cases[] = {
+      {"the same folder again keeps its watcher", F1, {"Projects"}},
+      {"another folder moves it", F2, {"Lists"}},
+      {"a folder of the other account", F3, {"Family"}},
+      {"the sent folder", Sent, {"Sent"}},
+      {"the Inbox", Inbox, {}},
+      {"a local folder", Local, {}},
+      {"a POP3 Inbox", PopInbox, {}},
+      {"a folder of no account", 9999, {}},
+      {"all Inboxes", SMART_ALL_INBOX, {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const size_t Before = Live.size();
+    const int32_t Was = S->ViewWatchedFolder();
+    Cur = C.Folder;
+    S->FolderViewed();
+    EXPECT_EQ(Viewed(), C.Watched);
+    EXPECT_EQ(S->ViewWatchedFolder(), C.Watched.empty() ? 0 : C.Folder);
+    if (Was == C.Folder) EXPECT_EQ(Live.size(), Before) << "no new connection";
+    EXPECT_EQ(S->PushWatchers(), 2u) << "the Inbox watchers stay";
+  }
+
+  // A change there runs that folder; a burst during the run leaves one pending run, announced.
+  Settings->NotifyNewMail = true;
+  Cur = F2;
+  S->FolderViewed();
+  ASSERT_EQ(Viewed(), TPaths{"Lists"});
+  TTrackedWatcher* W = nullptr;
+  for (TTrackedWatcher* T : Live)
+    if (T->Path() == "Lists" && !T->Terminated()) W = T;
+  const size_t RunsBefore = Runs.size();
+  for (int I = 0; I < 3; ++I) W->OnChange(Accounts[0].ID, "Lists");
+  ASSERT_EQ(Runs.size(), RunsBefore + 1);
+  EXPECT_EQ(Runs.back().Mode, smFolder);
+  EXPECT_EQ(Runs.back().Path, "Lists");
+  EXPECT_EQ(Runs.back().AccountId, Accounts[0].ID);
+  EXPECT_EQ(S->FPendingFolder, F2);
+  const TFakeResult R = OneNewMessage(Accounts[0].ID);
+  Finish(R);
+  EXPECT_EQ(Balloons.size(), 1u);
+  QTest::qWaitFor([&] { return Runs.size() == RunsBefore + 2; }, 2000);
+  ASSERT_EQ(Runs.size(), RunsBefore + 2) << "the change during the run runs the folder again, though it just ran";
+  EXPECT_EQ(Runs.back().Path, "Lists");
+  Finish({});
+  QTest::qWait(20);
+  EXPECT_EQ(Runs.size(), RunsBefore + 2) << "the burst made one more run, no more";
+  W->OnState(false, "de server verbrak de verbinding");
+  EXPECT_NE(Status.back(), "⚠ Werk: directe meldingen onderbroken: de server verbrak de verbinding")
+      << "the Inbox watcher alone tells of an interruption";
+
+  // Push off stops it, on again brings it back, the account gone stops it, and so does the window.
+  Settings->PushMail = false;
+  S->PushSettingsChanged();
+  EXPECT_EQ(Viewed(), TPaths{});
+  Settings->PushMail = true;
+  S->PushSettingsChanged();
+  EXPECT_EQ(Viewed(), TPaths{"Lists"});
+  Accounts.erase(Accounts.begin());
+  S->ActSync();
+  Finish({});
+  EXPECT_EQ(Viewed(), TPaths{});
+  EXPECT_EQ(S->PushWatchers(), 1u);
+  Cur = F3;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{"Family"});
+  // The window closing stops it with the others; a folder shown after that starts none.
+  S->Stop();
+  EXPECT_EQ(Viewed(), TPaths{});
+  Cur = F2;
+  S->FolderViewed();
+  EXPECT_EQ(Viewed(), TPaths{});
+  Peer.Close();  // the watchers waiting for a greeting end at once
+  S.reset();
+  EXPECT_TRUE(Live.empty()) << "every watcher stopped and freed";
 }
 
 TEST(SyncText, NewMailLinesOnlyForMoreThanOneAccount) {

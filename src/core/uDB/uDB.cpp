@@ -246,7 +246,10 @@ void TMailDB::CreateSchema() {
   ExecDirect("DELETE FROM msg_search WHERE message_id NOT IN (SELECT id FROM messages)");
   ExecDirect(SchemaContacts);
   ExecDirect("CREATE TABLE IF NOT EXISTS pending_flags(message_id INTEGER NOT NULL, flag TEXT NOT NULL, "
-             "value INTEGER NOT NULL, PRIMARY KEY(message_id, flag))");
+             "value INTEGER NOT NULL, unchanged_since INTEGER NOT NULL DEFAULT 0, "
+             "refused INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(message_id, flag))");
+  ExecTolerant("ALTER TABLE pending_flags ADD COLUMN unchanged_since INTEGER NOT NULL DEFAULT 0");
+  ExecTolerant("ALTER TABLE pending_flags ADD COLUMN refused INTEGER NOT NULL DEFAULT 0");
   // The store's own bookkeeping (the text index's cursor) and the index itself, which a store from
   // before it builds in the background (BuildSearchIndex).
   ExecDirect("CREATE TABLE IF NOT EXISTS store_state(key TEXT PRIMARY KEY, value)");

@@ -322,7 +322,9 @@ public:
   // Flag changes made here wait for the server's confirmation: until it is cleared, the
   // synchronisation sends the change again and keeps the local value. Clear removes the entry
   // only while it still holds Value (a later opposite change stays pending).
-  void SetPendingFlag(int32_t ID, const std::string& Flag, bool Value);
+  void SetPendingFlag(int32_t ID, const std::string& Flag, bool Value, int64_t UnchangedSince = 0);
+  // The pending change (ID, Flag, Value) refused by the server, or again to be sent with UnchangedSince.
+  void SetPendingRefused(int32_t ID, const std::string& Flag, bool Value, bool Refused, int64_t UnchangedSince);
   void ClearPendingFlag(int32_t ID, const std::string& Flag, bool Value);
   // The pending changes of the folder's copies of server messages.
   TPendingFlags PendingFlags(int32_t FolderID);

@@ -331,8 +331,16 @@ void TMailDB::MarkFolderRead(int32_t FolderID) {
   Commit();
 }
 
-void TMailDB::SetPendingFlag(int32_t ID, const std::string& Flag, bool Value) {
-  Exec("INSERT OR REPLACE INTO pending_flags(message_id, flag, value) VALUES(:p0, :p1, :p2)", {ID, Flag, Value});
+void TMailDB::SetPendingFlag(int32_t ID, const std::string& Flag, bool Value, int64_t UnchangedSince) {
+  Exec("INSERT OR REPLACE INTO pending_flags(message_id, flag, value, unchanged_since, refused) VALUES(:p0, :p1, "
+       ":p2, :p3, 0)",
+       {ID, Flag, Value, UnchangedSince});
+  Commit();
+}
+
+void TMailDB::SetPendingRefused(int32_t ID, const std::string& Flag, bool Value, bool Refused, int64_t UnchangedSince) {
+  Exec("UPDATE pending_flags SET refused=:p3, unchanged_since=:p4 WHERE message_id=:p0 AND flag=:p1 AND value=:p2",
+       {ID, Flag, Value, Refused, UnchangedSince});
   Commit();
 }
 
@@ -343,11 +351,13 @@ void TMailDB::ClearPendingFlag(int32_t ID, const std::string& Flag, bool Value) 
 
 TPendingFlags TMailDB::PendingFlags(int32_t FolderID) {
   TPendingFlags Out;
-  for (auto Q = Open("SELECT p.message_id, m.uid, p.flag, p.value FROM pending_flags p JOIN messages m ON m.id=p.message_id "
+  for (auto Q = Open("SELECT p.message_id, m.uid, p.flag, p.value, p.unchanged_since, p.refused "
+                     "FROM pending_flags p JOIN messages m ON m.id=p.message_id "
                      "WHERE m.folder_id=:p0 AND m.uid<>'' AND m.uid NOT LIKE 'L%' ORDER BY p.message_id, p.flag",
                      {FolderID});
        !Q->Eof(); Q->Next())
-    Out.push_back({static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1), Q->AsText(2), Q->AsInt(3) != 0});
+    Out.push_back({static_cast<int32_t>(Q->AsInt(0)), Q->AsText(1), Q->AsText(2), Q->AsInt(3) != 0, Q->AsInt(4),
+                   Q->AsInt(5) != 0});
   return Out;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -85,6 +86,10 @@ bool InUidRanges(const TUidRanges& R, uint32_t Uid);
 uint64_t UidRangesCount(const TUidRanges& R);
 // The [HIGHESTMODSEQ n] of a SELECT answer; -1 without one or with [NOMODSEQ].
 int64_t ParseHighestModSeq(const std::vector<std::string>& Answer);
+// The UIDs of a conditional STORE's "[MODIFIED set]" in its tagged line; empty without one.
+TUidRanges ParseModifiedCode(const std::string& TaggedLine);
+// (uid, mod-sequence) of every FETCH response of the answer that names both.
+std::vector<std::pair<uint32_t, int64_t>> ParseModSeqAnswer(const std::vector<std::string>& Answer);
 // The UIDs of every "* VANISHED" response of an answer, with or without (EARLIER); false when
 // one of them cannot be read (then nothing may be taken as gone).
 bool ParseVanishedAnswer(const std::vector<std::string>& Answer, TUidRanges& Out);
@@ -136,6 +141,14 @@ public:
   std::vector<std::string> SelectedChanges;  // "uid=flags" changed since KnownModSeq
   // UIDs is a sequence set; anything else is refused without a command.
   bool UIDStore(const std::string& UIDs, const std::string& What);
+  // The same, with (UNCHANGEDSINCE ModSeq) where the server has CONDSTORE and ModSeq > 0: the
+  // messages changed there after ModSeq are left as they are and named in Modified. ModSeqs, when
+  // given, gets the new mod-sequence of each message the server changed and named.
+  bool UIDStoreUnchangedSince(const std::string& UIDs, int64_t ModSeq, const std::string& What, TUidRanges& Modified,
+                              std::vector<std::pair<uint32_t, int64_t>>* ModSeqs = nullptr);
+  // "uid=flags" and (uid, mod-sequence) of the messages of UidSet; the mod-sequences only with CONDSTORE.
+  bool UIDFetchFlagsAndModSeqs(const std::string& UidSet, std::vector<std::string>& Flags,
+                               std::vector<std::pair<uint32_t, int64_t>>& ModSeqs);
   bool UIDCopy(const std::string& UIDs, const std::string& Folder);
   bool Expunge();
   bool AppendEx(const std::string& Folder, const std::string& Flags, const std::string& Date,
@@ -315,8 +328,11 @@ private:
   void DoSaveModSeq();     // FFolderModSeq, once the folder is done
   void DoRemoveGone();
   void DoApplyFlags();
-  // Flag changes made here and not yet confirmed go to the server before its flags are read.
-  void PushPendingFlags(TTovanImap& Imap);
+  // Flag changes made here and not yet confirmed go to the server before its flags are read: those
+  // it refused get the server's flags read first, then go once more (SendLocalFlags).
+  void SendLocalFlags(TTovanImap& Imap);
+  void ResolveRefusedFlags(TTovanImap& Imap);
+  bool PushPendingFlags(TTovanImap& Imap);  // true when the server refused some (changed elsewhere)
   void DoAdopt(const TMsgFull& M);
   // Fetched, when given, is M's fetched message, its insert prepared on a worker thread.
   void DoStore(const TMsgFull& M, std::string Raw, TFetchedMsg* Fetched = nullptr);
@@ -342,6 +358,7 @@ private:
   std::vector<std::string> FFlags;
   std::vector<std::string> FGone;
   TPendingFlags FPendingFlags;  // of the folder: those the server has not confirmed stay after the push
+  TPendingFlags FConfirmedFlags;  // confirmed by this run's push
   TMsgFull FMsg;
   std::string FRaw;
   int32_t FNewCount = 0;
@@ -371,6 +388,9 @@ private:
 // Appends "yyyy-mm-dd hh:nn:ss | Text" to sync.log in the configuration folder, starting the
 // file afresh past 2 MiB. Failures are ignored: the log is a diagnostic aid only.
 void SyncLog(const std::string& Text);
+// The folder's mod-sequence as its last whole run left it (0: none known): a flag change decided
+// now is sent with UNCHANGEDSINCE it, so a change made elsewhere since is not overwritten.
+int64_t KnownFolderModSeq(int32_t FolderId);
 // The same for several lines at once, with one check of the file.
 void SyncLogLines(const std::vector<std::string>& Lines);
 
@@ -404,6 +424,7 @@ public:
   bool Unsupported() const { return FUnsupported; }
   int32_t Attempts() const { return FAttempts; }  // connections tried
   int32_t Changes() const { return FChanges; }    // OnChange calls
+  bool Idling() const { return FIdling; }         // the server accepted IDLE and it goes on
   // Execute has ended: WaitFor returns at once. Once terminated the watcher hands nothing more
   // to the user-interface thread, and ends within about a second unless a connection is being
   // made (bounded by the time-out).
@@ -424,7 +445,7 @@ private:
   int32_t FTimeout;
   std::atomic<bool> FUnsupported{false};
   std::atomic<int32_t> FAttempts{0}, FChanges{0};
-  std::atomic<bool> FDone{false};
+  std::atomic<bool> FDone{false}, FIdling{false};
   bool FWorked = false;
   std::optional<bool> FReportedUp;
   std::string FWhy;
@@ -487,12 +508,22 @@ public:
   TOpOutcome Outcome() const { return FOutcome; }
   TStatusEvent OnStatus;
   TWorkerNotifyEvent OnDone;
+  // For a flag operation: UID -> the mod-sequence its change was decided at; those UIDs go with
+  // UNCHANGEDSINCE it, and the ones the server left alone because they changed there since are
+  // in Modified() (the operation is still done for the others).
+  std::map<uint32_t, int64_t> UnchangedSince;
+  const std::vector<uint32_t>& Modified() const { return FModified; }
+  // (uid, mod-sequence) the server gave the messages it changed.
+  const std::vector<std::pair<uint32_t, int64_t>>& ModSeqs() const { return FModSeqs; }
 
 protected:
   void Execute() override;
 
 private:
   void Run(TTovanImap& Imap);
+  void StoreFlag(TTovanImap& Imap, const std::string& Item);
+  std::vector<uint32_t> FModified;
+  std::vector<std::pair<uint32_t, int64_t>> FModSeqs;
 
   TAccount FAcc;
   std::string FFolder;

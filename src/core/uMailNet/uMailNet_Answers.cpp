@@ -322,6 +322,27 @@ int64_t ParseHighestModSeq(const std::vector<std::string>& R) {
   return None ? -1 : Mod;
 }
 
+TUidRanges ParseModifiedCode(const std::string& TaggedLine) {
+  TUidRanges Out;
+  const size_t P = FindNoCase(TaggedLine, "[MODIFIED ");
+  if (P == std::string::npos) return Out;
+  const size_t E = TaggedLine.find(']', P);
+  if (E == std::string::npos || !ParseUidRanges(Trim(TaggedLine.substr(P + 10, E - P - 10)), Out)) Out.clear();
+  return Out;
+}
+
+std::vector<std::pair<uint32_t, int64_t>> ParseModSeqAnswer(const std::vector<std::string>& R) {
+  std::vector<std::pair<uint32_t, int64_t>> Out;
+  ForEachLine(R, [&](const std::string& L) {
+    if (!StartsNoCase(L, "* ") || FindNoCase(L, " FETCH (") == std::string::npos) return;
+    const size_t P = FindNoCase(L, "UID ");
+    const int64_t Mod = NumberAfter(L, "MODSEQ (", 0);
+    if (P == std::string::npos || Mod < 0) return;
+    if (uint32_t U = UidAt(L, P + 4)) Out.emplace_back(U, Mod);
+  });
+  return Out;
+}
+
 bool ParseVanishedAnswer(const std::vector<std::string>& R, TUidRanges& Out) {
   Out.clear();
   bool Ok = true;

@@ -78,6 +78,10 @@ void TIdleThread::Execute() {
 }
 
 TIdleThread::TEnd TIdleThread::Watch(TTovanImap& Imap) {
+  struct TIdlingUntilEnd {
+    std::atomic<bool>& I;
+    ~TIdlingUntilEnd() { I = false; }
+  } Idling{FIdling};
   TTlsSocket& Sock = Imap.Sock();
   bool Changed = false;
   TClock::time_point FirstChange{}, LastChange{};
@@ -102,6 +106,7 @@ TIdleThread::TEnd TIdleThread::Watch(TTovanImap& Imap) {
       if (IsChange(Line)) Mark(TClock::now());
     }
     FWorked = true;
+    FIdling = true;
     Report(true, {});
     const TClock::time_point Began = TClock::now();
     TClock::time_point Heard = Began;

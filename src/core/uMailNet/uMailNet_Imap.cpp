@@ -342,6 +342,36 @@ bool TTovanImap::UIDStore(const std::string& UIDs, const std::string& What) {
   return Command("UID STORE " + UIDs + " " + What) == "OK";
 }
 
+bool TTovanImap::UIDStoreUnchangedSince(const std::string& UIDs, int64_t ModSeq, const std::string& What,
+                                        TUidRanges& Modified, std::vector<std::pair<uint32_t, int64_t>>* ModSeqs) {
+  Modified.clear();
+  bool Ok;
+  if (ModSeq <= 0 || !HasCapability("CONDSTORE")) {
+    Ok = UIDStore(UIDs, What);
+  } else {
+    if (!IsSequenceSet(UIDs)) return false;
+    Ok = Command("UID STORE " + UIDs + " (UNCHANGEDSINCE " + std::to_string(ModSeq) + ") " + What) == "OK";
+    if (!FullResult.empty()) Modified = ParseModifiedCode(FullResult.back());
+  }
+  if (Ok && ModSeqs) {
+    const auto Named = ParseModSeqAnswer(FullResult);
+    ModSeqs->insert(ModSeqs->end(), Named.begin(), Named.end());
+  }
+  return Ok;
+}
+
+bool TTovanImap::UIDFetchFlagsAndModSeqs(const std::string& UidSet, std::vector<std::string>& Flags,
+                                         std::vector<std::pair<uint32_t, int64_t>>& ModSeqs) {
+  Flags.clear();
+  ModSeqs.clear();
+  if (!IsSequenceSet(UidSet)) return false;
+  const bool WithModSeq = HasCapability("CONDSTORE");
+  if (Command("UID FETCH " + UidSet + (WithModSeq ? " (UID FLAGS MODSEQ)" : " (UID FLAGS)")) != "OK") return false;
+  Flags = ParseFlagsAnswer(FullResult);
+  if (WithModSeq) ModSeqs = ParseModSeqAnswer(FullResult);
+  return true;
+}
+
 bool TTovanImap::UIDCopy(const std::string& UIDs, const std::string& Folder) {
   if (!IsSequenceSet(UIDs)) return false;
   return CommandWithArg("UID COPY " + UIDs + " ", Folder, "") == "OK";

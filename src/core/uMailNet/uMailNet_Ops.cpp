@@ -1,5 +1,6 @@
 // uMailNet_Ops.cpp — changes carried to the IMAP server on worker threads (flags, deletions,
 // moves, appends), uploads of stored messages, moves between accounts and the folder commands.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sys/Ascii.h"
@@ -175,9 +176,32 @@ void TImapOpThread::Run(TTovanImap& Imap) {
       const std::string Flag = OpFlagName(FOp);
       if (Flag.empty()) return;
       const bool Clear = FOp == opClearSeen || FOp == opClearFlag;
-      if (!Imap.UIDStore(FUIDs, std::string(Clear ? "-" : "+") + "FLAGS.SILENT (" + Flag + ")")) Fail("");
+      StoreFlag(Imap, std::string(Clear ? "-" : "+") + "FLAGS.SILENT (" + Flag + ")");
       break;
     }
+  }
+}
+
+// One STORE per mod-sequence the changes were decided at (0: unconditional).
+void TImapOpThread::StoreFlag(TTovanImap& Imap, const std::string& Item) {
+  std::map<int64_t, std::vector<uint32_t>> BySince;
+  for (size_t P = 0; P < FUIDs.size();) {
+    const size_t Comma = std::min(FUIDs.find(',', P), FUIDs.size());
+    uint32_t Uid = 0;
+    const bool Valid = ParseUid(FUIDs.substr(P, Comma - P), Uid);
+    P = Comma + 1;
+    if (!Valid) continue;
+    const auto It = UnchangedSince.find(Uid);
+    BySince[It == UnchangedSince.end() ? 0 : It->second].push_back(Uid);
+  }
+  for (const auto& [Since, Uids] : BySince) {
+    TUidRanges Changed;
+    if (!Imap.UIDStoreUnchangedSince(UidSetText(Uids), Since, Item, Changed, &FModSeqs)) {
+      if (!Imap.Sock().Connected()) throw EMailNetError(ServerReply(Imap));
+      throw EOpRefused(ServerReply(Imap));
+    }
+    for (uint32_t U : Uids)
+      if (InUidRanges(Changed, U)) FModified.push_back(U);
   }
 }
 

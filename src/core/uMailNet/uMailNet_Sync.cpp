@@ -13,7 +13,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -78,6 +80,12 @@ std::string ModSeqKey(int32_t FolderId) { return "sync.modseq." + std::to_string
 }  // namespace
 
 void SyncLog(const std::string& Text) { SyncLogLines({Text}); }
+
+int64_t KnownFolderModSeq(int32_t FolderId) {
+  const std::vector<std::string> W = SplitWords(MailDB->GetSetting(ModSeqKey(FolderId), ""));
+  if (W.size() != 2 || W[0] != MailDB->GetSetting(UidValidityKey(FolderId), "")) return 0;
+  return std::max<int64_t>(0, std::atoll(W[1].c_str()));
+}
 
 void SyncLogLines(const std::vector<std::string>& Lines) {
   // The file stays open between calls (one run writes a line per message); each call is flushed.
@@ -274,7 +282,7 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   if (Incremental && ModSeq == FStoredModSeq) {
     Synchronize([this] { FLocMsgs = MailDB->ServerCopyCount(FFolderId); });
     if (FLocMsgs == Imap.SelectedCount) {
-      PushPendingFlags(Imap);  // changes made here still go out
+      SendLocalFlags(Imap);  // changes made here still go out
       return FolderDone();
     }
   }
@@ -319,7 +327,7 @@ void TSyncThread::SyncImapFolder(TTovanImap& Imap) {
   }
   if (!Listed && !ListServerUids(Imap, KnownSet, New, ServerCount)) return;
   if (!FGone.empty()) Synchronize([this] { DoRemoveGone(); });
-  PushPendingFlags(Imap);
+  SendLocalFlags(Imap);
 
   FFlags.clear();
   if (Incremental) {
@@ -937,45 +945,130 @@ void TSyncThread::DoRemoveGone() {
   MailDB->Commit();
 }
 
-void TSyncThread::PushPendingFlags(TTovanImap& Imap) {
+void TSyncThread::SendLocalFlags(TTovanImap& Imap) {
+  FConfirmedFlags.clear();
+  // A change refused here (changed elsewhere meanwhile) is looked at once more in this run.
+  for (int Round = 0; Round < 2 && Imap.Sock().Connected(); ++Round) {
+    ResolveRefusedFlags(Imap);
+    if (!PushPendingFlags(Imap)) break;
+  }
+}
+
+namespace {
+
+// Whether the FETCH flags Flags (as the server wrote them) hold Flag.
+bool HoldsFlag(const std::string& Flags, const std::string& Flag) {
+  for (const std::string& W : SplitWords(Flags))
+    if (EqualsNoCase(W, Flag)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A refused change was decided without the other client's change to that message. Its flags as
+// the server holds them now decide: where the server already has the local value, the change is
+// done; else the flag still holds what the change started from (a change elsewhere was to
+// another flag of the message), so the local change still applies and goes once more, with
+// UNCHANGEDSINCE the message's mod-sequence read here. The run's own flag reading after this
+// brings the message's other flags into the store, so the other client's change shows.
+void TSyncThread::ResolveRefusedFlags(TTovanImap& Imap) {
   Synchronize([this] { FPendingFlags = MailDB->PendingFlags(FFolderId); });
-  if (FPendingFlags.empty()) return;
-  // One STORE per flag and direction.
-  std::map<std::pair<std::string, bool>, std::vector<uint32_t>> Groups;
+  std::vector<uint32_t> Uids;
   for (const TPendingFlag& P : FPendingFlags) {
     uint32_t U;
-    if (ParseUid(P.UID, U)) Groups[{P.Flag, P.Value}].push_back(U);
+    if (P.Refused && ParseUid(P.UID, U)) Uids.push_back(U);
   }
-  std::vector<std::pair<std::string, bool>> Settled;  // confirmed or refused: the entry goes
+  if (Uids.empty()) return;
+  std::vector<std::string> Flags;
+  std::vector<std::pair<uint32_t, int64_t>> ModSeqs;
+  if (!Imap.UIDFetchFlagsAndModSeqs(UidSetText(Uids), Flags, ModSeqs)) return;
+  std::unordered_map<std::string, std::string> FlagsOf;
+  for (const std::string& E : Flags) {
+    const size_t Eq = E.find('=');
+    if (Eq != std::string::npos) FlagsOf[E.substr(0, Eq)] = E.substr(Eq + 1);
+  }
+  std::unordered_map<std::string, int64_t> ModSeqOf;
+  for (const auto& [U, M] : ModSeqs) ModSeqOf[std::to_string(U)] = M;
+  std::vector<std::string> Log;
+  Synchronize([&] {
+    for (const TPendingFlag& P : FPendingFlags) {
+      if (!P.Refused) continue;
+      const auto F = FlagsOf.find(P.UID);
+      if (F == FlagsOf.end()) continue;  // gone from the server: the run removes the message
+      if (HoldsFlag(F->second, P.Flag) == P.Value) {
+        MailDB->ClearPendingFlag(P.MsgID, P.Flag, P.Value);
+        continue;
+      }
+      const auto M = ModSeqOf.find(P.UID);
+      MailDB->SetPendingRefused(P.MsgID, P.Flag, P.Value, false, M == ModSeqOf.end() ? 0 : M->second);
+      Log.push_back(FAcc.Name + " | " + FFolderName + " | UID " + P.UID + " | elders gewijzigd | " +
+                    (P.Value ? "+" : "-") + P.Flag + " opnieuw na de vlaggen van de server");
+    }
+  });
+  SyncLogLines(Log);
+}
+
+bool TSyncThread::PushPendingFlags(TTovanImap& Imap) {
+  Synchronize([this] { FPendingFlags = MailDB->PendingFlags(FFolderId); });
+  if (FPendingFlags.empty()) return false;
+  // One STORE per flag, direction and mod-sequence the change was decided at.
+  struct TKey {
+    std::string Flag;
+    bool Value;
+    int64_t Since;
+    bool operator<(const TKey& O) const { return std::tie(Flag, Value, Since) < std::tie(O.Flag, O.Value, O.Since); }
+  };
+  std::map<TKey, std::vector<uint32_t>> Groups;
+  for (const TPendingFlag& P : FPendingFlags) {
+    uint32_t U;
+    if (!P.Refused && ParseUid(P.UID, U)) Groups[{P.Flag, P.Value, P.UnchangedSince}].push_back(U);
+  }
+  std::set<TKey> Confirmed, Rejected;                      // the server's answer to each STORE
+  std::set<std::pair<std::string, std::string>> Modified;  // (uid, flag) changed elsewhere: the entry waits
   std::string Refused;
   for (auto& [Key, Uids] : Groups) {
-    const std::string Item = std::string(Key.second ? "+" : "-") + "FLAGS.SILENT (" + Key.first + ")";
-    if (Imap.UIDStore(UidSetText(Uids), Item)) {
-      Settled.push_back(Key);
-      continue;
+    const std::string Item = std::string(Key.Value ? "+" : "-") + "FLAGS.SILENT (" + Key.Flag + ")";
+    TUidRanges Changed;
+    const bool Ok = Imap.UIDStoreUnchangedSince(UidSetText(Uids), Key.Since, Item, Changed);
+    if (!Ok && !Imap.Sock().Connected()) {
+      FolderFailed(Imap, FailureReason(Imap));
+      return false;
     }
-    if (!Imap.Sock().Connected()) return FolderFailed(Imap, FailureReason(Imap));
-    // The server's answer stands: its flags are read next and the message follows them.
-    Settled.push_back(Key);
-    Refused = FailureReason(Imap);
+    (Ok ? Confirmed : Rejected).insert(Key);
+    if (!Ok) Refused = FailureReason(Imap);
+    for (uint32_t U : Uids)
+      if (InUidRanges(Changed, U)) Modified.insert({std::to_string(U), Key.Flag});
   }
+  // A refused STORE's entry goes: the server's answer stands, its flags are read next and the
+  // message follows them. A confirmed one goes from the store but still wins over flags the
+  // server named before it (QRESYNC's SELECT) in this run's DoApplyFlags (FConfirmedFlags).
   Synchronize([&] {
     TPendingFlags Left;
     for (const TPendingFlag& P : FPendingFlags) {
-      if (std::find(Settled.begin(), Settled.end(), std::make_pair(P.Flag, P.Value)) != Settled.end())
-        MailDB->ClearPendingFlag(P.MsgID, P.Flag, P.Value);
-      else
+      const TKey Key{P.Flag, P.Value, P.UnchangedSince};
+      if (P.Refused || (!Confirmed.count(Key) && !Rejected.count(Key))) {
         Left.push_back(P);
+      } else if (Rejected.count(Key)) {
+        MailDB->ClearPendingFlag(P.MsgID, P.Flag, P.Value);
+      } else if (Modified.count({P.UID, P.Flag})) {
+        MailDB->SetPendingRefused(P.MsgID, P.Flag, P.Value, true, P.UnchangedSince);
+        Left.push_back(P);
+      } else {
+        MailDB->ClearPendingFlag(P.MsgID, P.Flag, P.Value);
+        FConfirmedFlags.push_back(P);
+      }
     }
     FPendingFlags = std::move(Left);
   });
   if (!Refused.empty()) FolderFailed(Imap, TR("Serveractie mislukt: ") + Refused);
+  return !Modified.empty();
 }
 
 void TSyncThread::DoApplyFlags() {
   // Only rows whose flags differ are written; the result is that of updating every one. A few
   // changes (since the last run's mod-sequence) are looked up one by one, not the whole folder.
-  // A change made here that the server has not confirmed keeps its local value.
+  // A change made here keeps its local value while the server has not confirmed it, and over flags
+  // the server named before this run confirmed it.
   std::unordered_map<std::string, TStoredFlags> Stored;
   if (FFlags.size() <= FewFlagChanges) {
     std::vector<std::string> Uids;
@@ -985,7 +1078,8 @@ void TSyncThread::DoApplyFlags() {
     Stored = MailDB->StoredFlags(FFolderId);
   }
   std::unordered_map<std::string, const TPendingFlag*> Pending;
-  for (const TPendingFlag& P : FPendingFlags) Pending[P.UID + " " + P.Flag] = &P;
+  for (const TPendingFlags* L : {&FConfirmedFlags, &FPendingFlags})
+    for (const TPendingFlag& P : *L) Pending[P.UID + " " + P.Flag] = &P;
   auto Keep = [&](const std::string& Uid, const char* Flag, bool& Value) {
     if (auto P = Pending.find(Uid + " " + Flag); P != Pending.end()) Value = P->second->Value;
   };

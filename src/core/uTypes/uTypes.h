@@ -116,6 +116,10 @@ struct TPendingFlag {
   std::string UID;
   std::string Flag;  // the IMAP name: "\\Seen", "\\Flagged", "\\Answered", "$Forwarded"
   bool Value = false;
+  // Sent with UNCHANGEDSINCE this mod-sequence (0: without): where the change was decided.
+  int64_t UnchangedSince = 0;
+  // The server refused it (changed elsewhere since): it waits until the server's flags are read.
+  bool Refused = false;
 };
 using TPendingFlags = std::vector<TPendingFlag>;
 

@@ -8,6 +8,10 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,7 +246,8 @@ private:
   void ServerMove(const TMsgSummaryArray& Msgs, int32_t Target);
   void StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                    const std::string& Target, const std::vector<std::string>* Data,
-                   std::function<void(TOpOutcome, const std::string&)> Done);
+                   std::function<void(TOpOutcome, const std::string&, const TImapOpThread* Ran)> Done,
+                   const std::map<uint32_t, int64_t>& UnchangedSince = {});
   // Step on a worker (a folder made, renamed or deleted on the server); Done(ok, message) here after
   // it, unless the window is closing by then.
   void StartServerStep(std::function<bool(std::string&)> Step, std::function<void(bool, const std::string&)> Done);
@@ -351,6 +356,15 @@ private:
   TToolRow* FToolRow = nullptr;
   bool FFittingPanes = false;
   int FServerWork = 0;          // server workers under way
+  // "folder id:uid" -> the mod-sequence the server gave a message for a flag change sent from here:
+  // a later change of that message is decided at it, not at the folder's older one.
+  std::map<std::string, int64_t> FSentModSeq;
+  // Flag operations of a folder go one after the other, so each is decided at what the one before
+  // it got back; by folder id, those waiting their turn.
+  std::map<int32_t, std::deque<std::function<void()>>> FFlagQueue;
+  std::set<int32_t> FFlagBusy;  // folders with a flag operation under way
+  void StartFlagOp(int32_t FolderId, std::function<void()> Start);
+  void NextFlagOp(int32_t FolderId);
   int32_t FCrossTarget = 0;     // target folder of the last cross-account move
   TUploadThread* FUpload = nullptr;
   std::vector<int32_t> FUploadFolders;

@@ -313,8 +313,10 @@ TMsgSummaryArray TMainForm::MessagesOf(const std::vector<int32_t>& Ids) {
 
 void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const std::string& Uids, TImapOp Op,
                             const std::string& Target, const std::vector<std::string>* Data,
-                            std::function<void(TOpOutcome, const std::string&)> Done) {
+                            std::function<void(TOpOutcome, const std::string&, const TImapOpThread*)> Done,
+                            const std::map<uint32_t, int64_t>& UnchangedSince) {
   auto* T = new TImapOpThread(A, Folder, Uids, Op, Target, Data, Settings ? Settings->TimeoutSec : 30);
+  T->UnchangedSince = UnchangedSince;
   QPointer<TMainForm> Self(this);
   T->OnStatus = [Self](const std::string& Text, int32_t Progress) {
     if (Self) Self->FListCtl->SetStatus(Text, Progress);
@@ -322,14 +324,14 @@ void TMainForm::StartImapOp(const TAccount& A, const std::string& Folder, const 
   T->OnDone = [Self, T, Done](void*) {
     if (!Self) return;
     --Self->FServerWork;
-    if (Done) Done(T->Outcome(), T->Error());
+    if (Done) Done(T->Outcome(), T->Error(), T);
   };
   ++FServerWork;
   if (!T->Start()) {
     --FServerWork;
     delete T;
     SetStatus(TR("Serveractie mislukt: ") + TR("de achtergrondtaak kon niet starten"));
-    if (Done) Done(ooUnreached, std::string());
+    if (Done) Done(ooUnreached, std::string(), nullptr);
   }
 }
 
@@ -347,6 +349,21 @@ protected:
 private:
   std::function<bool(std::string&)> FStep;
 };
+
+std::string SentKey(int32_t FolderId, const std::string& Uid) { return std::to_string(FolderId) + ":" + Uid; }
+
+// After a flag operation reached the server: the entries it confirmed go; those it left alone
+// because the message changed there since (returned) wait, refused, for a folder run.
+std::set<int32_t> SettleFlags(const std::vector<int32_t>& MsgIds, const std::map<uint32_t, int32_t>& IdOfUid,
+                              const std::string& Flag, bool Value, const std::vector<uint32_t>& Modified) {
+  std::set<int32_t> Changed;
+  for (uint32_t U : Modified)
+    if (auto It = IdOfUid.find(U); It != IdOfUid.end()) Changed.insert(It->second);
+  for (int32_t Id : MsgIds)
+    if (!Changed.count(Id)) MailDB->ClearPendingFlag(Id, Flag, Value);
+  for (int32_t Id : Changed) MailDB->SetPendingRefused(Id, Flag, Value, true, 0);
+  return Changed;
+}
 
 }  // namespace
 
@@ -370,21 +387,99 @@ void TMainForm::StartServerStep(std::function<bool(std::string&)> Step,
 void TMainForm::ServerOps(const TMsgSummaryArray& Msgs, TImapOp Op, int32_t Target, TOpDone Done) {
   const std::string Flag = OpFlagName(Op);
   const bool Value = Op != opClearSeen && Op != opClearFlag;
+  std::map<int32_t, const TMsgSummary*> ById;
+  for (const TMsgSummary& M : Msgs) ById[M.ID] = &M;
+  std::map<int32_t, int64_t> FolderModSeq;  // by folder id, read once
   for (TServerOpGroup& G : GroupServerOps(Msgs, Target, Lookup())) {
     const TAccount* A = Lookup().Account(G.AccountId);
     if (!A) continue;
-    // A flag waits as pending until the server confirms it or refuses it; not reaching the server
-    // leaves it for the next synchronisation to send.
-    if (!Flag.empty())
-      for (int32_t Id : G.MsgIds) MailDB->SetPendingFlag(Id, Flag, Value);
     auto Group = std::make_shared<TServerOpGroup>(std::move(G));
-    StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
-                [Group, Flag, Value, Done](TOpOutcome O, const std::string& Error) {
-                  if (!Flag.empty() && O != ooUnreached && MailDB)
-                    for (int32_t Id : Group->MsgIds) MailDB->ClearPendingFlag(Id, Flag, Value);
-                  if (Done) Done(*Group, O, Error);
-                });
+    if (Flag.empty()) {
+      StartImapOp(*A, Group->Folder, Group->Uids, Op, Group->Target, nullptr,
+                  [Group, Done](TOpOutcome O, const std::string& Error, const TImapOpThread*) {
+                    if (Done) Done(*Group, O, Error);
+                  });
+      continue;
+    }
+    // A flag waits as pending until the server confirms it or refuses it; not reaching the server
+    // leaves it for the next synchronisation to send. It goes only if the message has not changed
+    // on the server since the state this change was decided on: the folder's last run, or what
+    // the server answered a change of it sent from here.
+    struct TDecided {
+      int32_t Id;
+      uint32_t Uid;
+      int64_t FolderModSeq;
+    };
+    auto Decided = std::make_shared<std::vector<TDecided>>();
+    int32_t FolderId = 0;
+    for (int32_t Id : Group->MsgIds) {
+      const TMsgSummary& M = *ById.at(Id);
+      auto Known = FolderModSeq.find(M.FolderID);
+      if (Known == FolderModSeq.end())
+        Known = FolderModSeq.emplace(M.FolderID, Settings && Settings->SyncFlags ? KnownFolderModSeq(M.FolderID) : 0).first;
+      MailDB->SetPendingFlag(Id, Flag, Value, Known->second);
+      uint32_t Uid = 0;
+      if (ParseUid(M.UID, Uid)) Decided->push_back({Id, Uid, Known->second});
+      FolderId = M.FolderID;
+    }
+    const TAccount Acc = *A;
+    StartFlagOp(FolderId, [this, Acc, Group, Op, Flag, Value, Done, Decided, FolderId] {
+      std::map<uint32_t, int64_t> Since;
+      std::map<uint32_t, int32_t> IdOfUid;
+      for (const TDecided& D : *Decided) {
+        int64_t ModSeq = D.FolderModSeq;
+        if (const auto It = FSentModSeq.find(SentKey(FolderId, std::to_string(D.Uid)));
+            ModSeq > 0 && It != FSentModSeq.end() && It->second > ModSeq) {
+          ModSeq = It->second;
+          MailDB->SetPendingRefused(D.Id, Flag, Value, false, ModSeq);
+        }
+        Since[D.Uid] = ModSeq;
+        IdOfUid[D.Uid] = D.Id;
+      }
+      QPointer<TMainForm> Self(this);
+      auto OnDone = [Self, Group, Flag, Value, Done, IdOfUid, FolderId](TOpOutcome O, const std::string& Error,
+                                                                        const TImapOpThread* Ran) {
+        std::set<int32_t> Changed;
+        if (O != ooUnreached && MailDB)
+          Changed = SettleFlags(Group->MsgIds, IdOfUid, Flag, Value, Ran ? Ran->Modified() : std::vector<uint32_t>());
+        if (Self && Ran) {
+          // Kept for the messages changed lately; past that a change is decided at its folder's.
+          if (Self->FSentModSeq.size() > 10000) Self->FSentModSeq.clear();
+          for (const auto& [Uid, ModSeq] : Ran->ModSeqs())
+            Self->FSentModSeq[SentKey(FolderId, std::to_string(Uid))] = ModSeq;
+        }
+        // Changed elsewhere since: a folder run reads the server's flags and sends the change
+        // once more where it still applies.
+        if (Self && !Changed.empty()) Self->StartFolderSync(FolderId, true);
+        if (Done) Done(*Group, O, Error);
+        if (Self) Self->NextFlagOp(FolderId);
+      };
+      StartImapOp(Acc, Group->Folder, Group->Uids, Op, Group->Target, nullptr, OnDone, Since);
+    });
   }
+}
+
+void TMainForm::StartFlagOp(int32_t FolderId, std::function<void()> Start) {
+  if (FFlagBusy.count(FolderId)) {
+    FFlagQueue[FolderId].push_back(std::move(Start));
+    return;
+  }
+  FFlagBusy.insert(FolderId);
+  Start();
+}
+
+// The next waiting flag operation of the folder; none once the window closes (their changes stay
+// pending for the next synchronisation).
+void TMainForm::NextFlagOp(int32_t FolderId) {
+  auto Q = FFlagQueue.find(FolderId);
+  if (FClosingDown || Q == FFlagQueue.end() || Q->second.empty()) {
+    FFlagBusy.erase(FolderId);
+    if (Q != FFlagQueue.end() && Q->second.empty()) FFlagQueue.erase(Q);
+    return;
+  }
+  std::function<void()> Start = std::move(Q->second.front());
+  Q->second.pop_front();
+  Start();
 }
 
 // A move the server did not make: the messages go back where they were, with their UIDs, so the
@@ -604,9 +699,10 @@ void TMainForm::DoMove(const std::vector<int32_t>& Ids, int32_t FolderId) {
         const std::vector<std::string> Lines = MessageLines(M.ID);
         const TPlaceOf Was{M.ID, M.AccountID, M.FolderID, M.UID};
         QPointer<TMainForm> Self(this);
-        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines, [Self, Was](TOpOutcome O, const std::string&) {
-          if (Self && O != ooDone) Self->PutBack({Was});
-        });
+        StartImapOp(TgtAcc, "", "", opAppend, Tgt.Path, &Lines,
+                    [Self, Was](TOpOutcome O, const std::string&, const TImapOpThread*) {
+                      if (Self && O != ooDone) Self->PutBack({Was});
+                    });
       }
       MailDB->MoveMessage(M.ID, FolderId, P.NewUid);
       ++Count;

@@ -18,6 +18,7 @@
 #include "uMailView.h"
 #include "uMain.h"
 #include "uMain_List.h"
+#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uTaskbar.h"
 #include "uTheme.h"
@@ -634,6 +635,7 @@ void TMainForm::TreeChange(int Node) {
   FCurFolderKind = NI->Kind == nkSmart ? fkInbox : NI->FKind;
   FTitle->SetCaption(QStr(NI->Caption));
   if (Settings) Settings->LastFolderID = FCurFolder;
+  FSyncCtl->FolderViewed();
   if (NI->Kind == nkFolder && NI->FKind != fkInbox && NI->FKind != fkSent && NI->FKind != fkDrafts)
     StartFolderSync(FCurFolder, false);
   FListCtl->FShownId = 0;

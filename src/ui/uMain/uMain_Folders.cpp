@@ -15,6 +15,7 @@
 #include "uMain.h"
 #include "uMain_Actions.h"
 #include "uMain_List.h"
+#include "uMain_Sync.h"
 #include "uMime.h"
 #include "uSettings.h"
 
@@ -305,6 +306,7 @@ void TMainForm::FolderDeleted(int32_t FolderId, int32_t AccountId, const std::st
   const bool WasCurrent = FCurFolder == FolderId;
   if (WasCurrent) {
     FCurFolder = 0;
+    FSyncCtl->FolderViewed();
     FListCtl->FShownId = 0;
     FView->Clear();
   }
@@ -394,6 +396,7 @@ void TMainForm::UploadDone(TUploadThread& U) {
     SetStatus("⚠ " + TR("De lokale kopie kon niet worden verwijderd: ") + E.what());
   }
   FCurFolder = 0;
+  FSyncCtl->FolderViewed();
   FListCtl->FShownId = 0;
   FView->Clear();
   RefreshTree();

@@ -104,9 +104,8 @@ TSyncControl::TSyncControl(const TSyncHost& Host, QObject* Parent)
   ShowBalloon = [this](const QString& Title, const QString& Text) { DefaultBalloon(Title, Text); };
   FCheckTimer = new QTimer(this);
   connect(FCheckTimer, &QTimer::timeout, this, &TSyncControl::CheckTimer);
-  NewWatcher = [](const TAccount& A) {
-    auto* T = new TIdleThread(A, "INBOX", Settings->TimeoutSec);
-    return T;
+  NewWatcher = [](const TAccount& A, const std::string& Path) {
+    return new TIdleThread(A, Path, Settings->TimeoutSec);
   };
 }
 
@@ -151,24 +150,62 @@ void TSyncControl::ApplyPush() {
     It = FWatchers.erase(It);
   }
   for (const auto& [Id, A] : Wanted) {
-    if (FWatchers.count(Id) || !NewWatcher) continue;
-    TIdleThread* T = NewWatcher(*A);
-    if (!T) continue;
-    T->FreeOnTerminate = false;
-    // The watcher's events run on this thread; once this object is gone they do nothing.
+    if (FWatchers.count(Id)) continue;
     const int32_t AccountId = Id;
-    const std::weak_ptr<int> Alive = FAlive;
-    T->OnChange = [this, Alive, AccountId](int32_t, const std::string&) {
-      if (!Alive.expired()) PushChange(AccountId);
-    };
-    T->OnState = [this, Alive, AccountId, T](bool Up, const std::string& Why) {
-      if (!Alive.expired()) PushState(AccountId, T, Up, Why);
-    };
-    if (!T->Start()) {
-      delete T;
-      continue;
-    }
-    FWatchers[Id] = {T, WatchKey(*A)};
+    if (TIdleThread* T = StartWatcher(*A, "INBOX", [this, AccountId] { PushInboxChange(AccountId); }, true))
+      FWatchers[Id] = {T, WatchKey(*A)};
+  }
+  ApplyViewWatcher();
+}
+
+TIdleThread* TSyncControl::StartWatcher(const TAccount& A, const std::string& Path, std::function<void()> OnChange,
+                                        bool ReportState) {
+  TIdleThread* T = NewWatcher ? NewWatcher(A, Path) : nullptr;
+  if (!T) return nullptr;
+  T->FreeOnTerminate = false;
+  // The watcher's events run on this thread; once this object is gone they do nothing.
+  const int32_t AccountId = A.ID;
+  const std::weak_ptr<int> Alive = FAlive;
+  T->OnChange = [Alive, OnChange = std::move(OnChange)](int32_t, const std::string&) {
+    if (!Alive.expired()) OnChange();
+  };
+  T->OnState = [this, Alive, AccountId, T, ReportState](bool Up, const std::string& Why) {
+    if (ReportState && !Alive.expired()) PushState(AccountId, T, Up, Why);
+  };
+  if (T->Start()) return T;
+  delete T;
+  return nullptr;
+}
+
+// The account of FolderId when push should watch that folder beside the account's Inbox: a server
+// folder other than the Inbox, of an account whose Inbox is watched by a server that has IDLE.
+const TAccount* TSyncControl::ViewableFolder(int32_t FolderId, TFolderInfo& F) const {
+  if (FolderId <= 0 || !MailDB->GetFolder(FolderId, F) || F.Path.empty() || F.Path.rfind('#', 0) == 0) return nullptr;
+  if (F.Kind == fkInbox || QStr(F.Path).compare("INBOX", Qt::CaseInsensitive) == 0) return nullptr;
+  const auto W = FWatchers.find(F.AccountID);
+  if (W == FWatchers.end() || !W->second.Thread || W->second.Thread->Unsupported()) return nullptr;
+  static const TAccountArray None;
+  const TAccountArray& Accounts = FHost.RefreshAccounts ? FHost.RefreshAccounts() : None;
+  for (const TAccount& A : Accounts)
+    if (A.ID == F.AccountID && WatchKey(A) == W->second.Key) return &A;
+  return nullptr;
+}
+
+void TSyncControl::ApplyViewWatcher() {
+  if (FStopped) return;
+  ReapWatchers();
+  const int32_t Id = FHost.CurFolder ? FHost.CurFolder() : 0;
+  TFolderInfo F;
+  const TAccount* A = Settings->PushMail ? ViewableFolder(Id, F) : nullptr;
+  const std::string Key = A ? WatchKey(*A) + '\n' + F.Path : std::string();
+  if (A && FViewed.Thread && FViewedFolder == Id && FViewed.Key == Key) return;
+  StopWatcher(FViewed);
+  FViewedFolder = 0;
+  if (!A) return;
+  // The account's Inbox watcher tells of an interruption; this one stays silent.
+  if (TIdleThread* T = StartWatcher(*A, F.Path, [this, Id] { PushChange(Id); }, false)) {
+    FViewed = {T, Key};
+    FViewedFolder = Id;
   }
 }
 
@@ -191,11 +228,14 @@ void TSyncControl::ReapWatchers() {
   }
 }
 
-void TSyncControl::PushChange(int32_t AccountId) {
+void TSyncControl::PushInboxChange(int32_t AccountId) {
   const int32_t Inbox = MailDB->FolderByKind(AccountId, fkInbox);
-  if (Inbox <= 0) return;  // the first run makes it
-  FPushFolders.insert(Inbox);
-  StartFolderSync(Inbox, true);
+  if (Inbox > 0) PushChange(Inbox);  // else the first run makes it
+}
+
+void TSyncControl::PushChange(int32_t FolderId) {
+  FPushFolders.insert(FolderId);
+  StartFolderSync(FolderId, true);
 }
 
 void TSyncControl::PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why) {
@@ -211,9 +251,12 @@ void TSyncControl::Stop() {
   FStopped = true;
   FCheckTimer->stop();
   FPendingFolder = FDelayFolder = 0;
+  FPendingForced = FDelayForced = false;
   FAlive.reset();
   for (auto& [Id, W] : FWatchers) StopWatcher(W);
   FWatchers.clear();
+  StopWatcher(FViewed);
+  FViewedFolder = 0;
   if (!FLink) return;
   FLink->Ctl = nullptr;
   if (FLink->Terminate && *FLink->Terminate) (*FLink->Terminate)();
@@ -316,6 +359,9 @@ void TSyncControl::StartFolderSync(int32_t FolderId, bool Force) {
     if (It != FFolderSynced.end() && Now() - It->second < FolderThrottleDays) return;
   }
   if (FRunning) {
+    // A run asked for outright (a push change, the user) still goes when the run ends, however
+    // recently the folder ran.
+    FPendingForced = Force || (FPendingFolder == FolderId && FPendingForced);
     FPendingFolder = FolderId;
     return;
   }
@@ -326,8 +372,10 @@ void TSyncControl::StartFolderSync(int32_t FolderId, bool Force) {
 
 void TSyncControl::AsyncFolderSync() {
   const int32_t Id = FDelayFolder;
+  const bool Forced = FDelayForced;
   FDelayFolder = 0;
-  if (Id > 0) StartFolderSync(Id, false);
+  FDelayForced = false;
+  if (Id > 0) StartFolderSync(Id, Forced);
 }
 
 void TSyncControl::SyncStatus(const std::string& Text, int Progress) {
@@ -354,7 +402,9 @@ void TSyncControl::SyncDone(const ISyncResult& R) {
   SetSyncButton(false);
   if (FPendingFolder > 0) {
     FDelayFolder = FPendingFolder;
+    FDelayForced = FPendingForced;
     FPendingFolder = 0;
+    FPendingForced = false;
     QTimer::singleShot(0, this, &TSyncControl::AsyncFolderSync);
   }
 

@@ -111,16 +111,22 @@ public:
   void ApplyCheckInterval();
   void StoreChanged();
   // Push: while Settings->PushMail is on, one IDLE watcher per enabled IMAP account watches its
-  // Inbox, and a change there starts a folder run as opening the folder would. Watchers follow the
-  // accounts and the setting each time this runs (after every full run and a settings change).
+  // Inbox, and one more the folder the window shows when that is another folder of such an account;
+  // a change there starts a folder run as opening the folder would. Watchers follow the accounts and
+  // the setting each time this runs (after every full run and a settings change).
   void ApplyPush();
-  size_t PushWatchers() const { return FWatchers.size(); }
+  // The window shows another folder (Host.CurFolder): the viewed-folder watcher follows it.
+  void FolderViewed() {
+    if (FPushBegun) ApplyViewWatcher();
+  }
+  size_t PushWatchers() const { return FWatchers.size(); }  // Inbox watchers
+  int32_t ViewWatchedFolder() const { return FViewed.Thread ? FViewedFolder : 0; }
   // After a settings change: ApplyPush once push has begun (the first full run begins it).
   void PushSettingsChanged() {
     if (FPushBegun) ApplyPush();
   }
-  // Starts the IDLE watcher for an account; replaced by tests.
-  std::function<TIdleThread*(const TAccount& A)> NewWatcher;
+  // Makes the IDLE watcher for a folder of an account; replaced by tests.
+  std::function<TIdleThread*(const TAccount& A, const std::string& Path)> NewWatcher;
   void ShowNewMailAccounts(const std::vector<std::string>& List);
   std::string NewMailText(const std::vector<std::string>& List) const;
 
@@ -130,19 +136,27 @@ public:
   void SyncDone(const ISyncResult& R);
 
   int32_t FPendingFolder = 0, FDelayFolder = 0;
+  bool FPendingForced = false, FDelayForced = false;  // the folder's run was asked for outright
   std::map<int32_t, TDateTime> FFolderSynced;  // folder id → when its last folder run started
 
 private:
   struct TWatcher {
-    TIdleThread* Thread;  // frees itself once stopped
-    std::string Key;      // the account's connection as the watcher was started with it
+    TIdleThread* Thread = nullptr;  // frees itself once stopped
+    std::string Key;                // the account's connection (and path) as the watcher was started with it
   };
+  TIdleThread* StartWatcher(const TAccount& A, const std::string& Path, std::function<void()> OnChange,
+                            bool ReportState);
   void StopWatcher(TWatcher& W);
   void ReapWatchers();  // frees the stopped watchers that have ended
-  void PushChange(int32_t AccountId);
+  void ApplyViewWatcher();
+  const TAccount* ViewableFolder(int32_t FolderId, TFolderInfo& F) const;
+  void PushInboxChange(int32_t AccountId);
+  void PushChange(int32_t FolderId);
   void PushState(int32_t AccountId, const TIdleThread* T, bool Up, const std::string& Why);
   void AnnounceNewMail(const ISyncResult& R);
   std::map<int32_t, TWatcher> FWatchers;  // by account id
+  TWatcher FViewed;                       // the folder the window shows, when not an Inbox
+  int32_t FViewedFolder = 0;
   std::vector<TIdleThread*> FStopping;    // terminated, not yet ended
   std::set<int32_t> FPushFolders;         // folders whose run a push change asked for
   bool FRunIsPush = false;                // the folder run under way is one of them
