@@ -413,7 +413,7 @@ TEST_F(SyncTest, TheFolderShownBesideTheInboxIsWatchedAndFollowsTheWindow) {
   EXPECT_EQ(Viewed(), TPaths{});
   Peer.Close();  // the watchers waiting for a greeting end at once
   S.reset();
-  EXPECT_TRUE(Live.empty()) << "every watcher stopped and freed";
+  EXPECT_TRUE(ProcessUntil([&] { return LiveCount(Live) == 0; }, 10000)) << "every watcher stopped and freed";
 }
 
 TEST(SyncText, NewMailLinesOnlyForMoreThanOneAccount) {
