@@ -6,14 +6,9 @@
 
 #include "uBranding.h"
 #include "uLang.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Saved = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Saved; }
-};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/IniFile.h"
 #include "uDB.h"
+#include "LangGuard.h"
 
 namespace {
 
@@ -45,12 +46,6 @@ std::string TrailingBlanks(const std::string& S) {
 }
 
 // The language the test sets, put back afterwards.
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
-
 // A store for the length of a test, as MailDB.
 struct TStoreGuard {
   TTempDir Dir;

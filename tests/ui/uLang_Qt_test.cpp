@@ -8,14 +8,9 @@
 
 #include "uLang.h"
 #include "uLang_Qt.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
 
 QString Caption(QMessageBox& Box, QMessageBox::StandardButton B) { return Box.button(B)->text(); }
 QString Caption(QDialogButtonBox& Box, QDialogButtonBox::StandardButton B) { return Box.button(B)->text(); }

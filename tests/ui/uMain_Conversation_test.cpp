@@ -19,14 +19,9 @@
 #include "uMailView.h"
 #include "uMailView_Header.h"
 #include "uMain.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
 
 // One account (IMAP without a server: nothing leaves the machine) with an inbox, sent and trash.
 class TConvStore {

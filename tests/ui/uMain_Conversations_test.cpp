@@ -14,14 +14,9 @@
 #include "uMain_List.h"
 #include "uSettings.h"
 #include "uTheme.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
 
 class ConversationListTest : public ::testing::Test {
 protected:

@@ -15,14 +15,9 @@
 #include "uMain_List.h"
 #include "uSettings.h"
 #include "uTheme.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
 
 class ListWindowTest : public ::testing::Test {
 protected:

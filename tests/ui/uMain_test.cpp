@@ -18,14 +18,9 @@
 #include "uCompose.h"
 #include "uMain.h"
 #include "uTheme.h"
+#include "LangGuard.h"
 
 namespace {
-
-struct TLangGuard {
-  int32_t Old = CurLangIdx;
-  explicit TLangGuard(int32_t L) { CurLangIdx = L; }
-  ~TLangGuard() { CurLangIdx = Old; }
-};
 
 // A store with accounts and folders, read back the way the window reads it.
 class TreeStore {
