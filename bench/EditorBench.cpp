@@ -19,35 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/webview/WebView.h"
 #include "uSettings.h"
 #include "uWebEditor.h"
 
 namespace {
 
-struct TStats {
-  double Median = 0, P95 = 0, Max = 0;
-};
-
-TStats Summarise(std::vector<double> V) {
-  TStats S;
-  if (V.empty()) return S;
-  std::sort(V.begin(), V.end());
-  S.Median = V[V.size() / 2];
-  S.P95 = V[std::min(V.size() - 1, V.size() * 95 / 100)];
-  S.Max = V.back();
-  return S;
-}
-
-bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 30000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Pred()) {
-    if (T.elapsed() > TimeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
+// Typing is timed to the millisecond: the loop looks again after every millisecond of events.
+bool WaitTight(const std::function<bool()>& Pred, int TimeoutMs = 30000) { return WaitFor(Pred, TimeoutMs, 1); }
 
 // About Bytes of quoted mail: paragraphs with links, bold and a table now and then.
 std::string QuotedMessage(size_t Bytes) {
@@ -68,7 +48,7 @@ QVariant Value(const std::function<void(const std::function<void(const QVariant&
     R = V;
     Done = true;
   });
-  WaitFor([&] { return Done; });
+  WaitTight([&] { return Done; });
   return R;
 }
 
@@ -123,12 +103,12 @@ int main(int argc, char** argv) {
     QElapsedTimer Load;
     Load.start();
     Window.show();
-    if (!WaitFor([&] { return Ed->PageLoaded() && Ed->Html().size() > Bytes / 2; }, 60000)) return 1;
+    if (!WaitTight([&] { return Ed->PageLoaded() && Ed->Html().size() > Bytes / 2; }, 60000)) return 1;
     OursLoad = Load.elapsed();
     Window.activateWindow();
     if (!QTest::qWaitForWindowActive(&Window)) std::printf("window not active\n");
     Ed->FocusEditor();
-    WaitFor([&] {
+    WaitTight([&] {
       return Value([&](auto Done) { Ed->Browser()->RunScript("document.hasFocus() && document.activeElement === ed", 0, Done); })
           .toBool();
     });
@@ -179,13 +159,13 @@ int main(int argc, char** argv) {
   Load.start();
   P->load(QUrl::fromLocalFile(Page.fileName()));
   Peer.show();
-  WaitFor([&] { return Loaded; }, 60000);
+  WaitTight([&] { return Loaded; }, 60000);
   const double PeerLoad = Load.elapsed();
   Peer.activateWindow();
   if (!QTest::qWaitForWindowActive(&Peer)) std::printf("peer not active\n");
   Peer.setFocus();
   Value([&](auto Done) { P->runJavaScript("document.getElementById('ed').focus(); 0", Done); });
-  WaitFor([&] { return Value([&](auto Done) { P->runJavaScript("document.hasFocus()", Done); }).toBool(); });
+  WaitTight([&] { return Value([&](auto Done) { P->runJavaScript("document.hasFocus()", Done); }).toBool(); });
   auto ReadKeys = [&] { return Value([&](auto Done) { P->runJavaScript("keys", Done); }).toInt(); };
   const TStats S = Summarise(TypeRoundTrips(Peer.focusProxy(), Keys, ReadKeys));
   std::printf("peer    key round trip: median %.2f ms, p95 %.2f ms, max %.2f ms\n", S.Median, S.P95, S.Max);

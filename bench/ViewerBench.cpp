@@ -29,20 +29,6 @@
 
 namespace {
 
-struct TStats {
-  double Median = 0, P95 = 0, Max = 0;
-};
-
-TStats Summarise(std::vector<double> V) {
-  TStats S;
-  if (V.empty()) return S;
-  std::sort(V.begin(), V.end());
-  S.Median = V[V.size() / 2];
-  S.P95 = V[std::min(V.size() - 1, V.size() * 95 / 100)];
-  S.Max = V.back();
-  return S;
-}
-
 // The longest gap between two turns of the event loop while it runs.
 struct TStallMeter {
   QTimer Timer;

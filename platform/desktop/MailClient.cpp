@@ -29,7 +29,7 @@ std::string Env(const char* Name) {
 
 std::string Home() { return Env("HOME"); }
 
-// An XDG variable's folder; a relative or empty value counts as unset, as the specification says.
+// An XDG variable's folder; a relative or empty value counts as unset, as the XDG base-directory rules say.
 std::string BaseDir(const char* Name, const std::string& Default) {
   const std::string V = Env(Name);
   return !V.empty() && V[0] == '/' ? V : Default;
@@ -66,7 +66,7 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, E - B);
 }
 
-// One line of a key file as the desktop-entry specification defines it.
+// One line of a key file in the desktop-entry format.
 struct TKeyLine {
   enum TKind { klBlank, klComment, klGroup, klEntry, klBad } Kind;
   std::string Name;   // the group's name or the entry's key (locale suffix included)
@@ -221,7 +221,7 @@ bool DesktopExecArg(const std::string& Arg, std::string& Quoted) {
   if (Arg.empty() || !IsUtf8(Arg)) return false;
   for (char C : Arg)
     if ((unsigned char)C < 0x20 || C == 0x7f) return false;
-  // Quoted only where the specification requires it, as simple readers of Exec (xdg-mime) take the
+  // Quoted only where the desktop-entry format requires it, as simple readers of Exec (xdg-mime) take the
   // first word as it stands.
   if (Arg.find_first_of(" \t\"'\\><~|&;$*?#()`%") == std::string::npos) {
     Quoted = Arg;

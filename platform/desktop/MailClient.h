@@ -1,5 +1,5 @@
 // platform/desktop/MailClient.h — the program as the desktop's mail program: its desktop entry for this
-// user and the mailto: default in mimeapps.list, as the freedesktop.org specifications describe them.
+// user and the mailto: default in mimeapps.list, as the freedesktop.org standards describe them.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,13 +17,13 @@ struct TDesktopResult {
   bool Ok() const { return Error == deNone; }
 };
 
-// The folders of the XDG Base Directory specification, from the environment or their defaults.
+// The XDG base directories, from the environment or their defaults.
 std::string UserDataHome();    // $XDG_DATA_HOME, else ~/.local/share
 std::string UserConfigHome();  // $XDG_CONFIG_HOME, else ~/.config
 std::vector<std::string> SystemDataDirs();    // $XDG_DATA_DIRS, else /usr/local/share, /usr/share
 std::vector<std::string> SystemConfigDirs();  // $XDG_CONFIG_DIRS, else /etc/xdg
 
-// The mimeapps.list files in the order the MIME applications specification reads them, the
+// The mimeapps.list files in the order the freedesktop.org MIME applications rules read them, the
 // desktop-specific ones ($XDG_CURRENT_DESKTOP) before the general ones of each folder.
 std::vector<std::string> MimeAppsFiles();
 // The file the user's own choice is written to: $XDG_CONFIG_HOME/mimeapps.list.
@@ -31,7 +31,7 @@ std::string UserMimeAppsFile();
 // The user's desktop entry: $XDG_DATA_HOME/applications/tovanmail.desktop.
 std::string UserDesktopEntryFile();
 
-// One argument of an Exec line: as it is when it holds no character the desktop-entry specification
+// One argument of an Exec line: as it is when it holds no character the desktop-entry format
 // reserves, else quoted with those escaped. False for a text no desktop entry can hold (control
 // characters, not UTF-8).
 bool DesktopExecArg(const std::string& Arg, std::string& Quoted);

@@ -23,18 +23,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
-  QEventLoop Loop;
-  QTimer Check;
-  QObject::connect(&Check, &QTimer::timeout, [&] {
-    if (Done()) Loop.quit();
-  });
-  Check.start(20);
-  QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
-  Loop.exec();
-  return Done();
-}
-
 std::string ShotsDir() {
   const char* D = getenv("TOVAN_SHOTS_DIR");
   return D ? D : "";

@@ -15,6 +15,7 @@
 
 #include "TrackedWatcher.h"
 #include "TransportSupport.h"
+#include "UiTestSupport.h"
 #include "uMain.h"
 #include <QTextBrowser>
 
@@ -52,19 +53,6 @@ public slots:
     if (M.arguments().size() == 2) Counts.push_back(qdbus_cast<QVariantMap>(M.arguments()[1]).value("count").toLongLong());
   }
 };
-
-// Runs the event loop, as the program does, until Done holds or TimeoutMs pass.
-bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
-  QEventLoop Loop;
-  QTimer Check;
-  QObject::connect(&Check, &QTimer::timeout, [&] {
-    if (Done()) Loop.quit();
-  });
-  Check.start(20);
-  QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
-  Loop.exec();
-  return Done();
-}
 
 class MainSyncTest : public TransportTest {
 protected:

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -19,6 +20,19 @@
 #include "uDB.h"
 #include "uSettings.h"
 #include "uTheme.h"
+
+// Runs the event loop, as the program does, until Done holds or TimeoutMs pass.
+inline bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  QEventLoop Loop;
+  QTimer Check;
+  QObject::connect(&Check, &QTimer::timeout, [&] {
+    if (Done()) Loop.quit();
+  });
+  Check.start(20);
+  QTimer::singleShot(TimeoutMs, &Loop, &QEventLoop::quit);
+  Loop.exec();
+  return Done();
+}
 
 // The named preset as the current theme.
 inline void UseTheme(const char* Name) {
